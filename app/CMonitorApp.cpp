@@ -1,0 +1,103 @@
+#include "app/CMonitorApp.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/CMainFrame.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/QtProfile.h"
+
+namespace kestrelon {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+// How long start-up waits for a tray: at login the panel may start after us.
+int TrayWaitMs() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue("KESTRELON_TRAY_WAIT_MS", &ok);
+  return ok ? ms : 15000;
+}
+
+}  // namespace
+
+CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setQuitOnLastWindowClosed(false);
+}
+
+CMonitorApp::~CMonitorApp() = default;
+
+bool CMonitorApp::InitInstance() {
+  instance_ = std::make_unique<SingleInstance>();
+  if (!instance_->IsFirst()) return false;
+
+  // Sockets need no start-up here. The settings root:
+  setOrganizationName(QStringLiteral("Quenmarsh"));
+  setApplicationName(QStringLiteral("Kestrelon"));
+  profile_ = std::make_unique<QtProfile>();
+
+  if (!WaitForTray()) {
+    MessageBoxes::Error(QStringLiteral(
+        "Kestrelon lives in the system tray, and this desktop has none.\n\n"
+        "Start a panel with a system tray (on GNOME, enable the AppIndicator and "
+        "KStatusNotifierItem Support extension), then start Kestrelon again."));
+    return false;
+  }
+
+  frame_ = std::make_unique<CMainFrame>(*profile_);
+  frame_->onExit = [] { QApplication::quit(); };
+  frame_->onAbout = [this] { OnAppAbout(); };
+  frame_->aboutEnabled = [this] { return aboutEnabled_; };
+  if (!frame_->OnCreate()) {
+    frame_.reset();
+    return false;
+  }
+  QuitOnSignals();
+  return true;
+}
+
+bool CMonitorApp::WaitForTray() {
+  QElapsedTimer waited;
+  waited.start();
+  while (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (waited.elapsed() >= TrayWaitMs()) return false;
+    processEvents(QEventLoop::AllEvents, 100);
+    QThread::msleep(100);
+  }
+  return true;
+}
+
+// SIGTERM, SIGINT and the end of the desktop session end the program the way
+// Exit does, so the log is always closed and archived.
+void CMonitorApp::QuitOnSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] { QApplication::quit(); });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+  }
+  connect(this, &QGuiApplication::commitDataRequest, this, [] { QApplication::quit(); });
+}
+
+void CMonitorApp::OnAppAbout() {
+  aboutEnabled_ = false;
+  // The About box arrives with the help part of the program.
+  aboutEnabled_ = true;
+}
+
+}  // namespace kestrelon

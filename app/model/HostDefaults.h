@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/model/HostRecord.h"
+
+namespace kestrelon {
+
+// The defaults for new hosts that the Details window holds while it is open.
+struct HostDefaults {
+  int timeout = 0;
+  int packetSize = 0;
+  std::uint32_t retries = 0;
+  AudibleSettings audible;
+  MessageSettings messageBox;
+  EmailSettings email;
+  FileSettings file;
+
+  static HostDefaults Factory();
+  bool operator==(const HostDefaults&) const = default;
+};
+
+}  // namespace kestrelon

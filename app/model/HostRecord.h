@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrelon {
+
+inline constexpr int kMaxHosts = 500;
+inline constexpr std::size_t kText80 = 80;
+
+enum HostStatus : int {
+  Verifying = 0,
+  Alive = 1,
+  HostUnknown = 2,
+  NoAnswer = 3,
+  ServiceOk = 4,
+  ServiceFailed = 5,
+  NotChecked = 10,
+};
+
+enum ServiceProtocol : int { Tcp = 0, Udp = 1 };
+
+// The status text shown and logged; empty for NotChecked and unknown values.
+const char* StatusText(int status);
+bool IsGoodStatus(int status);     // Alive or ServiceOk
+bool IsFailureStatus(int status);  // NoAnswer or ServiceFailed
+
+struct AlertSchedule {
+  std::uint32_t firstAfter = 0;
+  std::uint32_t every = 0;
+  std::uint32_t alerts = 0;
+  bool operator==(const AlertSchedule&) const = default;
+};
+
+// The alert settings a host carries and the defaults for new hosts share.
+struct AudibleSettings {
+  int playWavFile = 0;
+  std::string wavFile;
+  int playSoundRepeatedly = 0;
+  AlertSchedule audibleSchedule;
+  bool operator==(const AudibleSettings&) const = default;
+};
+
+struct MessageSettings {
+  int icon = 0;  // 0 Error, 1 Question, 2 Warning, 3 Information
+  std::string text;
+  int alwaysOnTop = 0;
+  int closeManually = 0;
+  int sec = 0;
+  AlertSchedule messageSchedule;
+  bool operator==(const MessageSettings&) const = default;
+};
+
+struct EmailSettings {
+  std::string server;
+  std::string sender;
+  std::string recipient;
+  std::string subject;
+  std::string message;
+  AlertSchedule emailSchedule;
+  bool operator==(const EmailSettings&) const = default;
+};
+
+struct FileSettings {
+  std::string file;
+  std::string parameters;
+  std::string startIn;
+  int mode = 0;  // 0 normal window, 1 minimized, 2 maximized
+  AlertSchedule fileSchedule;
+  bool operator==(const FileSettings&) const = default;
+};
+
+struct AlertCounters {
+  std::uint32_t failures = 0;
+  std::uint32_t audibleAlertsGiven = 0;
+  std::uint32_t messageAlertsGiven = 0;
+  std::uint32_t emailAlertsGiven = 0;
+  std::uint32_t fileAlertsGiven = 0;
+  bool operator==(const AlertCounters&) const = default;
+};
+
+struct HostRecord {
+  std::string name;
+  int verify = 0;
+  int port = 0;
+  int protocol = Tcp;
+  std::string description;
+  int status = NotChecked;
+  std::string since;
+  std::string checkStarted;
+  int interval = 0;
+  int timeout = 0;
+  int packetSize = 0;
+  std::uint32_t retries = 0;
+
+  int audibleAlert = 0;
+  AudibleSettings audible;
+  int messageAlert = 0;
+  MessageSettings messageBox;
+  int emailAlert = 0;
+  EmailSettings email;
+  int fileAlert = 0;
+  FileSettings file;
+
+  AlertCounters counters;
+
+  // The run-time part back to how a load, add or edit leaves it.
+  void ResetCounters() { counters = {}; }
+  bool operator==(const HostRecord&) const = default;
+};
+
+// "%u" of the port when the service is verified, else "N/A"; the same rule
+// for "TCP"/"UDP". The list, the event log and the duplicate test share it.
+std::string PortText(const HostRecord& host);
+std::string ProtocolText(const HostRecord& host);
+
+}  // namespace kestrelon

@@ -1,0 +1,94 @@
+#include "app/model/HostStore.h"
+
+#include <algorithm>
+
+#include "app/model/SettingsKeys.h"
+
+namespace kestrelon {
+namespace {
+
+template <class T>
+T Clamp(std::int64_t v, const Field& f) {
+  return static_cast<T>(std::clamp<std::int64_t>(v, f.min, f.max));
+}
+
+void LoadField(Profile& p, const std::string& key, const Field& f, bool clampToRange) {
+  if (auto* s = std::get_if<std::string*>(&f.target)) {
+    **s = p.GetString(kOptionsSection, key);
+    if (clampToRange && f.max > 0 && (*s)->size() > static_cast<std::size_t>(f.max))
+      (*s)->resize(static_cast<std::size_t>(f.max));
+  } else if (auto* i = std::get_if<int*>(&f.target)) {
+    const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
+    **i = clampToRange ? Clamp<int>(v, f) : v;
+  } else if (auto* u = std::get_if<std::uint32_t*>(&f.target)) {
+    const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
+    **u = clampToRange ? Clamp<std::uint32_t>(v, f) : static_cast<std::uint32_t>(v);
+  }
+}
+
+void WriteField(Profile& p, const std::string& key, const Field& f) {
+  if (auto* s = std::get_if<std::string*>(&f.target))
+    p.WriteString(kOptionsSection, key, **s);
+  else if (auto* i = std::get_if<int*>(&f.target))
+    p.WriteInt(kOptionsSection, key, **i);
+  else if (auto* u = std::get_if<std::uint32_t*>(&f.target))
+    p.WriteInt(kOptionsSection, key, static_cast<int>(**u));
+}
+
+}  // namespace
+
+void LoadHostTable(Profile& profile, HostTable& table) {
+  int count = profile.GetInt(kOptionsSection, kHostNumberKey, 0);
+  if (count > kMaxHosts) {
+    count = kMaxHosts;
+    profile.WriteInt(kOptionsSection, kHostNumberKey, count);
+  }
+  count = std::max(count, 0);
+
+  HostTable::Records loaded;
+  for (int n = 1; n <= count; ++n) {
+    HostRecord& h = loaded[static_cast<std::size_t>(n - 1)];
+    ForEachHostField(h, [&](const std::string& word, const Field& f) {
+      LoadField(profile, HostKey(n, word.c_str()), f, true);
+    });
+    h.status = NotChecked;
+  }
+  table.Edit([&](HostTable::Records& records, int& tableCount) {
+    for (int i = 0; i < count; ++i) records[i] = std::move(loaded[i]);
+    tableCount = count;
+  });
+}
+
+void WriteHostKeys(Profile& profile, int number, const HostRecord& host) {
+  HostRecord copy = host;
+  ForEachHostField(copy, [&](const std::string& word, const Field& f) {
+    WriteField(profile, HostKey(number, word.c_str()), f);
+  });
+}
+
+HostDefaults HostDefaults::Factory() {
+  HostDefaults d;
+  ForEachDefaultField(d, [](const std::string&, const Field& f) {
+    if (auto* i = std::get_if<int*>(&f.target)) **i = f.factory;
+    else if (auto* u = std::get_if<std::uint32_t*>(&f.target))
+      **u = static_cast<std::uint32_t>(f.factory);
+  });
+  return d;
+}
+
+HostDefaults LoadDefaults(Profile& profile) {
+  HostDefaults d;
+  ForEachDefaultField(d, [&](const std::string& key, const Field& f) {
+    LoadField(profile, key, f, false);
+  });
+  return d;
+}
+
+void SaveDefaults(Profile& profile, const HostDefaults& defaults) {
+  HostDefaults copy = defaults;
+  ForEachDefaultField(copy, [&](const std::string& key, const Field& f) {
+    WriteField(profile, key, f);
+  });
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/model/HostDefaults.h"
+#include "app/model/HostTable.h"
+#include "app/model/Profile.h"
+
+namespace kestrelon {
+
+// Loads "Host Number" hosts from section "Options". A count above 500 is
+// clamped and written back; values a hand edit put out of range are clamped
+// to their range and texts of 80-character fields cut, so no check or timer
+// ever sees them. Every host starts NotChecked with zero counters.
+void LoadHostTable(Profile& profile, HostTable& table);
+
+// The 42 keys of one host under its 1-based number, in load order.
+void WriteHostKeys(Profile& profile, int number, const HostRecord& host);
+
+// The defaults load as they are stored (the dialogs refuse out-of-range
+// values on OK); missing keys give the factory values.
+HostDefaults LoadDefaults(Profile& profile);
+void SaveDefaults(Profile& profile, const HostDefaults& defaults);
+
+}  // namespace kestrelon

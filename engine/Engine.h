@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/model/HostTable.h"
+#include "engine/FrameServices.h"
+#include "eventlog/EventLog.h"
+
+namespace kestrelon {
+
+// What a check shares with the main window, which owns all of it.
+struct EngineContext {
+  HostTable& hosts;
+  EventLog& log;
+  FrameServices& frame;
+  std::atomic<int>& monitoring;      // 1 started, 0 stopped
+  std::atomic<bool>& soundPlaying;   // a looping WAV alert may be playing
+};
+
+// Runs the checks: any number at once, none waiting for another or for the
+// user-interface thread. Owns its event-loop thread.
+class Engine {
+ public:
+  explicit Engine(EngineContext context);
+  ~Engine();  // Shutdown()
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Starts one check of the host at position (0-based). Thread-safe, returns at once.
+  void StartCheck(int position);
+  // Cancels every check and waits for the engine thread; no check touches
+  // the table, the log or the frame afterwards.
+  void Shutdown();
+
+  // Can this process open an ICMP echo socket of either kind? If not, why
+  // tells the user what to change.
+  static bool CanOpenIcmp(std::string* why);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrelon

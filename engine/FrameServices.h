@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kestrelon {
+
+// Private notifications to the Details window, with their historic numbers.
+inline constexpr int WM_USER = 0x0400;
+inline constexpr int WM_TRAY_NOTIFY = WM_USER + 1;
+inline constexpr int WM_PROGRAM_STATUS = WM_USER + 2;
+inline constexpr int WM_HOST_STATUS = WM_USER + 3;  // wParam position, lParam HostStatus
+inline constexpr int WM_SOUND_PLAYING = WM_USER + 4;
+
+// Icons of the program state (tray and Details window).
+inline constexpr int IDI_MONITOR_RUNNING = 126;
+inline constexpr int IDI_MONITOR_STOPPED = 127;
+inline constexpr int IDI_HOST_FAILED = 128;
+
+// Message box styles, with the values the stored settings and callers use.
+inline constexpr unsigned MB_OK = 0x0;
+inline constexpr unsigned MB_YESNO = 0x4;
+inline constexpr unsigned MB_ICONERROR = 0x10;
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONWARNING = 0x30;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr unsigned MB_TOPMOST = 0x40000;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+struct MessageBoxRequest {
+  std::string text;
+  std::string caption;  // empty: the application name, "Kestrelon"
+  unsigned style = MB_OK | MB_ICONERROR;
+  // A timed box closes itself after timeoutMs (0 = never) by pressing
+  // defaultButton, and shows countdownFormat ("%d" = seconds left) below text.
+  unsigned timeoutMs = 0;
+  int defaultButton = IDOK;
+  std::string countdownFormat;
+};
+
+struct MessageBoxResult {
+  int button = IDOK;
+  bool stoppedByUser = true;
+};
+
+// What the engine needs of the program around it. Every call may come from
+// any thread and never waits for the user-interface thread.
+class FrameServices {
+ public:
+  virtual ~FrameServices() = default;
+  // Reaches the open Details window later, on its thread; dropped while none is open.
+  virtual void PostToDetails(int message, int wParam, int lParam) = 0;
+  virtual void SetTrayIcon(int iconId) = 0;
+  // The desktop's error sound (the stop-sign beep).
+  virtual void MessageBeep() = 0;
+  // Shows a non-modal box on the user-interface thread; done runs on an
+  // unspecified thread once it closes.
+  virtual void ShowMessageBox(MessageBoxRequest request,
+                              std::function<void(MessageBoxResult)> done) = 0;
+};
+
+}  // namespace kestrelon

@@ -1,0 +1,136 @@
+#include "shell/CSystemTray.h"
+
+#include <QFont>
+
+#include "shell/Commands.h"
+
+namespace kestrelon {
+namespace {
+
+QAction* AddCommand(QMenu* menu, const QString& text, int id) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(QString::number(id));
+  action->setData(id);
+  return action;
+}
+
+}  // namespace
+
+CSystemTray::CSystemTray() : menu_(std::make_unique<QMenu>()) { BuildMenu(); }
+
+CSystemTray::~CSystemTray() { RemoveIcon(); }
+
+void CSystemTray::BuildMenu() {
+  menu_->setObjectName(QString::number(IDR_TRAY_MENU));
+  QMenu* help = menu_->addMenu(QStringLiteral("&Help"));
+  AddCommand(help, QStringLiteral("&Help Topics"), ID_HELP_TOPICS);
+  QMenu* online = help->addMenu(QStringLiteral("&Kestrelon Online"));
+  AddCommand(online, QStringLiteral("&What's New"), ID_ONLINE_WHATS_NEW);
+  AddCommand(online, QStringLiteral("&Frequently Asked Questions"), ID_ONLINE_FAQ);
+  online->addSeparator();
+  AddCommand(online, QStringLiteral("&Contact Us"), ID_ONLINE_CONTACT_US);
+  AddCommand(online, QStringLiteral("&Support"), ID_ONLINE_SUPPORT);
+  online->addSeparator();
+  AddCommand(online, QStringLiteral("&Kestrelon Home Page"), ID_ONLINE_HOME_PAGE);
+  help->addSeparator();
+  AddCommand(help, QStringLiteral("&About Kestrelon"), ID_APP_ABOUT);
+  menu_->addSeparator();
+  AddCommand(menu_.get(), QString(), ID_START_STOP);
+  AddCommand(menu_.get(), QStringLiteral("&Details..."), ID_DETAILS);
+  menu_->addSeparator();
+  AddCommand(menu_.get(), QStringLiteral("&Exit"), ID_APP_EXIT);
+
+  connect(menu_.get(), &QMenu::aboutToShow, this, &CSystemTray::UpdateMenu);
+  connect(menu_.get(), &QMenu::triggered, this, [this](QAction* action) {
+    if (onCommand_ && action->data().isValid()) onCommand_(action->data().toInt());
+  });
+}
+
+QAction* CSystemTray::Action(int commandId) const {
+  return menu_->findChild<QAction*>(QString::number(commandId));
+}
+
+void CSystemTray::UpdateMenu() {
+  // The default item is shown bold, as the desktop shows a default action.
+  const QList<QAction*> top = menu_->actions();
+  for (int i = 0; i < top.size(); ++i) {
+    QAction* a = top[i];
+    const bool isDefault = defaultByPosition_ ? i == defaultItem_
+                                              : a->data().toInt() == defaultItem_;
+    QFont f = a->font();
+    f.setBold(isDefault && !a->isSeparator());
+    a->setFont(f);
+  }
+  if (onUpdate_) onUpdate_(*menu_);
+}
+
+bool CSystemTray::Create(const QString& tip, int iconId, int id) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  icon_ = std::make_unique<QSystemTrayIcon>();
+  icon_->setIcon(LoadIcon(iconId));
+  icon_->setToolTip(tip);
+  icon_->setContextMenu(menu_.get());
+  connect(icon_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) OnDoubleClick();
+          });
+  icon_->show();
+  iconId_ = iconId;
+  id_ = id;
+  enabled_ = true;
+  return true;
+}
+
+bool CSystemTray::SetDefaultMenuItem(int item, bool byPosition) {
+  defaultItem_ = item;
+  defaultByPosition_ = byPosition;
+  UpdateMenu();
+  return true;
+}
+
+bool CSystemTray::SetIcon(const QIcon& icon) {
+  if (!enabled_) return false;
+  icon_->setIcon(icon);
+  return true;
+}
+
+bool CSystemTray::SetIconFromResource(int iconId) {
+  if (!enabled_) return false;
+  iconId_ = iconId;
+  return SetIcon(LoadIcon(iconId));
+}
+
+QIcon CSystemTray::GetIcon() const { return enabled_ ? icon_->icon() : QIcon(); }
+
+bool CSystemTray::SetTipText(const QString& tip) {
+  if (!enabled_) return false;
+  icon_->setToolTip(tip.left(127));
+  return true;
+}
+
+QString CSystemTray::TipText() const { return enabled_ ? icon_->toolTip() : QString(); }
+
+void CSystemTray::RemoveIcon() {
+  if (!enabled_) return;
+  icon_->hide();
+  icon_.reset();
+  enabled_ = false;
+}
+
+void CSystemTray::ShowMenuAt(const QPoint& globalPos) { menu_->popup(globalPos); }
+
+void CSystemTray::OnDoubleClick() {
+  int command = defaultItem_;
+  if (defaultByPosition_) {
+    const QList<QAction*> top = menu_->actions();
+    if (defaultItem_ < 0 || defaultItem_ >= top.size()) return;
+    command = top[defaultItem_]->data().toInt();
+  }
+  if (onCommand_) onCommand_(command);
+}
+
+QIcon CSystemTray::LoadIcon(int iconId) {
+  return QIcon(QStringLiteral(":/icons/%1.svg").arg(iconId));
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+#include <functional>
+
+#include "app/model/HostTable.h"
+#include "app/model/Profile.h"
+
+namespace kestrelon {
+
+// What the Details window and its dialogs use of the main window. The main
+// window implements it; tests give a fake.
+class DetailsFrame {
+ public:
+  virtual ~DetailsFrame() = default;
+
+  virtual HostTable& Hosts() = 0;
+  virtual Profile& Settings() = 0;
+
+  virtual bool Monitoring() const = 0;
+  virtual bool SoundPlaying() const = 0;
+  virtual void StopSound() = 0;  // stops every sound, clears the flag
+
+  virtual bool StartMonitor() = 0;
+  virtual bool StopMonitor() = 0;
+  virtual bool SetHostTimer(int id) = 0;  // id = position + 1, period from the interval
+  virtual bool KillHostTimer(int id) = 0;
+  virtual void CheckNow(int id) = 0;      // a check of that host soon (posted)
+
+  virtual void SetTrayIcon(int iconId) = 0;
+  virtual QIcon TrayIcon() const = 0;  // the icon the tray shows now
+
+  // The open Details window receives the engine's notifications through the
+  // sink (message, wParam, lParam) on the user-interface thread; nullptr when
+  // it closes.
+  virtual void SetDetailsSink(std::function<void(int, int, int)> sink) = 0;
+};
+
+}  // namespace kestrelon
