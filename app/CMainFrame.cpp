@@ -5,6 +5,7 @@
 #include "app/model/HostStore.h"
 #include "app/model/SettingsKeys.h"
 #include "platform/TimeText.h"
+#include "platform/qt/FileLauncher.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/Sound.h"
 #include "shell/Commands.h"
@@ -123,6 +124,18 @@ void CMainFrame::MessageBeep() {
 void CMainFrame::ShowMessageBox(MessageBoxRequest request,
                                 std::function<void(MessageBoxResult)> done) {
   MessageBoxes::ShowAsync(std::move(request), std::move(done));
+}
+
+void CMainFrame::PlayWav(const std::string& path, bool loop) {
+  QMetaObject::invokeMethod(this, [path, loop] { Sound::PlayWav(QString::fromStdString(path), loop); },
+                            Qt::QueuedConnection);
+}
+
+void CMainFrame::StartFile(FileRequest request, std::function<void(bool)> done) {
+  QMetaObject::invokeMethod(this, [request = std::move(request), done = std::move(done)] {
+    const bool started = FileLauncher::Start(request);
+    if (done) done(started);
+  }, Qt::QueuedConnection);
 }
 
 void CMainFrame::StopSound() {

@@ -59,6 +59,8 @@ class CMainFrame : public QObject,
   void MessageBeep() override;
   void ShowMessageBox(MessageBoxRequest request,
                       std::function<void(MessageBoxResult)> done) override;
+  void PlayWav(const std::string& path, bool loop) override;
+  void StartFile(FileRequest request, std::function<void(bool started)> done) override;
 
   // DetailsFrame (user-interface thread)
   HostTable& Hosts() override { return hosts_; }

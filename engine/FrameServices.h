@@ -41,6 +41,16 @@ struct MessageBoxRequest {
   std::string countdownFormat;
 };
 
+// What a file alert starts: an executable runs with its parameters split as
+// a shell would split them (no shell runs), any other file opens with its
+// associated program. mode: 0 normal window, 1 minimized, 2 maximized.
+struct FileRequest {
+  std::string file;
+  std::string parameters;
+  std::string startIn;
+  int mode = 0;
+};
+
 struct MessageBoxResult {
   int button = IDOK;
   bool stoppedByUser = true;
@@ -60,6 +70,10 @@ class FrameServices {
   // unspecified thread once it closes.
   virtual void ShowMessageBox(MessageBoxRequest request,
                               std::function<void(MessageBoxResult)> done) = 0;
+  // A WAV file once or looping (replacing what plays); failures are silent.
+  virtual void PlayWav(const std::string& path, bool loop) = 0;
+  // done(false) when it could not be started; runs on an unspecified thread.
+  virtual void StartFile(FileRequest request, std::function<void(bool started)> done) = 0;
 };
 
 }  // namespace kestrelon
