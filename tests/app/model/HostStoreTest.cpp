@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/model/HostStore.h"
+#include "app/model/SettingsKeys.h"
+
+namespace kestrelon {
+namespace {
+
+struct StoredKey {
+  std::string key;
+  std::string text;  // written as a text
+  int number = 0;    // written as an integer when text is empty
+};
+
+void Store(MemoryProfile& p, const std::vector<StoredKey>& keys) {
+  for (const auto& k : keys) {
+    if (k.text.empty()) p.WriteInt(kOptionsSection, k.key, k.number);
+    else p.WriteString(kOptionsSection, k.key, k.text);
+  }
+}
+
+TEST(HostStore, NoKeysGiveAnEmptyTable) {
+  MemoryProfile p;
+  HostTable t;
+  LoadHostTable(p, t);
+  EXPECT_EQ(t.Count(), 0);
+  EXPECT_EQ(p.Size(), 0u) << "loading writes nothing back";
+}
+
+TEST(HostStore, CountAbove500IsClampedAndWrittenBack) {
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", 600}, {"Host 500 Name", "last", 0},
+                               {"Host 501 Name", "beyond", 0}});
+  HostTable t;
+  LoadHostTable(p, t);
+  EXPECT_EQ(t.Count(), 500);
+  EXPECT_EQ(p.GetInt(kOptionsSection, "Host Number", 0), 500);
+  EXPECT_EQ(t.Get(499).name, "last");
+  EXPECT_EQ(p.GetString(kOptionsSection, "Host 501 Name"), "beyond") << "keys above stay";
+}
+
+TEST(HostStore, NegativeCountLoadsNothing) {
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", -3}});
+  HostTable t;
+  LoadHostTable(p, t);
+  EXPECT_EQ(t.Count(), 0);
+}
+
+TEST(HostStore, HostWithOnlyItsNameLoadsOffAndInRange) {
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", 1}, {"Host 1 Name", "gate", 0}});
+  HostTable t;
+  LoadHostTable(p, t);
+  const HostRecord h = t.Get(0);
+  EXPECT_EQ(h.name, "gate");
+  EXPECT_EQ(h.status, NotChecked);
+  EXPECT_EQ(h.audibleAlert + h.messageAlert + h.emailAlert + h.fileAlert, 0);
+  EXPECT_EQ(h.verify, 0);
+  // Missing values would be out of range: a zero interval must never
+  // become a zero-period timer.
+  EXPECT_EQ(h.interval, 1);
+  EXPECT_EQ(h.timeout, 1);
+  EXPECT_EQ(h.packetSize, 8);
+  EXPECT_EQ(h.audible.audibleSchedule.every, 1u);
+  EXPECT_TRUE(h.since.empty());
+  EXPECT_TRUE(h.checkStarted.empty());
+}
+
+TEST(HostStore, OutOfRangeValuesAreClampedTextsCut) {
+  const std::string eighty(80, 'a');
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", 2},
+                               {"Host 1 Name", eighty, 0},
+                               {"Host 1 Description", std::string(95, 'd'), 0},
+                               {"Host 1 Interval", "", 0},
+                               {"Host 1 Packet Size", "", 4096},
+                               {"Host 1 Retries", "", -1},
+                               {"Host 1 Port", "", 70000},
+                               {"Host 1 Sec", "", 601},
+                               {"Host 1 E-mail Every Failures", "", 0},
+                               {"Host 2 Name", eighty + "b", 0},
+                               {"Host 2 Interval", "", 360},
+                               {"Host 2 Server", std::string(300, 's'), 0}});
+  HostTable t;
+  LoadHostTable(p, t);
+  const HostRecord a = t.Get(0), b = t.Get(1);
+  EXPECT_EQ(a.name, eighty) << "80 characters are held whole";
+  EXPECT_EQ(a.description.size(), 80u);
+  EXPECT_EQ(a.interval, 1);
+  EXPECT_EQ(a.packetSize, 512);
+  EXPECT_EQ(a.retries, 0u);
+  EXPECT_EQ(a.port, 65535);
+  EXPECT_EQ(a.messageBox.sec, 600);
+  EXPECT_EQ(a.email.emailSchedule.every, 1u);
+  EXPECT_EQ(b.name, eighty);
+  EXPECT_EQ(b.interval, 360);
+  EXPECT_EQ(b.email.server.size(), 300u) << "only 80-character fields are cut";
+}
+
+TEST(HostStore, WrittenHostLoadsBackTheSame) {
+  HostRecord h;
+  h.name = "mail.example";
+  h.verify = 1;
+  h.port = 25;
+  h.protocol = Tcp;
+  h.description = "Mail relay";
+  h.interval = 5;
+  h.timeout = 2;
+  h.packetSize = 64;
+  h.retries = 2;
+  h.audibleAlert = 1;
+  h.audible = {1, "/usr/share/sounds/alarm.wav", 1, {2, 3, 4}};
+  h.messageAlert = 1;
+  h.messageBox = {2, "Down!", 0, 1, 45, {1, 2, 3}};
+  h.emailAlert = 1;
+  h.email = {"smtp.example", "a@example", "b@example; c@example", "S", "M", {3, 3, 3}};
+  h.fileAlert = 1;
+  h.file = {"/bin/true", "-x 'y z'", "/tmp", 2, {4, 5, 6}};
+  MemoryProfile p;
+  p.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  WriteHostKeys(p, 1, h);
+  EXPECT_EQ(p.Size(), 43u) << "42 host keys and the count";
+
+  HostTable t;
+  LoadHostTable(p, t);
+  EXPECT_EQ(t.Get(0), h);
+}
+
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll32) {
+  MemoryProfile p;
+  const HostDefaults d = LoadDefaults(p);
+  EXPECT_EQ(d, HostDefaults::Factory());
+  EXPECT_EQ(d.timeout, 5);
+  EXPECT_EQ(d.packetSize, 32);
+  EXPECT_EQ(d.retries, 3u);
+  EXPECT_EQ(d.audible.audibleSchedule, (AlertSchedule{1, 1, 100}));
+  EXPECT_EQ(d.messageBox.alwaysOnTop, 1);
+  EXPECT_EQ(d.messageBox.sec, 30);
+  EXPECT_EQ(d.messageBox.messageSchedule, (AlertSchedule{1, 3, 5}));
+  EXPECT_EQ(d.file.fileSchedule, (AlertSchedule{1, 3, 5}));
+
+  SaveDefaults(p, d);
+  EXPECT_EQ(p.Size(), 32u);
+  for (const char* key : {"Timeout", "Packet Size", "Retries", "Play WAV File", "WAV File",
+                          "Audible Alerts", "Always On Top", "Sec", "Message Every Failures",
+                          "Recipient", "E-mail First After Failures", "Start In", "Mode",
+                          "File Alerts"})
+    EXPECT_TRUE(p.Has(kOptionsSection, key)) << key;
+  EXPECT_EQ(p.GetInt(kOptionsSection, "Audible Alerts", 0), 100);
+}
+
+TEST(HostDefaults, StoredOutOfRangeDefaultsLoadAsTheyAre) {
+  MemoryProfile p;
+  p.WriteInt(kOptionsSection, "Timeout", 0);
+  p.WriteInt(kOptionsSection, "Sec", 900);
+  const HostDefaults d = LoadDefaults(p);
+  EXPECT_EQ(d.timeout, 0);
+  EXPECT_EQ(d.messageBox.sec, 900);
+}
+
+TEST(MemoryProfile, RemoveSectionLeavesOtherSections) {
+  MemoryProfile p;
+  p.WriteInt("Options", "Host Number", 2);
+  p.WriteInt("Optionsx", "Kept", 1);
+  p.WriteInt("Window", "Show State", 3);
+  p.RemoveSection("Options");
+  EXPECT_FALSE(p.Has("Options", "Host Number"));
+  EXPECT_TRUE(p.Has("Optionsx", "Kept"));
+  EXPECT_EQ(p.GetInt("Window", "Show State", 0), 3);
+}
+
+}  // namespace
+}  // namespace kestrelon

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/model/HostRecord.h"
+#include "eventlog/EventLog.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const char* const kTime = "12/12/26 21:04:05";
+
+TEST(EventLog, BannersAndResultLines) {
+  test::TempDir dir;
+  EventLog log(dir.File("Kestrelon.dat"));
+  log.WriteStartBanner(kTime);
+  log.WriteEventLine(kTime, "gate", "N/A", "N/A", "Front door", Alive);
+  log.WriteEventLine(kTime, "ns1", "53", "UDP", "Resolver", ServiceOk);
+  log.WriteEventLine(kTime, "db", "5432", "TCP", "", ServiceFailed);
+  log.WriteEventLine(kTime, "far", "N/A", "N/A", "x", NoAnswer);
+  EXPECT_EQ(Read(log.Path()),
+            "Kestrelon started at 12/12/26 21:04:05\n\n"
+            "Time: 12/12/26 21:04:05 Host: gate Port: N/A Protocol: N/A Description: Front door "
+            "Status: Host is alive\n"
+            "Time: 12/12/26 21:04:05 Host: ns1 Port: 53 Protocol: UDP Description: Resolver "
+            "Status: Service OK\n"
+            "Time: 12/12/26 21:04:05 Host: db Port: 5432 Protocol: TCP Description:  "
+            "Status: Service failed\n"
+            "Time: 12/12/26 21:04:05 Host: far Port: N/A Protocol: N/A Description: x "
+            "Status: No answer from host\n");
+}
+
+TEST(EventLog, LineBreaksInTextsKeepOneLinePerResult) {
+  test::TempDir dir;
+  EventLog log(dir.File("Kestrelon.dat"));
+  log.WriteEventLine(kTime, "a\nb", "N/A", "N/A", "two\r\nlines", Alive);
+  EXPECT_EQ(Read(log.Path()),
+            "Time: 12/12/26 21:04:05 Host: a b Port: N/A Protocol: N/A Description: two  lines "
+            "Status: Host is alive\n");
+}
+
+TEST(EventLog, ArchiveNameReplacesSeparators) {
+  EXPECT_EQ(ArchiveName("12/12/26 21:04:05"), "12-12-26 21.04.05.log");
+  EXPECT_EQ(ArchiveName("2026-12-12 9:04:05 PM"), "2026-12-12 9.04.05 PM.log");
+}
+
+TEST(EventLog, CloseWritesTerminateBannerAndArchives) {
+  test::TempDir dir;
+  test::ScopedCwd cwd(dir.Path());
+  {
+    EventLog log;
+    log.WriteStartBanner(kTime);
+    log.Close("12/12/26 21:09:00");
+    log.WriteEventLine(kTime, "late", "N/A", "N/A", "", Alive);  // after the banner: dropped
+  }
+  EXPECT_FALSE(std::filesystem::exists("Kestrelon.dat"));
+  EXPECT_EQ(Read("12-12-26 21.09.00.log"),
+            "Kestrelon started at 12/12/26 21:04:05\n\n"
+            "\nKestrelon terminated at 12/12/26 21:09:00\n\n");
+}
+
+TEST(EventLog, ArchiveClashKeepsTheCurrentLogAndNextRunAppends) {
+  test::TempDir dir;
+  test::ScopedCwd cwd(dir.Path());
+  for (int run = 0; run < 3; ++run) {
+    EventLog log;
+    log.WriteStartBanner(kTime);
+    log.Close(kTime);
+  }
+  // The first run made the archive; the second could not replace it, so the
+  // third appended to the second's file, which stays in place.
+  EXPECT_EQ(Read("12-12-26 21.04.05.log"),
+            "Kestrelon started at 12/12/26 21:04:05\n\n"
+            "\nKestrelon terminated at 12/12/26 21:04:05\n\n");
+  const std::string current = Read("Kestrelon.dat");
+  EXPECT_EQ(current.find("Kestrelon started"), 0u);
+  EXPECT_NE(current.find("Kestrelon started", 10), std::string::npos) << "two runs in one file";
+}
+
+TEST(EventLog, ReadOnlyDirectoryIsSilent) {
+  test::TempDir dir;
+  chmod(dir.Path().c_str(), 0555);
+  // Root writes anywhere, so the writer runs as an ordinary user then.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
+    EventLog log(dir.File("Kestrelon.dat"));
+    log.WriteStartBanner(kTime);
+    log.WriteEventLine(kTime, "gate", "N/A", "N/A", "", Alive);
+    log.Close(kTime);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(EventLog, MissingDirectoryIsSilent) {
+  test::TempDir dir;
+  EventLog log(dir.File("gone/Kestrelon.dat"));
+  log.WriteStartBanner(kTime);
+  log.WriteEventLine(kTime, "gate", "N/A", "N/A", "", Alive);
+  log.Close(kTime);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
+}
+
+TEST(EventLog, ConcurrentWritersNeverInterleave) {
+  test::TempDir dir;
+  EventLog log(dir.File("Kestrelon.dat"));
+  const std::string description(150, 'd');
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 8; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 50; ++i)
+        log.WriteEventLine(kTime, "host" + std::to_string(w), std::to_string(i), "TCP",
+                           description, i % 2 ? ServiceOk : ServiceFailed);
+    });
+  for (auto& t : writers) t.join();
+
+  std::istringstream lines(Read(log.Path()));
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_EQ(line.rfind("Time: ", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with("Status: Service OK") || line.ends_with("Status: Service failed"))
+        << line;
+  }
+  EXPECT_EQ(count, 400);
+}
+
+TEST(EventLog, RenameNeverReplacesAnExistingFile) {
+  test::TempDir dir;
+  std::ofstream(dir.File("a")) << "new";
+  std::ofstream(dir.File("b")) << "old";
+  EXPECT_FALSE(RenameNoReplace(dir.File("a"), dir.File("b")));
+  EXPECT_EQ(Read(dir.File("b")), "old");
+  EXPECT_EQ(Read(dir.File("a")), "new");
+  EXPECT_TRUE(RenameNoReplace(dir.File("a"), dir.File("c")));
+  EXPECT_EQ(Read(dir.File("c")), "new");
+}
+
+}  // namespace
+}  // namespace kestrelon
