@@ -1,0 +1,51 @@
+#include "platform/qt/FileDialogs.h"
+
+#include <QFileDialog>
+#include <deque>
+
+namespace kestrelon {
+namespace {
+
+struct TestHook {
+  bool active = false;
+  std::deque<QString> answers;
+  std::vector<QString> filters;
+};
+
+// User-interface thread only, like the dialogs themselves.
+TestHook& TheHook() {
+  static TestHook hook;
+  return hook;
+}
+
+}  // namespace
+
+QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {
+  TestHook& hook = TheHook();
+  if (hook.active) {
+    hook.filters.push_back(filter);
+    if (hook.answers.empty()) return {};
+    QString answer = hook.answers.front();
+    hook.answers.pop_front();
+    return answer;
+  }
+  return QFileDialog::getOpenFileName(parent, {}, {}, filter);
+}
+
+FileDialogs::Hook::Hook() {
+  TheHook() = TestHook{true, {}, {}};
+}
+
+FileDialogs::Hook::~Hook() {
+  TheHook() = TestHook{};
+}
+
+void FileDialogs::PushAnswer(const QString& path) {
+  TheHook().answers.push_back(path);
+}
+
+std::vector<QString> FileDialogs::TakeFilters() {
+  return std::exchange(TheHook().filters, {});
+}
+
+}  // namespace kestrelon

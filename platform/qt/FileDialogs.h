@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace kestrelon {
+
+// Every open-file dialog of the program goes through here, so that tests
+// answer it instead of a person.
+class FileDialogs {
+ public:
+  // The full path of the chosen file, or an empty text when cancelled.
+  // filter: Qt's form, e.g. "WAV Files (*.wav);;All Files (*)".
+  static QString GetOpenFileName(QWidget* parent, const QString& filter);
+
+  // --- test hook: while set, no dialog appears; each request's filter is
+  // recorded and answered by the queued answers (then "", a cancel).
+  struct Hook {
+    Hook();
+    ~Hook();
+  };
+  static void PushAnswer(const QString& path);
+  static std::vector<QString> TakeFilters();
+};
+
+}  // namespace kestrelon

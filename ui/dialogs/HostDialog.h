@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/model/HostRecord.h"
+#include "ui/dialogs/DialogVariant.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrelon {
+
+class NumberField;
+
+// Every setting of one host. The dialog edits a copy: the caller fills it with
+// SetValues, runs exec() and reads Values() after QDialog::Accepted.
+class HostDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  void SetValues(const HostRecord& host);
+  HostRecord Values() const { return held_; }
+
+  void accept() override;
+
+ protected:
+  HostDialog(DialogVariant variant, QWidget* parent);
+
+ private:
+  struct Controls;
+  void BuildControls();
+  void ShowValues();
+  void UpdateServiceEnabling();
+  void UpdateSettingsEnabling();
+  bool ReadNumbers(HostRecord& into);
+  void EditAudible();
+  void EditMessage();
+  void EditEmail();
+  void EditFile();
+
+  DialogVariant variant_;
+  HostRecord held_;
+  QLineEdit* host_ = nullptr;
+  QCheckBox* verify_ = nullptr;
+  QLabel* portLabel_ = nullptr;
+  NumberField* port_ = nullptr;
+  QLabel* protocolLabel_ = nullptr;
+  QComboBox* protocol_ = nullptr;
+  QLineEdit* description_ = nullptr;
+  NumberField* interval_ = nullptr;
+  NumberField* timeout_ = nullptr;
+  NumberField* packetSize_ = nullptr;
+  NumberField* retries_ = nullptr;
+  QCheckBox* alertBoxes_[4] = {};
+  QPushButton* settingsButtons_[4] = {};
+};
+
+// Dialog 104. Opens with interval 10, port 0, TCP, Verify off and only the
+// audible alert on, whatever SetValues gives for those.
+class CMonitorAddDlg : public HostDialog {
+ public:
+  explicit CMonitorAddDlg(QWidget* parent = nullptr) : HostDialog(DialogVariant::Add, parent) {}
+};
+
+// Dialog 105. Opens with every value SetValues gives.
+class CMonitorEditDlg : public HostDialog {
+ public:
+  explicit CMonitorEditDlg(QWidget* parent = nullptr) : HostDialog(DialogVariant::Edit, parent) {}
+};
+
+}  // namespace kestrelon

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/model/HostDefaults.h"
+#include "ui/options/ColumnAccess.h"
+
+class QWidget;
+
+namespace kestrelon {
+
+// The Monitor tab's "Options" sheet: the monitor list's Show Fields page and
+// the pages of the defaults for new hosts. Edits `defaults` and the columns
+// directly on OK or Apply; returns the dialog's result.
+int RunMonitorOptions(QWidget* parent, HostDefaults& defaults, ColumnAccess& monitorColumns);
+
+// The Events tab's "Options" sheet with its one Show Fields page.
+int RunEventsOptions(QWidget* parent, ColumnAccess& eventsColumns);
+
+}  // namespace kestrelon
