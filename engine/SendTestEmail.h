@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/SmtpClient.h"
+
+namespace kestrelon {
+
+enum class EmailField { Server, Sender, Recipient };
+
+// What the Test sequence needs of the window that runs it.
+class TestEmailView {
+ public:
+  virtual ~TestEmailView() = default;
+  // An application message box (MB_ICONERROR or MB_ICONINFORMATION); returns
+  // once the user has closed it.
+  virtual void ShowMessage(const std::string& text, unsigned style) = 0;
+  // Gives the field the focus and selects its whole text.
+  virtual void FocusField(EmailField field) = 0;
+  // Runs work, which only talks to the mail server, to its end. A window
+  // keeps itself painted by running it on another thread and handling its
+  // events meanwhile; this plain form simply runs it.
+  virtual void RunNetworkStep(const std::function<void()>& work) { work(); }
+};
+
+struct TestEmail {
+  std::string server;
+  std::string sender;
+  std::string recipients;
+  std::string subject;  // empty: the standard test subject
+  std::string message;  // empty: the standard test text
+};
+
+// The Test button of the e-mail settings: one mail with its messages and
+// the focus on the field at fault.
+void SendTestEmail(TestEmailView& view, const TestEmail& mail,
+                   const SmtpOptions& options = {SmtpOptions{0, SmtpTimeouts::Interactive()}});
+
+}  // namespace kestrelon
