@@ -9,6 +9,8 @@
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/Sound.h"
 #include "shell/Commands.h"
+#include "shell/Help.h"
+#include "shell/OnlineLinks.h"
 
 namespace kestrelon {
 
@@ -73,9 +75,10 @@ void CMainFrame::OnCommand(int id) {
   switch (id) {
     case ID_START_STOP: OnStartStop(); break;
     case ID_DETAILS: OnDetails(); break;
+    case ID_HELP_TOPICS: ShowHelp(); break;
     case ID_APP_ABOUT: if (onAbout) onAbout(); break;
     case ID_APP_EXIT: if (onExit) onExit(); break;
-    default: break;
+    default: if (IsOnlineCommand(id)) OpenOnlinePage(id); break;
   }
 }
 

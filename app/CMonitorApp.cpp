@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <csignal>
 #include <sys/socket.h>
@@ -11,6 +10,8 @@
 #include "app/CMainFrame.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/QtProfile.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CSystemTray.h"
 
 namespace kestrelon {
 namespace {
@@ -69,7 +70,7 @@ bool CMonitorApp::InitInstance() {
 bool CMonitorApp::WaitForTray() {
   QElapsedTimer waited;
   waited.start();
-  while (!QSystemTrayIcon::isSystemTrayAvailable()) {
+  while (!CSystemTray::TrayAvailable()) {
     if (waited.elapsed() >= TrayWaitMs()) return false;
     processEvents(QEventLoop::AllEvents, 100);
     QThread::msleep(100);
@@ -96,7 +97,9 @@ void CMonitorApp::QuitOnSignals() {
 
 void CMonitorApp::OnAppAbout() {
   aboutEnabled_ = false;
-  // The About box arrives with the help part of the program.
+  CAboutDlg about;
+  about.exec();
+  // Every way out of the box (OK, Escape, closing it) enables the item again.
   aboutEnabled_ = true;
 }
 

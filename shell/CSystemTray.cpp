@@ -7,6 +7,8 @@
 namespace kestrelon {
 namespace {
 
+std::optional<bool> trayAvailableForTest;
+
 QAction* AddCommand(QMenu* menu, const QString& text, int id) {
   QAction* action = menu->addAction(text);
   action->setObjectName(QString::number(id));
@@ -65,7 +67,7 @@ void CSystemTray::UpdateMenu() {
 }
 
 bool CSystemTray::Create(const QString& tip, int iconId, int id) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (!TrayAvailable()) return false;
   icon_ = std::make_unique<QSystemTrayIcon>();
   icon_->setIcon(LoadIcon(iconId));
   icon_->setToolTip(tip);
@@ -127,6 +129,14 @@ void CSystemTray::OnDoubleClick() {
     command = top[defaultItem_]->data().toInt();
   }
   if (onCommand_) onCommand_(command);
+}
+
+void CSystemTray::SetTrayAvailableForTest(std::optional<bool> available) {
+  trayAvailableForTest = available;
+}
+
+bool CSystemTray::TrayAvailable() {
+  return trayAvailableForTest.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 QIcon CSystemTray::LoadIcon(int iconId) {

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrelon {
 
@@ -40,6 +41,10 @@ class CSystemTray : public QObject {
   void OnDoubleClick();                      // runs the default item
 
   static QIcon LoadIcon(int iconId);
+
+  // Test hook: pretend a tray is (or is not) there, for the offscreen tests.
+  static void SetTrayAvailableForTest(std::optional<bool> available);
+  static bool TrayAvailable();
 
  private:
   void BuildMenu();

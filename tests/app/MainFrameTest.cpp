@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/CMainFrame.h"
+#include "app/model/SettingsKeys.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/QtProfile.h"
+#include "shell/Commands.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CSystemTray::SetTrayAvailableForTest(true); }
+  void TearDown() override { CSystemTray::SetTrayAvailableForTest(std::nullopt); }
+
+  void AddHost(int number, int interval) {
+    profile.WriteInt(kOptionsSection, kHostNumberKey, number);
+    profile.WriteString(kOptionsSection, HostKey(number, "Name"), "198.18.0." + std::to_string(number));
+    profile.WriteInt(kOptionsSection, HostKey(number, "Interval"), interval);
+  }
+  std::string LogText() {
+    std::ifstream in(dir.File("Kestrelon.dat"));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  test::TempDir dir;
+  QtProfile profile{QString::fromStdString(dir.File("Kestrelon.conf"))};
+  ScopedMessageBoxAnswers boxes;
+};
+
+TEST_F(MainFrameTest, FirstRunStartsMonitoringWithNoHosts) {
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  EXPECT_TRUE(frame.Monitoring());
+  EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_RUNNING);
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is started");
+  EXPECT_TRUE(frame.RunningTimers().empty());
+  EXPECT_EQ(LogText().rfind("Kestrelon started at ", 0), 0u);
+}
+
+TEST_F(MainFrameTest, StoppedProgramStatusStartsStopped) {
+  AddHost(1, 5);
+  profile.WriteInt(kOptionsSection, kProgramStatusKey, 0);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  EXPECT_FALSE(frame.Monitoring());
+  EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_STOPPED);
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped");
+  EXPECT_TRUE(frame.RunningTimers().empty());
+}
+
+TEST_F(MainFrameTest, EveryHostGetsItsTimer) {
+  AddHost(1, 1);
+  AddHost(2, 5);
+  AddHost(3, 360);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  EXPECT_EQ(frame.RunningTimers(),
+            (std::map<int, long long>{{1, 60000}, {2, 300000}, {3, 21600000}}));
+}
+
+TEST_F(MainFrameTest, StartStopSwitchesIconTipMenuAndProgramStatus) {
+  AddHost(1, 10);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  QMenu& menu = frame.Tray().Menu();
+  emit menu.aboutToShow();
+  EXPECT_EQ(frame.Tray().Action(ID_START_STOP)->text(), "&Stop");
+
+  frame.OnCommand(ID_START_STOP);
+  EXPECT_FALSE(frame.Monitoring());
+  EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_STOPPED);
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped");
+  EXPECT_EQ(profile.GetInt(kOptionsSection, kProgramStatusKey, -1), 0);
+  EXPECT_TRUE(frame.RunningTimers().empty());
+  emit menu.aboutToShow();
+  EXPECT_EQ(frame.Tray().Action(ID_START_STOP)->text(), "&Start");
+
+  frame.OnCommand(ID_START_STOP);
+  EXPECT_TRUE(frame.Monitoring());
+  EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_RUNNING);
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is started");
+  EXPECT_EQ(profile.GetInt(kOptionsSection, kProgramStatusKey, -1), 1);
+  EXPECT_EQ(frame.RunningTimers().size(), 1u);
+  EXPECT_TRUE(MessageBoxes::TakeShown().empty());
+}
+
+TEST_F(MainFrameTest, ProgramStatusNotificationReachesOnlyAnOpenDetailsWindow) {
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  std::vector<int> received;
+  frame.OnCommand(ID_START_STOP);  // nobody listens
+  QCoreApplication::processEvents();
+  frame.SetDetailsSink([&](int message, int, int) { received.push_back(message); });
+  frame.OnCommand(ID_START_STOP);
+  EXPECT_TRUE(received.empty()) << "posted, not sent";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(received, std::vector<int>{WM_PROGRAM_STATUS});
+}
+
+TEST_F(MainFrameTest, ExitWritesTerminateBannerAndArchives) {
+  {
+    test::ScopedCwd cwd(dir.Path());
+    CMainFrame frame(profile);
+    ASSERT_TRUE(frame.OnCreate());
+  }
+  std::vector<std::string> archives;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (e.path().extension() == ".log") archives.push_back(e.path().string());
+  ASSERT_EQ(archives.size(), 1u);
+  std::ifstream in(archives[0]);
+  std::ostringstream s;
+  s << in.rdbuf();
+  EXPECT_NE(s.str().find("Kestrelon terminated at "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Kestrelon.dat")));
+}
+
+TEST_F(MainFrameTest, NoTrayFailsStartUpSilently) {
+  CSystemTray::SetTrayAvailableForTest(false);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  EXPECT_FALSE(frame.OnCreate());
+  EXPECT_TRUE(MessageBoxes::TakeShown().empty());
+}
+
+}  // namespace
+}  // namespace kestrelon

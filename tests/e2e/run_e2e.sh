@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The real program on a real (virtual) desktop: Xvfb with an XEmbed tray
+# (trayer). It checks the tray icon and its menu, Exit and SIGTERM closing
+# and archiving the log, and that a second copy ends at once.
+set -euo pipefail
+bin="$(realpath "$1")"
+artifacts="${E2E_ARTIFACTS:-$(dirname "$bin")/../e2e-artifacts}"
+mkdir -p "$artifacts"
+root="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "${E2E_KEEP:-}" ] && echo "kept $root" || rm -rf "$root"
+}
+trap cleanup EXIT
+fail() { echo "e2e: FAILED: $*" >&2; exit 1; }
+
+wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+display=""
+for n in $(seq 90 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+wait_for 20 xdpyinfo || fail "Xvfb did not start"
+for attempt in 1 2 3; do
+  trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+    --expand false --transparent false >>"$root/trayer.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 xdotool search --class trayer && break
+  [ "$attempt" -lt 3 ] || fail "the tray did not start: $(cat "$root/trayer.log")"
+done
+
+mkdir -p "$root/home" "$root/runtime"
+chmod 700 "$root/runtime"
+export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/home/.config"
+export KESTRELON_TRAY_WAIT_MS=10000
+unset QT_QPA_PLATFORM
+
+start() {  # start DIR: runs Kestrelon in DIR, sets $kpid
+  mkdir -p "$1"
+  (cd "$1" && exec "$bin" >"$1.out" 2>&1) &
+  kpid=$!
+  pids+=($kpid)
+}
+tray_icon() { xdotool search --onlyvisible --class kestrelon | head -n 1; }
+visible_windows() { xdotool search --onlyvisible --class kestrelon | wc -l; }
+archive_of() { find "$1" -maxdepth 1 -name '*.log' | head -n 1; }
+check_archive() {  # check_archive DIR
+  local log; log="$(archive_of "$1")"
+  [ -n "$log" ] || fail "no archived log in $1: $(ls "$1")"
+  [ ! -e "$1/Kestrelon.dat" ] || fail "Kestrelon.dat was not archived"
+  grep -q '^Kestrelon started at ' "$log" || fail "start banner missing"
+  grep -q '^Kestrelon terminated at ' "$log" || fail "terminate banner missing"
+}
+passed=0
+ok() { echo "e2e: ok: $*"; passed=$((passed + 1)); }
+
+# 1. The icon docks in the tray; a right click opens its menu.
+start "$root/run1"
+wait_for 20 tray_icon || fail "no tray icon: $(cat "$root/run1.out")"
+icon="$(tray_icon)"
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+ok "tray icon at $X,$Y (${WIDTH}x$HEIGHT)"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+wait_for 10 test "$(visible_windows)" -ge 2 || fail "no menu after a right click"
+sleep 0.5
+import -window root "$artifacts/tray-menu.png" 2>/dev/null || true
+ok "right click opens the menu"
+xdotool key h
+wait_for 10 test "$(visible_windows)" -ge 3 || fail "the Help submenu did not open"
+xdotool key Escape
+ok "the Help submenu opens by its mnemonic"
+
+# 2. A second copy ends at once and leaves the first running.
+second_rc=0
+(cd "$root/run1" && timeout 20 "$bin" >"$root/second.out" 2>&1) || second_rc=$?
+[ "$second_rc" -eq 0 ] || fail "second copy ended with $second_rc"
+kill -0 "$kpid" 2>/dev/null || fail "the first copy died"
+ok "a second copy ends at once"
+
+# 3. Exit from the menu ends the program and archives the log.
+wait_for 10 test "$(visible_windows)" -le 2 || true
+xdotool key Escape
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+wait_for 10 test "$(visible_windows)" -ge 2 || fail "no menu for Exit"
+xdotool key e
+wait_for 20 sh -c "! kill -0 $kpid" || fail "Exit did not end the program"
+check_archive "$root/run1"
+ok "Exit writes both banners and archives the log"
+
+# 4. SIGTERM ends it the same way.
+start "$root/run2"
+wait_for 20 tray_icon || fail "no tray icon on the second run"
+kill -TERM "$kpid"
+wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program"
+check_archive "$root/run2"
+ok "SIGTERM writes both banners and archives the log"
+
+echo "e2e: $passed passed, 0 failed"
