@@ -3,11 +3,14 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
+#include "platform/TimeText.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/QtProfile.h"
 #include "shell/CAboutDlg.h"
@@ -17,6 +20,14 @@ namespace kestrelon {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+// When the X connection breaks at logout, Qt ends the process with exit():
+// no destructor runs then, so the log is closed and archived from here.
+std::atomic<CMainFrame*> runningFrame{nullptr};
+
+void CloseLogAtExit() {
+  if (CMainFrame* frame = runningFrame.exchange(nullptr)) frame->Log().Close(FormatNow());
+}
 
 void OnSignal(int) {
   const char c = 1;
@@ -36,7 +47,10 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
 }
 
-CMonitorApp::~CMonitorApp() = default;
+CMonitorApp::~CMonitorApp() {
+  runningFrame = nullptr;
+  frame_.reset();
+}
 
 bool CMonitorApp::InitInstance() {
   instance_ = std::make_unique<SingleInstance>();
@@ -64,6 +78,9 @@ bool CMonitorApp::InitInstance() {
     return false;
   }
   QuitOnSignals();
+  runningFrame = frame_.get();
+  static const bool registered = std::atexit(CloseLogAtExit) == 0;
+  (void)registered;
   return true;
 }
 
