@@ -30,16 +30,14 @@ class HostDialog : public QDialog {
   HostDialog(DialogVariant variant, QWidget* parent);
 
  private:
-  struct Controls;
-  void BuildControls();
+  QWidget* BuildConfiguration();
+  QWidget* BuildIcmpSettings();
+  QWidget* BuildAlerts();
   void ShowValues();
   void UpdateServiceEnabling();
   void UpdateSettingsEnabling();
   bool ReadNumbers(HostRecord& into);
-  void EditAudible();
-  void EditMessage();
-  void EditEmail();
-  void EditFile();
+  void EditAlertSettings(int alert);
 
   DialogVariant variant_;
   HostRecord held_;

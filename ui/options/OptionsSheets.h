@@ -2,10 +2,26 @@
 
 #include "app/model/HostDefaults.h"
 #include "ui/options/ColumnAccess.h"
-
-class QWidget;
+#include "ui/options/PropertySheet.h"
 
 namespace kestrelon {
+
+// "Options" of the Monitor tab: Show Fields, TCP/IP, Audible, Message,
+// E-mail and File.
+class CMonitorOptionsSheet : public PropertySheet {
+  Q_OBJECT
+
+ public:
+  CMonitorOptionsSheet(QWidget* parent, HostDefaults& defaults, ColumnAccess& monitorColumns);
+};
+
+// "Options" of the Events tab: its one Show Fields page.
+class CEventsOptionsSheet : public PropertySheet {
+  Q_OBJECT
+
+ public:
+  CEventsOptionsSheet(QWidget* parent, ColumnAccess& eventsColumns);
+};
 
 // The Monitor tab's "Options" sheet: the monitor list's Show Fields page and
 // the pages of the defaults for new hosts. Edits `defaults` and the columns

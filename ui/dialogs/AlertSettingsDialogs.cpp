@@ -1,0 +1,85 @@
+#include "ui/dialogs/AlertSettingsDialogs.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/dialogs/DialogControls.h"
+
+namespace kestrelon {
+namespace {
+
+bool IsEdit(DialogVariant variant) {
+  return variant == DialogVariant::Edit;
+}
+
+int DialogId(DialogVariant variant, int addDialog) {
+  return IsEdit(variant) ? addDialog + 4 : addDialog;
+}
+
+AudiblePanel* MakeAudiblePanel(DialogVariant v) {
+  const auto id = [v](int addId) { return ControlId(v, addId); };
+  return new AudiblePanel({id(1035), id(1036), id(1037), id(1038), id(1039), id(1040), id(1046)},
+                          {QStringLiteral("Pl&ay sound repeatedly"), {}});
+}
+
+MessagePanel* MakeMessagePanel(DialogVariant v) {
+  const auto id = [v](int addId) { return ControlId(v, addId); };
+  return new MessagePanel({id(1049), id(1050), id(1051), id(1052), id(1053), id(1054), id(1055),
+                           id(1056), id(1057), id(1063)},
+                          {IsEdit(v) ? QStringLiteral("&Icon:") : QStringLiteral("&Icon"),
+                           QStringLiteral("&Always on top "), QStringLiteral("C&lose manually"),
+                           {}});
+}
+
+EmailPanel* MakeEmailPanel(DialogVariant v) {
+  const auto id = [v](int addId) { return ControlId(v, addId); };
+  return new EmailPanel({id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077)},
+                        {QStringLiteral("&First after"), QStringLiteral("E&very"),
+                         QStringLiteral("&Alerts:")});
+}
+
+FilePanel* MakeFilePanel(DialogVariant v) {
+  const auto id = [v](int addId) { return ControlId(v, addId); };
+  return new FilePanel({id(1080), id(1081), id(1082), id(1083), id(1084), id(1085), id(1091)},
+                       {});
+}
+
+}  // namespace
+
+AlertSettingsDialog::AlertSettingsDialog(int dialogId, const QString& caption, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QString::number(dialogId));
+  setWindowTitle(caption);
+}
+
+void AlertSettingsDialog::SetPanel(QWidget* panel) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  Named(buttons->button(QDialogButtonBox::Ok), 1);
+  Named(buttons->button(QDialogButtonBox::Cancel), 2);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(panel);
+  layout->addWidget(buttons);
+}
+
+AudibleSettingsDlg::AudibleSettingsDlg(DialogVariant v, QWidget* parent)
+    : AlertSettingsDialogOf(DialogId(v, 106), QStringLiteral("Audible Settings"),
+                            MakeAudiblePanel(v), parent) {}
+
+MessageSettingsDlg::MessageSettingsDlg(DialogVariant v, QWidget* parent)
+    : AlertSettingsDialogOf(DialogId(v, 107),
+                            IsEdit(v) ? QStringLiteral("Message Setting")
+                                      : QStringLiteral("Message Settings"),
+                            MakeMessagePanel(v), parent) {}
+
+EmailSettingsDlg::EmailSettingsDlg(DialogVariant v, QWidget* parent)
+    : AlertSettingsDialogOf(DialogId(v, 108), QStringLiteral("E-mail Settings"),
+                            MakeEmailPanel(v), parent) {}
+
+FileSettingsDlg::FileSettingsDlg(DialogVariant v, QWidget* parent)
+    : AlertSettingsDialogOf(DialogId(v, 109), QStringLiteral("File Settings"), MakeFilePanel(v),
+                            parent) {}
+
+}  // namespace kestrelon

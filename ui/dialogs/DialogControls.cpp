@@ -1,0 +1,172 @@
+#include "ui/dialogs/DialogControls.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <algorithm>
+#include <limits>
+
+#include "platform/qt/MessageBoxes.h"
+
+namespace kestrelon {
+namespace {
+
+// False when the text is no number; values beyond long long saturate.
+bool ParseDigits(const QString& text, long long* value) {
+  bool ok = false;
+  const qulonglong parsed = text.toULongLong(&ok);
+  if (!ok) return false;
+  *value = parsed > static_cast<qulonglong>(std::numeric_limits<long long>::max())
+               ? std::numeric_limits<long long>::max()
+               : static_cast<long long>(parsed);
+  return true;
+}
+
+QToolButton* MakeArrow(Qt::ArrowType arrow, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setArrowType(arrow);
+  button->setAutoRepeat(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setFixedSize(16, 11);
+  return button;
+}
+
+}  // namespace
+
+NumberField::NumberField(int id, int min, int max, QWidget* parent)
+    : QLineEdit(parent), min_(min), max_(max) {
+  setObjectName(QString::number(id));
+  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+}
+
+void NumberField::SetNumber(long long value) {
+  setText(QString::number(value));
+}
+
+bool NumberField::Read(int* value) {
+  long long parsed = 0;
+  if (!ParseDigits(text(), &parsed)) {
+    ShowFieldMessage(NumberMessage(), window());
+    FocusAndSelect(this);
+    return false;
+  }
+  if (parsed < min_ || parsed > max_) {
+    ShowFieldMessage(RangeMessage(min_, max_), window());
+    FocusAndSelect(this);
+    return false;
+  }
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+bool NumberField::Read(unsigned* value) {
+  int signedValue = 0;
+  if (!Read(&signedValue)) return false;
+  *value = static_cast<unsigned>(signedValue);
+  return true;
+}
+
+void NumberField::StepBy(int steps) {
+  long long current = min_;
+  ParseDigits(text(), &current);
+  const long long next = std::clamp<long long>(current + steps, min_, max_);
+  setText(QString::number(next));
+  selectAll();
+}
+
+void NumberField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+    StepBy(event->key() == Qt::Key_Up ? 1 : -1);
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+SpinButtons::SpinButtons(int id, NumberField* buddy, QWidget* parent)
+    : QWidget(parent), up_(MakeArrow(Qt::UpArrow, this)), down_(MakeArrow(Qt::DownArrow, this)) {
+  setObjectName(QString::number(id));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(up_);
+  layout->addWidget(down_);
+  connect(up_, &QToolButton::clicked, buddy, [buddy] { buddy->StepBy(1); });
+  connect(down_, &QToolButton::clicked, buddy, [buddy] { buddy->StepBy(-1); });
+}
+
+NumberField* AddNumberRow(QGridLayout* grid, int row, const QString& label, int fieldId,
+                          int spinId, int min, int max, const QString& unit,
+                          QLabel** unitLabel, SpinButtons** spin) {
+  QWidget* parent = grid->parentWidget();
+  auto* field = new NumberField(fieldId, min, max, parent);
+  field->setMaximumWidth(70);
+  auto* buttons = new SpinButtons(spinId, field, parent);
+  auto* caption = new QLabel(label, parent);
+  caption->setBuddy(field);
+  auto* box = new QHBoxLayout;
+  box->setSpacing(2);
+  box->addWidget(field);
+  box->addWidget(buttons);
+  auto* unitText = new QLabel(unit, parent);
+  box->addWidget(unitText);
+  box->addStretch();
+  grid->addWidget(caption, row, 0);
+  grid->addLayout(box, row, 1);
+  if (unitLabel) *unitLabel = unitText;
+  if (spin) *spin = buttons;
+  return field;
+}
+
+void ShowFieldMessage(const QString& text, QWidget* parent) {
+  MessageBoxRequest request;
+  request.text = text.toStdString();
+  request.style = MB_OK;
+  MessageBoxes::Show(request, parent);
+}
+
+QString RangeMessage(int min, int max) {
+  return QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max);
+}
+
+QString NumberMessage() {
+  return QStringLiteral("Please enter a positive integer.");
+}
+
+QString RemoveSpaces(const QString& text) {
+  QString result = text;
+  result.remove(QLatin1Char(' '));
+  return result;
+}
+
+QString TrimSpaces(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
+  while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
+  return text.mid(begin, end - begin);
+}
+
+QString CleanField(QLineEdit* field, Cleanup cleanup) {
+  const QString cleaned = cleanup == Cleanup::RemoveSpaces ? RemoveSpaces(field->text())
+                                                           : TrimSpaces(field->text());
+  if (cleaned != field->text()) field->setText(cleaned);
+  return cleaned;
+}
+
+bool RequireText(QLineEdit* field, const QString& message) {
+  if (!field->text().isEmpty()) return true;
+  ShowFieldMessage(message, field->window());
+  field->setFocus(Qt::OtherFocusReason);
+  field->deselect();
+  return false;
+}
+
+void FocusAndSelect(QLineEdit* field) {
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+class QGridLayout;
+class QLabel;
+class QToolButton;
+
+namespace kestrelon {
+
+// Every control carries its numeric id as its object name.
+template <class W>
+W* Named(W* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  return widget;
+}
+
+// A digits-only field with a range. Its spin buttons and the Up/Down keys
+// step it within the range; a value put in from outside is shown as it is
+// and only refused when read back.
+class NumberField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  NumberField(int id, int min, int max, QWidget* parent = nullptr);
+
+  void SetNumber(long long value);
+  // The exchange from the control: false (message shown, field focused with
+  // its text selected) when the text is no number or lies outside the range.
+  bool Read(int* value);
+  bool Read(unsigned* value);
+  void StepBy(int steps);
+  int Minimum() const { return min_; }
+  int Maximum() const { return max_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  int min_;
+  int max_;
+};
+
+// The spin control attached to a NumberField (its own id, the field's range).
+class SpinButtons : public QWidget {
+  Q_OBJECT
+
+ public:
+  SpinButtons(int id, NumberField* buddy, QWidget* parent = nullptr);
+  QToolButton* Up() const { return up_; }
+  QToolButton* Down() const { return down_; }
+
+ private:
+  QToolButton* up_;
+  QToolButton* down_;
+};
+
+// label, field, spin and unit in one row of a grid; returns the field.
+NumberField* AddNumberRow(QGridLayout* grid, int row, const QString& label, int fieldId,
+                          int spinId, int min, int max, const QString& unit = {},
+                          QLabel** unitLabel = nullptr, SpinButtons** spin = nullptr);
+
+// The refusals of the dialogs: OK button only, no icon.
+void ShowFieldMessage(const QString& text, QWidget* parent);
+QString RangeMessage(int min, int max);
+QString NumberMessage();
+
+// The two clean-ups: every space (code 32) removed, or spaces trimmed at the
+// ends; other characters, tabs included, stay.
+QString RemoveSpaces(const QString& text);
+QString TrimSpaces(const QString& text);
+
+enum class Cleanup { RemoveSpaces, TrimSpaces };
+// Cleans the field's text and writes the result back so the user sees it.
+QString CleanField(QLineEdit* field, Cleanup cleanup);
+// false (message shown, field focused, nothing selected) when empty.
+bool RequireText(QLineEdit* field, const QString& message);
+// Focus with the whole text selected, as after a failed test.
+void FocusAndSelect(QLineEdit* field);
+
+}  // namespace kestrelon

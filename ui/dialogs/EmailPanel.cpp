@@ -1,0 +1,109 @@
+#include "ui/dialogs/EmailPanel.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+#include "ui/dialogs/DialogControls.h"
+#include "ui/dialogs/EmailTest.h"
+
+namespace kestrelon {
+namespace {
+
+template <class W>
+W* AddRow(QGridLayout* grid, int row, const QString& label, W* widget) {
+  auto* caption = new QLabel(label);
+  caption->setBuddy(widget);
+  grid->addWidget(caption, row, 0, Qt::AlignTop);
+  grid->addWidget(widget, row, 1);
+  return widget;
+}
+
+}  // namespace
+
+EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule,
+                       QWidget* parent)
+    : QWidget(parent) {
+  auto* configuration = new QGroupBox(QStringLiteral("Configuration"), this);
+  auto* grid = new QGridLayout(configuration);
+  server_ = AddRow(grid, 0, QStringLiteral("&Server:"), Named(new QLineEdit, ids.server));
+  sender_ = AddRow(grid, 1, QStringLiteral("S&ender:"), Named(new QLineEdit, ids.sender));
+  recipient_ =
+      AddRow(grid, 2, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
+  subject_ = AddRow(grid, 3, QStringLiteral("S&ubject:"), Named(new QLineEdit, ids.subject));
+  message_ =
+      AddRow(grid, 4, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
+  message_->setTabChangesFocus(true);
+
+  schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
+  test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(configuration);
+  layout->addWidget(schedule_);
+  auto* testRow = new QHBoxLayout;
+  testRow->addStretch();
+  testRow->addWidget(test_);
+  layout->addLayout(testRow);
+
+  connect(test_, &QPushButton::clicked, this, &EmailPanel::Test);
+  for (QLineEdit* field : {server_, sender_, recipient_, subject_})
+    connect(field, &QLineEdit::textChanged, this, &EmailPanel::Notify);
+  connect(message_, &QPlainTextEdit::textChanged, this, &EmailPanel::Notify);
+  connect(schedule_, &AlertScheduleGroup::Edited, this, &EmailPanel::Notify);
+}
+
+void EmailPanel::Load(const EmailSettings& settings) {
+  QScopedValueRollback quiet(notify_, false);
+  server_->setText(QString::fromStdString(settings.server));
+  sender_->setText(QString::fromStdString(settings.sender));
+  recipient_->setText(QString::fromStdString(settings.recipient));
+  LoadContent(settings);
+}
+
+void EmailPanel::LoadContent(const EmailSettings& settings) {
+  subject_->setText(QString::fromStdString(settings.subject));
+  message_->setPlainText(QString::fromStdString(settings.message));
+  schedule_->Set(settings.emailSchedule);
+}
+
+bool EmailPanel::Save(EmailSettings* settings) {
+  if (!ValidateAddresses()) return false;
+  EmailSettings read;
+  read.server = server_->text().toStdString();
+  read.sender = sender_->text().toStdString();
+  read.recipient = recipient_->text().toStdString();
+  read.subject = subject_->text().toStdString();
+  read.message = message_->toPlainText().toStdString();
+  if (!schedule_->Read(&read.emailSchedule)) return false;
+  *settings = read;
+  return true;
+}
+
+void EmailPanel::Test() {
+  if (!ValidateAddresses()) return;
+  RunEmailTest({server_->text(), sender_->text(), recipient_->text(), subject_->text(),
+                message_->toPlainText()},
+               {server_, sender_, recipient_});
+}
+
+bool EmailPanel::ValidateAddresses() {
+  {
+    QScopedValueRollback quiet(notify_, false);
+    for (QLineEdit* field : {server_, sender_, recipient_})
+      CleanField(field, Cleanup::RemoveSpaces);
+  }
+  return RequireText(server_, QStringLiteral("Unrecognized server data.")) &&
+         RequireText(sender_, QStringLiteral("Unrecognized sender data.")) &&
+         RequireText(recipient_, QStringLiteral("Unrecognized recipient data."));
+}
+
+void EmailPanel::Notify() {
+  if (notify_) emit Edited();
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,81 @@
+#include "ui/dialogs/EmailTest.h"
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPointer>
+#include <atomic>
+#include <thread>
+
+#include "engine/SendTestEmail.h"
+#include "platform/qt/MessageBoxes.h"
+#include "ui/dialogs/DialogControls.h"
+
+namespace kestrelon {
+namespace {
+
+SmtpOptions& Options() {
+  static SmtpOptions options{0, SmtpTimeouts::Interactive()};
+  return options;
+}
+
+class DialogEmailView : public TestEmailView {
+ public:
+  explicit DialogEmailView(const EmailTestFields& fields) : fields_(fields) {}
+
+  void ShowMessage(const std::string& text, unsigned style) override {
+    MessageBoxRequest request;
+    request.text = text;
+    request.style = style;
+    MessageBoxes::Show(request, Window());
+  }
+
+  void FocusField(EmailField field) override {
+    QLineEdit* target = field == EmailField::Server   ? fields_.server
+                        : field == EmailField::Sender ? fields_.sender
+                                                      : fields_.recipient;
+    FocusAndSelect(target);
+  }
+
+  // The mail server may take long; the window keeps painting meanwhile but
+  // takes no input, so nothing changes under the test.
+  void RunNetworkStep(const std::function<void()>& work) override {
+    QPointer<QWidget> window = Window();
+    if (window) window->setEnabled(false);
+    QEventLoop loop;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      work();
+      done = true;
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (window) window->setEnabled(true);
+  }
+
+ private:
+  QWidget* Window() const { return fields_.server->window(); }
+
+  EmailTestFields fields_;
+};
+
+}  // namespace
+
+void RunEmailTest(const EmailTestTexts& texts, const EmailTestFields& fields) {
+  DialogEmailView view(fields);
+  SendTestEmail(view,
+                {texts.server.toStdString(), texts.sender.toStdString(),
+                 texts.recipient.toStdString(), texts.subject.toStdString(),
+                 texts.message.toStdString()},
+                Options());
+}
+
+void SetEmailTestOptions(const SmtpOptions& options) {
+  Options() = options;
+}
+
+SmtpOptions EmailTestOptions() {
+  return Options();
+}
+
+}  // namespace kestrelon

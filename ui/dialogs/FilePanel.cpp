@@ -1,0 +1,116 @@
+#include "ui/dialogs/FilePanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+#include "platform/qt/FileDialogs.h"
+#include "platform/qt/FileLauncher.h"
+#include "platform/qt/MessageBoxes.h"
+#include "ui/dialogs/DialogControls.h"
+
+namespace kestrelon {
+
+FilePanel::FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent)
+    : QWidget(parent) {
+  auto* execute = new QGroupBox(QStringLiteral("Execute a File"), this);
+  auto* grid = new QGridLayout(execute);
+  file_ = Named(new QLineEdit, ids.file);
+  browse_ = Named(new QPushButton(QStringLiteral("...")), ids.browse);
+  browse_->setMaximumWidth(30);
+  parameters_ = Named(new QLineEdit, ids.parameters);
+  startIn_ = Named(new QLineEdit, ids.startIn);
+  mode_ = Named(new QComboBox, ids.mode);
+  mode_->addItems({QStringLiteral("Normal window"), QStringLiteral("Minimized"),
+                   QStringLiteral("Maximized")});
+  grid->addWidget(file_, 0, 0, 1, 2);
+  grid->addWidget(browse_, 0, 2);
+  const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("&Parameters:"), parameters_},
+                                              {QStringLiteral("&Start in:"), startIn_},
+                                              {QStringLiteral("&Mode:"), mode_}};
+  int row = 1;
+  for (const auto& [text, widget] : rows) {
+    auto* label = new QLabel(text);
+    label->setBuddy(widget);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(widget, row++, 1, 1, 2);
+  }
+
+  schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
+  test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(execute);
+  layout->addWidget(schedule_);
+  auto* testRow = new QHBoxLayout;
+  testRow->addStretch();
+  testRow->addWidget(test_);
+  layout->addLayout(testRow);
+
+  connect(browse_, &QPushButton::clicked, this, &FilePanel::Browse);
+  connect(test_, &QPushButton::clicked, this, &FilePanel::Test);
+  for (QLineEdit* field : {file_, parameters_, startIn_})
+    connect(field, &QLineEdit::textChanged, this, &FilePanel::Notify);
+  connect(mode_, &QComboBox::currentIndexChanged, this, &FilePanel::Notify);
+  connect(schedule_, &AlertScheduleGroup::Edited, this, &FilePanel::Notify);
+}
+
+void FilePanel::Load(const FileSettings& settings) {
+  QScopedValueRollback quiet(notify_, false);
+  file_->setText(QString::fromStdString(settings.file));
+  parameters_->setText(QString::fromStdString(settings.parameters));
+  startIn_->setText(QString::fromStdString(settings.startIn));
+  LoadContent(settings);
+}
+
+void FilePanel::LoadContent(const FileSettings& settings) {
+  mode_->setCurrentIndex(settings.mode >= 0 && settings.mode < mode_->count() ? settings.mode
+                                                                             : -1);
+  schedule_->Set(settings.fileSchedule);
+}
+
+bool FilePanel::Save(FileSettings* settings) {
+  if (!ValidatePaths()) return false;
+  FileSettings read;
+  read.file = file_->text().toStdString();
+  read.parameters = parameters_->text().toStdString();
+  read.startIn = startIn_->text().toStdString();
+  read.mode = mode_->currentIndex();
+  if (!schedule_->Read(&read.fileSchedule)) return false;
+  *settings = read;
+  return true;
+}
+
+void FilePanel::Test() {
+  if (!ValidatePaths()) return;
+  const FileRequest request{file_->text().toStdString(), parameters_->text().toStdString(),
+                            startIn_->text().toStdString(), mode_->currentIndex()};
+  if (FileLauncher::Start(request)) return;
+  MessageBoxes::Error(QStringLiteral("Error occurred during file execution!"), window());
+  FocusAndSelect(file_);
+}
+
+bool FilePanel::ValidatePaths() {
+  {
+    QScopedValueRollback quiet(notify_, false);
+    for (QLineEdit* field : {file_, parameters_, startIn_}) CleanField(field, Cleanup::TrimSpaces);
+  }
+  return RequireText(file_, QStringLiteral("Unrecognized file data."));
+}
+
+void FilePanel::Browse() {
+  const QString path =
+      FileDialogs::GetOpenFileName(this, QStringLiteral("EXE Files (*.exe);;All Files (*)"));
+  if (!path.isEmpty()) file_->setText(path);
+}
+
+void FilePanel::Notify() {
+  if (notify_) emit Edited();
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,249 @@
+#include "ui/dialogs/HostDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/dialogs/AlertSettingsDialogs.h"
+#include "ui/dialogs/DialogControls.h"
+
+namespace kestrelon {
+namespace {
+
+enum Alert { kAudible, kMessage, kEmail, kFile };
+
+struct AlertControl {
+  const char* checkText;
+  int checkId;  // Add ids
+  const char* buttonText;
+  int buttonId;
+};
+
+constexpr AlertControl kAlertControls[] = {{"A&udible", 1033, "&Settings...", 1034},
+                                           {"&Message", 1047, "S&ettings...", 1048},
+                                           {"E-mai&l", 1064, "Setti&ngs...", 1065},
+                                           {"&File", 1078, "Settin&gs...", 1079}};
+
+// Opens the alert dialog of the host dialog's variant on `group`; the group
+// changes only when that dialog ends with OK.
+template <class AddDialog, class EditDialog, class Settings>
+void EditGroup(DialogVariant variant, QWidget* parent, Settings& group) {
+  auto run = [&](auto& dialog) {
+    dialog.SetValues(group);
+    if (dialog.exec() == QDialog::Accepted) group = dialog.Values();
+  };
+  if (variant == DialogVariant::Add) {
+    AddDialog dialog(parent);
+    run(dialog);
+  } else {
+    EditDialog dialog(parent);
+    run(dialog);
+  }
+}
+
+QLabel* Labelled(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
+    : QDialog(parent), variant_(variant) {
+  const bool add = variant == DialogVariant::Add;
+  setObjectName(add ? QStringLiteral("104") : QStringLiteral("105"));
+  setWindowTitle(add ? QStringLiteral("Add") : QStringLiteral("Edit"));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  Named(buttons->button(QDialogButtonBox::Ok), 1);
+  Named(buttons->button(QDialogButtonBox::Cancel), 2);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BuildConfiguration());
+  layout->addWidget(BuildIcmpSettings());
+  layout->addWidget(BuildAlerts());
+  layout->addWidget(buttons);
+
+  held_.interval = 10;
+  if (add) held_.audibleAlert = 1;
+  ShowValues();
+}
+
+QWidget* HostDialog::BuildConfiguration() {
+  const auto id = [this](int addId) { return ControlId(variant_, addId); };
+  auto* group = new QGroupBox(QStringLiteral("Configuration"));
+  auto* grid = new QGridLayout(group);
+  host_ = Named(new QLineEdit, id(1018));
+  host_->setMaxLength(static_cast<int>(kText80));
+  grid->addWidget(Labelled(QStringLiteral("&Host:"), host_), 0, 0);
+  grid->addWidget(host_, 0, 1);
+
+  auto* service = new QGroupBox(QStringLiteral("Service"));
+  auto* serviceGrid = new QGridLayout(service);
+  verify_ = Named(new QCheckBox(QStringLiteral("&Verify")), id(1019));
+  port_ = new NumberField(id(1021), 0, 65535);
+  portLabel_ = Named(Labelled(QStringLiteral("&Port:"), port_), id(1020));
+  protocol_ = Named(new QComboBox, id(1023));
+  protocol_->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
+  protocolLabel_ = Named(Labelled(QStringLiteral("Pr&otocol:"), protocol_), id(1022));
+  serviceGrid->addWidget(verify_, 0, 0);
+  serviceGrid->addWidget(portLabel_, 0, 1);
+  serviceGrid->addWidget(port_, 0, 2);
+  serviceGrid->addWidget(protocolLabel_, 0, 3);
+  serviceGrid->addWidget(protocol_, 0, 4);
+  grid->addWidget(service, 1, 0, 1, 2);
+
+  description_ = Named(new QLineEdit, id(1024));
+  description_->setMaxLength(static_cast<int>(kText80));
+  grid->addWidget(Labelled(QStringLiteral("&Description:"), description_), 2, 0);
+  grid->addWidget(description_, 2, 1);
+  auto* intervalGrid = new QGridLayout;
+  grid->addLayout(intervalGrid, 3, 0, 1, 2);
+  interval_ = AddNumberRow(intervalGrid, 0, QStringLiteral("&Interval:"), id(1025), id(1026), 1,
+                           360, QStringLiteral("min"));
+  connect(verify_, &QCheckBox::toggled, this, &HostDialog::UpdateServiceEnabling);
+  return group;
+}
+
+QWidget* HostDialog::BuildIcmpSettings() {
+  const auto id = [this](int addId) { return ControlId(variant_, addId); };
+  auto* group = new QGroupBox(QStringLiteral("ICMP Settings"));
+  auto* grid = new QGridLayout(group);
+  timeout_ = AddNumberRow(grid, 0, QStringLiteral("&Timeout:"), id(1027), id(1028), 1, 20,
+                          QStringLiteral("sec"));
+  packetSize_ = AddNumberRow(grid, 1, QStringLiteral("P&acket size:"), id(1029), id(1030), 8, 512,
+                             QStringLiteral("bytes"));
+  retries_ = AddNumberRow(grid, 2, QStringLiteral("&Retries:"), id(1031), id(1032), 0, 5);
+  return group;
+}
+
+QWidget* HostDialog::BuildAlerts() {
+  auto* group = new QGroupBox(QStringLiteral("Alerts"));
+  auto* grid = new QGridLayout(group);
+  for (int alert = kAudible; alert <= kFile; ++alert) {
+    const AlertControl& c = kAlertControls[alert];
+    alertBoxes_[alert] =
+        Named(new QCheckBox(QString::fromLatin1(c.checkText)), ControlId(variant_, c.checkId));
+    settingsButtons_[alert] = Named(new QPushButton(QString::fromLatin1(c.buttonText)),
+                                    ControlId(variant_, c.buttonId));
+    grid->addWidget(alertBoxes_[alert], alert / 2, (alert % 2) * 2);
+    grid->addWidget(settingsButtons_[alert], alert / 2, (alert % 2) * 2 + 1);
+    connect(alertBoxes_[alert], &QCheckBox::toggled, this, &HostDialog::UpdateSettingsEnabling);
+    connect(settingsButtons_[alert], &QPushButton::clicked, this,
+            [this, alert] { EditAlertSettings(alert); });
+  }
+  return group;
+}
+
+void HostDialog::SetValues(const HostRecord& host) {
+  HostRecord given = host;
+  if (variant_ == DialogVariant::Add) {
+    // Whatever the defaults say, a new host starts like this.
+    given.interval = 10;
+    given.port = 0;
+    given.protocol = Tcp;
+    given.verify = 0;
+    given.audibleAlert = 1;
+    given.messageAlert = given.emailAlert = given.fileAlert = 0;
+  }
+  held_ = given;
+  ShowValues();
+}
+
+void HostDialog::ShowValues() {
+  host_->setText(QString::fromStdString(held_.name));
+  port_->SetNumber(held_.port);
+  description_->setText(QString::fromStdString(held_.description));
+  interval_->SetNumber(held_.interval);
+  timeout_->SetNumber(held_.timeout);
+  packetSize_->SetNumber(held_.packetSize);
+  retries_->SetNumber(held_.retries);
+  verify_->setChecked(held_.verify != 0);
+  protocol_->setCurrentIndex(held_.protocol == Udp ? 1 : 0);
+  const int switches[] = {held_.audibleAlert, held_.messageAlert, held_.emailAlert,
+                          held_.fileAlert};
+  for (int alert = kAudible; alert <= kFile; ++alert)
+    alertBoxes_[alert]->setChecked(switches[alert] != 0);
+  UpdateServiceEnabling();
+  UpdateSettingsEnabling();
+}
+
+void HostDialog::UpdateServiceEnabling() {
+  const bool verify = verify_->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{portLabel_, port_, protocolLabel_, protocol_})
+    w->setEnabled(verify);
+}
+
+void HostDialog::UpdateSettingsEnabling() {
+  for (int alert = kAudible; alert <= kFile; ++alert)
+    settingsButtons_[alert]->setEnabled(alertBoxes_[alert]->isChecked());
+}
+
+void HostDialog::EditAlertSettings(int alert) {
+  switch (alert) {
+    case kAudible:
+      // The alert dialog takes the two switches as 0 or 1.
+      held_.audible.playWavFile = held_.audible.playWavFile != 0;
+      held_.audible.playSoundRepeatedly = held_.audible.playSoundRepeatedly != 0;
+      EditGroup<CMonitorAddAudibleSettingsDlg, CMonitorEditAudibleSettingsDlg>(variant_, this,
+                                                                               held_.audible);
+      break;
+    case kMessage:
+      EditGroup<CMonitorAddMessageSettingsDlg, CMonitorEditMessageSettingsDlg>(variant_, this,
+                                                                               held_.messageBox);
+      break;
+    case kEmail:
+      EditGroup<CMonitorAddEmailSettingsDlg, CMonitorEditEmailSettingsDlg>(variant_, this,
+                                                                           held_.email);
+      break;
+    case kFile:
+      EditGroup<CMonitorAddFileSettingsDlg, CMonitorEditFileSettingsDlg>(variant_, this,
+                                                                         held_.file);
+      break;
+  }
+}
+
+bool HostDialog::ReadNumbers(HostRecord& into) {
+  return port_->Read(&into.port) && interval_->Read(&into.interval) &&
+         timeout_->Read(&into.timeout) && packetSize_->Read(&into.packetSize) &&
+         retries_->Read(&into.retries);
+}
+
+void HostDialog::accept() {
+  const QString host = CleanField(host_, Cleanup::RemoveSpaces);
+  if (!RequireText(host_, QStringLiteral("Unrecognized host data."))) return;
+  HostRecord accepted = held_;
+  accepted.name = host.toStdString();
+  accepted.description = description_->text().toStdString();
+  if (!ReadNumbers(accepted)) return;
+
+  const EmailSettings& email = held_.email;
+  if (alertBoxes_[kEmail]->isChecked() &&
+      (email.server.empty() || email.sender.empty() || email.recipient.empty())) {
+    ShowFieldMessage(QStringLiteral("Unrecognized e-mail data."), this);
+    EditAlertSettings(kEmail);
+    return;
+  }
+  if (alertBoxes_[kFile]->isChecked() && held_.file.file.empty()) {
+    ShowFieldMessage(QStringLiteral("Unrecognized file data."), this);
+    EditAlertSettings(kFile);
+    return;
+  }
+  accepted.verify = verify_->isChecked() ? 1 : 0;
+  accepted.protocol = protocol_->currentIndex() == 1 ? Udp : Tcp;
+  accepted.audibleAlert = alertBoxes_[kAudible]->isChecked() ? 1 : 0;
+  accepted.messageAlert = alertBoxes_[kMessage]->isChecked() ? 1 : 0;
+  accepted.emailAlert = alertBoxes_[kEmail]->isChecked() ? 1 : 0;
+  accepted.fileAlert = alertBoxes_[kFile]->isChecked() ? 1 : 0;
+  held_ = accepted;
+  QDialog::accept();
+}
+
+}  // namespace kestrelon

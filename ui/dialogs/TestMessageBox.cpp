@@ -1,0 +1,29 @@
+#include "ui/dialogs/TestMessageBox.h"
+
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/TimedMessageBox.h"
+
+namespace kestrelon {
+
+void ShowTestMessageBox(unsigned style, const QString& text, int seconds, QWidget* owner) {
+  const QString shown = text.isEmpty() ? QStringLiteral(
+                                             "This is a message sent automatically by Kestrelon "
+                                             "while testing the settings for message alert "
+                                             "notification.")
+                                       : text;
+  const QString caption = QStringLiteral("Kestrelon Test Message");
+  if (seconds > 0) {
+    // Owned by the main window, as a real alert's box; who closed it does
+    // not matter to a test.
+    ShowTimedMessageBox(style, shown, caption, static_cast<unsigned>(seconds) * 1000, IDOK,
+                        QStringLiteral("\n\nThis message box will be closed in %d seconds..."));
+    return;
+  }
+  MessageBoxRequest request;
+  request.text = shown.toStdString();
+  request.caption = caption.toStdString();
+  request.style = style;
+  MessageBoxes::Show(request, owner);
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,206 @@
+#include "ui/options/DefaultsPages.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include "ui/dialogs/AudiblePanel.h"
+#include "ui/dialogs/DialogControls.h"
+#include "ui/dialogs/EmailPanel.h"
+#include "ui/dialogs/FilePanel.h"
+#include "ui/dialogs/MessagePanel.h"
+
+namespace kestrelon {
+
+DefaultsPage::DefaultsPage(HostDefaults& defaults, int dialogId, QWidget* parent)
+    : PropertyPage(parent), defaults_(defaults) {
+  setObjectName(QString::number(dialogId));
+}
+
+void DefaultsPage::SetContent(QWidget* content, const QString& useDefaultText, int useDefaultId) {
+  auto* useDefault = Named(new QPushButton(useDefaultText), useDefaultId);
+  connect(useDefault, &QPushButton::clicked, this, [this] {
+    UseDefault();
+    emit Changed();
+  });
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addStretch();
+  buttonRow->addWidget(useDefault);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(content);
+  layout->addLayout(buttonRow);
+  layout->addStretch();
+}
+
+// --- TCP/IP
+
+CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, 115, parent) {
+  auto* group = new QGroupBox(QStringLiteral("ICMP Settings"));
+  auto* grid = new QGridLayout(group);
+  timeout_ = AddNumberRow(grid, 0, QStringLiteral("&Timeout:"), 1170, 1171, 1, 20,
+                          QStringLiteral("sec"));
+  packetSize_ = AddNumberRow(grid, 1, QStringLiteral("&Packet size:"), 1172, 1173, 8, 512,
+                             QStringLiteral("bytes"));
+  retries_ = AddNumberRow(grid, 2, QStringLiteral("&Retries:"), 1174, 1175, 0, 5);
+  for (NumberField* field : {timeout_, packetSize_, retries_})
+    connect(field, &QLineEdit::textChanged, this, [this] {
+      if (!loading_) emit Changed();
+    });
+  SetContent(group, QStringLiteral("&Use Default"), 1176);
+}
+
+void CMonitorOptionsTCPIPPage::Initialize() {
+  values_ = defaults_;
+  Load();
+}
+
+void CMonitorOptionsTCPIPPage::Load() {
+  QScopedValueRollback quiet(loading_, true);
+  timeout_->SetNumber(values_.timeout);
+  packetSize_->SetNumber(values_.packetSize);
+  retries_->SetNumber(values_.retries);
+}
+
+bool CMonitorOptionsTCPIPPage::Leave() {
+  HostDefaults read = values_;
+  if (!timeout_->Read(&read.timeout) || !packetSize_->Read(&read.packetSize) ||
+      !retries_->Read(&read.retries))
+    return false;
+  values_ = read;
+  return true;
+}
+
+void CMonitorOptionsTCPIPPage::Apply() {
+  defaults_.timeout = values_.timeout;
+  defaults_.packetSize = values_.packetSize;
+  defaults_.retries = values_.retries;
+}
+
+void CMonitorOptionsTCPIPPage::UseDefault() {
+  const HostDefaults factory = HostDefaults::Factory();
+  values_.timeout = factory.timeout;
+  values_.packetSize = factory.packetSize;
+  values_.retries = factory.retries;
+  Load();
+}
+
+// --- Audible
+
+CMonitorOptionsAudiblePage::CMonitorOptionsAudiblePage(HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, 116, parent),
+      panel_(new AudiblePanel({1177, 1178, 1179, 1180, 1181, 1182, 1188},
+                              {QStringLiteral("Pla&y sound repeatedly"), {}})) {
+  connect(panel_, &AudiblePanel::Edited, this, &PropertyPage::Changed);
+  SetContent(panel_, QStringLiteral("&Use Default"), 1189);
+}
+
+void CMonitorOptionsAudiblePage::Initialize() {
+  values_.audible = defaults_.audible;
+  panel_->Load(values_.audible);
+}
+
+bool CMonitorOptionsAudiblePage::Leave() {
+  return panel_->Save(&values_.audible);
+}
+
+void CMonitorOptionsAudiblePage::Apply() {
+  defaults_.audible = values_.audible;
+}
+
+void CMonitorOptionsAudiblePage::UseDefault() {
+  values_.audible = HostDefaults::Factory().audible;
+  panel_->Load(values_.audible);
+}
+
+// --- Message
+
+CMonitorOptionsMessagePage::CMonitorOptionsMessagePage(HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, 117, parent),
+      panel_(new MessagePanel({1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197, 1198, 1204},
+                              {QStringLiteral("&Icon:"), QStringLiteral("A&lways on top "),
+                               QStringLiteral("Cl&ose manually"), {}})) {
+  connect(panel_, &MessagePanel::Edited, this, &PropertyPage::Changed);
+  SetContent(panel_, QStringLiteral("&Use Default"), 1205);
+}
+
+void CMonitorOptionsMessagePage::Initialize() {
+  values_.messageBox = defaults_.messageBox;
+  panel_->Load(values_.messageBox);
+}
+
+bool CMonitorOptionsMessagePage::Leave() {
+  return panel_->Save(&values_.messageBox);
+}
+
+void CMonitorOptionsMessagePage::Apply() {
+  defaults_.messageBox = values_.messageBox;
+}
+
+void CMonitorOptionsMessagePage::UseDefault() {
+  values_.messageBox = HostDefaults::Factory().messageBox;
+  panel_->Load(values_.messageBox);
+}
+
+// --- E-mail
+
+CMonitorOptionsEmailPage::CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, 118, parent),
+      panel_(new EmailPanel({1206, 1207, 1208, 1209, 1210, 1211, 1217},
+                            {QStringLiteral("&First after"), QStringLiteral("E&very"),
+                             QStringLiteral("A&lerts:")})) {
+  connect(panel_, &EmailPanel::Edited, this, &PropertyPage::Changed);
+  SetContent(panel_, QStringLiteral("Use &Default"), 1218);
+}
+
+void CMonitorOptionsEmailPage::Initialize() {
+  values_.email = defaults_.email;
+  panel_->Load(values_.email);
+}
+
+bool CMonitorOptionsEmailPage::Leave() {
+  return panel_->Save(&values_.email);
+}
+
+void CMonitorOptionsEmailPage::Apply() {
+  defaults_.email = values_.email;
+}
+
+// Server, sender and recipient are the user's own and stay.
+void CMonitorOptionsEmailPage::UseDefault() {
+  panel_->LoadContent(HostDefaults::Factory().email);
+}
+
+// --- File
+
+CMonitorOptionsFilePage::CMonitorOptionsFilePage(HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, 119, parent),
+      panel_(new FilePanel({1219, 1220, 1221, 1222, 1223, 1224, 1230},
+                           {QStringLiteral("&First after"), QStringLiteral("&Every"),
+                            QStringLiteral("A&lerts:")})) {
+  connect(panel_, &FilePanel::Edited, this, &PropertyPage::Changed);
+  SetContent(panel_, QStringLiteral("&Use Default"), 1231);
+}
+
+void CMonitorOptionsFilePage::Initialize() {
+  values_.file = defaults_.file;
+  panel_->Load(values_.file);
+}
+
+bool CMonitorOptionsFilePage::Leave() {
+  return panel_->Save(&values_.file);
+}
+
+void CMonitorOptionsFilePage::Apply() {
+  defaults_.file = values_.file;
+}
+
+// File, parameters and start-in are the user's own and stay.
+void CMonitorOptionsFilePage::UseDefault() {
+  panel_->LoadContent(HostDefaults::Factory().file);
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/model/HostDefaults.h"
+#include "ui/options/PropertySheet.h"
+
+namespace kestrelon {
+
+class AudiblePanel;
+class EmailPanel;
+class FilePanel;
+class MessagePanel;
+class NumberField;
+
+// A page of the defaults for new hosts: copies its part of `defaults` when
+// first shown and writes it back on OK or Apply. Its "Use Default" button
+// puts back the factory values.
+class DefaultsPage : public PropertyPage {
+  Q_OBJECT
+
+ protected:
+  DefaultsPage(HostDefaults& defaults, int dialogId, QWidget* parent);
+  // Lays out the page's controls above its "Use Default" button.
+  void SetContent(QWidget* content, const QString& useDefaultText, int useDefaultId);
+  virtual void UseDefault() = 0;
+
+  HostDefaults& defaults_;  // the Details window's own
+  HostDefaults values_;     // the page's copy
+};
+
+class CMonitorOptionsTCPIPPage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  void Load();
+
+  NumberField* timeout_;
+  NumberField* packetSize_;
+  NumberField* retries_;
+  bool loading_ = false;
+};
+
+class CMonitorOptionsAudiblePage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsAudiblePage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  AudiblePanel* panel_;
+};
+
+class CMonitorOptionsMessagePage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsMessagePage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  MessagePanel* panel_;
+};
+
+class CMonitorOptionsEmailPage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  EmailPanel* panel_;
+};
+
+class CMonitorOptionsFilePage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsFilePage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  FilePanel* panel_;
+};
+
+}  // namespace kestrelon
