@@ -1,17 +1,120 @@
-// Placeholder until the probe engine lands: checks are accepted and dropped.
 #include "engine/Engine.h"
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/CheckHost.h"
+#include "engine/EchoService.h"
+#include "engine/Resolver.h"
+#include "platform/Icmp.h"
+
 namespace kestrelon {
+namespace {
+
+// Checks that ignore cancellation get this long before they are dropped.
+constexpr std::chrono::milliseconds kShutdownGrace{800};
+
+// An io_context whose services can be shut down before the objects the
+// pending checks refer to are destroyed.
+class EngineIo : public asio::io_context {
+ public:
+  void DestroyPendingWork() { shutdown(); }
+};
+
+}  // namespace
 
 struct Engine::Impl {
   explicit Impl(EngineContext c) : context(c) {}
+
+  void Spawn(int position);
+  void CancelAll();
+  void OnCheckEnded(unsigned long long id);
+
   EngineContext context;
+  EngineIo io;
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  EchoService echo{io};
+  Resolver resolver{io};
+  asio::steady_timer grace{io};
+  // Engine thread only: a cancellation signal per running check.
+  std::map<unsigned long long, asio::cancellation_signal> checks;
+  unsigned long long nextCheck = 0;
+  bool stopping = false;
+  std::atomic<int> running{0};
+
+  std::mutex mutex;  // orders StartCheck against Shutdown
+  bool shutDown = false;
+  std::thread thread;
 };
 
-Engine::Engine(EngineContext context) : impl_(std::make_unique<Impl>(context)) {}
+void Engine::Impl::Spawn(int position) {
+  if (stopping) return;
+  const unsigned long long id = nextCheck++;
+  asio::cancellation_signal& signal = checks[id];
+  running.fetch_add(1);
+  asio::co_spawn(io, CheckHost(context, ProbeTools{resolver, echo}, position),
+                 asio::bind_cancellation_slot(signal.slot(), [this, id](std::exception_ptr) {
+                   // The slot is released only after this handler returns.
+                   asio::post(io, [this, id] { OnCheckEnded(id); });
+                 }));
+}
+
+void Engine::Impl::OnCheckEnded(unsigned long long id) {
+  checks.erase(id);
+  running.fetch_sub(1);
+  if (stopping && checks.empty()) grace.cancel();
+}
+
+void Engine::Impl::CancelAll() {
+  stopping = true;
+  for (auto& [id, signal] : checks) signal.emit(asio::cancellation_type::terminal);
+  echo.Close();
+  work.reset();
+  if (checks.empty()) return;
+  grace.expires_after(kShutdownGrace);
+  grace.async_wait([this](std::error_code error) {
+    if (!error) io.stop();
+  });
+}
+
+Engine::Engine(EngineContext context) : impl_(std::make_unique<Impl>(context)) {
+  impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
 Engine::~Engine() { Shutdown(); }
-void Engine::StartCheck(int) {}
-void Engine::Shutdown() {}
-bool Engine::CanOpenIcmp(std::string*) { return true; }
+
+void Engine::StartCheck(int position) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->shutDown) return;
+  asio::post(impl_->io, [impl = impl_.get(), position] { impl->Spawn(position); });
+}
+
+void Engine::Shutdown() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->shutDown) return;
+    impl_->shutDown = true;
+    asio::post(impl_->io, [impl = impl_.get()] { impl->CancelAll(); });
+  }
+  impl_->thread.join();
+  impl_->resolver.Stop();
+  // Checks still suspended (one that ignored its cancellation) are destroyed
+  // here, while everything they refer to still exists.
+  impl_->io.DestroyPendingWork();
+}
+
+int Engine::ChecksRunning() const { return impl_->running.load(); }
+
+bool Engine::CanOpenIcmp(std::string* why) { return kestrelon::CanOpenIcmp(why); }
 
 }  // namespace kestrelon

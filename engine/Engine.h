@@ -33,6 +33,8 @@ class Engine {
   // Cancels every check and waits for the engine thread; no check touches
   // the table, the log or the frame afterwards.
   void Shutdown();
+  // Checks started and not yet ended (benchmarks and tests wait on it).
+  int ChecksRunning() const;
 
   // Can this process open an ICMP echo socket of either kind? If not, why
   // tells the user what to change.

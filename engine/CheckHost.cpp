@@ -1,0 +1,111 @@
+#include "engine/CheckHost.h"
+
+#include <algorithm>
+#include <asio/this_coro.hpp>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "engine/Alerts.h"
+#include "engine/AsyncUi.h"
+#include "engine/CheckRecording.h"
+#include "engine/ServiceCheck.h"
+#include "platform/TimeText.h"
+
+namespace kestrelon {
+namespace {
+
+asio::awaitable<void> ShowError(EngineContext& context, const char* text) {
+  MessageBoxRequest request;
+  request.text = text;
+  co_await AwaitMessageBox(context.frame, co_await asio::this_coro::executor, request);
+}
+
+// The stop-sign beep and the alarm icon, after every unknown-host result
+// while monitoring.
+void AfterUnknownHost(EngineContext& context) {
+  if (context.monitoring.load() != 1) return;
+  context.frame.MessageBeep();
+  context.frame.SetTrayIcon(IDI_HOST_FAILED);
+  context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
+}
+
+asio::awaitable<void> AfterResult(EngineContext& context, int position,
+                                  const CheckStart& start, int result,
+                                  const std::string& endTime) {
+  if (context.monitoring.load() != 1) co_return;
+  if (IsGoodStatus(result)) {
+    if (AllHostsGood(context.hosts)) {
+      context.frame.SetTrayIcon(IDI_MONITOR_RUNNING);
+      context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
+    }
+  } else if (IsFailureStatus(result)) {
+    context.frame.SetTrayIcon(IDI_HOST_FAILED);
+    context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
+    co_await RaiseAlerts(context, position, start.snapshot, result, endTime);
+  }
+}
+
+// A check cancelled by shutdown ends before it records anything.
+asio::awaitable<void> EndIfCancelled() {
+  const auto state = co_await asio::this_coro::cancellation_state;
+  if (state.cancelled() != asio::cancellation_type::none)
+    throw std::system_error(asio::error::operation_aborted);
+}
+
+// The echo attempts and, once answered, the service check.
+asio::awaitable<int> Probe(EchoService& echo, const HostRecord& host, in_addr destination,
+                           std::size_t dataSize) {
+  const std::chrono::milliseconds timeout(static_cast<long long>(host.timeout) * 1000);
+  int result = NoAnswer;
+  for (std::uint32_t attempt = 0; attempt <= host.retries; ++attempt) {
+    if (!co_await echo.Echo(destination, dataSize, timeout)) {
+      result = NoAnswer;
+      continue;
+    }
+    if (host.verify != 1) co_return Alive;
+    co_return co_await CheckService(destination, host.port, host.protocol, timeout);
+  }
+  co_return result;
+}
+
+}  // namespace
+
+asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int position) {
+  const std::optional<CheckStart> start = BeginCheck(context.hosts, position, FormatNow());
+  if (!start) co_return;
+  const HostRecord& host = start->snapshot;
+  context.frame.PostToDetails(WM_HOST_STATUS, position, Verifying);
+
+  const std::optional<in_addr> destination = co_await tools.resolver.Resolve(host.name);
+  if (!destination) {
+    if (!RecordUnknownHost(context.hosts, position, *start, FormatNow())) co_return;
+    context.frame.PostToDetails(WM_HOST_STATUS, position, HostUnknown);
+    AfterUnknownHost(context);
+    co_return;
+  }
+
+  if (!tools.echo.Open()) {
+    co_await ShowError(context, kUnableToOpenPing);
+    co_return;
+  }
+  // Stored sizes beyond the request buffer are cut to it.
+  const auto dataSize = static_cast<std::size_t>(std::clamp(host.packetSize, 0, int(kMaxEchoData)));
+  std::optional<int> result;
+  try {
+    result = co_await Probe(tools.echo, host, *destination, dataSize);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!result) {
+    co_await ShowError(context, kUnableToAllocate);
+    co_return;
+  }
+  co_await EndIfCancelled();
+  const std::string endTime = FormatNow();
+
+  if (!RecordResult(context.hosts, context.log, position, *start, *result, endTime)) co_return;
+  context.frame.PostToDetails(WM_HOST_STATUS, position, *result);
+  co_await AfterResult(context, position, *start, *result, endTime);
+}
+
+}  // namespace kestrelon

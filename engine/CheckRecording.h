@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/model/HostRecord.h"
+#include "app/model/HostTable.h"
+#include "eventlog/EventLog.h"
+
+namespace kestrelon {
+
+// The start of a check: what it copied of its host, and the status before.
+struct CheckStart {
+  HostRecord snapshot;
+  int previous = NotChecked;
+};
+
+// Copies the snapshot, marks the host Verifying and notes when the check
+// started. Nothing for a position beyond the hosts in use.
+std::optional<CheckStart> BeginCheck(HostTable& hosts, int position, const std::string& now);
+
+// The recording test: the result counts only while the host keeps the name
+// the check started with and no other check has recorded first.
+bool MayRecord(const HostRecord& record, const HostRecord& snapshot);
+
+// Records a probe's result; a change from a settled status moves since and
+// writes one event line. False when the result was dropped.
+bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
+                  int result, const std::string& endTime);
+
+// Records an unknown host: no event line; since moves only when the host
+// was not unknown already. False when dropped.
+bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
+                       const std::string& now);
+
+// Every host in use is Alive or ServiceOk.
+bool AllHostsGood(const HostTable& hosts);
+
+}  // namespace kestrelon
