@@ -103,8 +103,4 @@ class SmtpClient {
   asio::streambuf input_;
 };
 
-// The whole text sent after DATA, terminating "." line included.
-std::string BuildMailText(std::string_view sender, const std::vector<std::string>& recipients,
-                          std::string_view subject, std::string_view message);
-
 }  // namespace kestrelon

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelon {
+
+// The text as one line: line breaks would end an SMTP command or a header
+// early and start another one.
+std::string WithoutLineBreaks(std::string_view text);
+
+// Header text as it may travel: unchanged when plain printable ASCII, else
+// RFC 2047 encoded words (UTF-8, base64), folded so no word exceeds 75 bytes.
+std::string EncodeHeaderText(std::string_view text);
+
+// An RFC 5322 date of the local time, in English whatever the locale.
+std::string MailDate(std::time_t when);
+
+// The text sent after DATA up to the terminating "." line: the headers, then
+// the message with CR LF line ends and a leading "." doubled.
+std::string BuildMailText(std::string_view sender, const std::vector<std::string>& recipients,
+                          std::string_view subject, std::string_view message);
+
+}  // namespace kestrelon

@@ -1,0 +1,93 @@
+#include "engine/SendTestEmail.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <exception>
+#include <memory>
+
+#include "engine/FrameServices.h"
+
+namespace kestrelon {
+namespace {
+
+constexpr const char* kTestSubject = "Kestrelon Test E-mail";
+constexpr const char* kTestMessage =
+    "This is an e-mail sent automatically by Kestrelon while testing the settings for e-mail "
+    "alert notification.";
+
+// Runs each step of the client to its end on the view's network thread; the
+// view's thread only waits, and takes the result after the step is over.
+class StepRunner {
+ public:
+  explicit StepRunner(TestEmailView& view) : view_(view) {}
+  asio::any_io_executor Executor() { return io_.get_executor(); }
+
+  int Run(asio::awaitable<int> step) {
+    int result = 0;
+    std::exception_ptr failure;
+    io_.restart();
+    asio::co_spawn(io_, std::move(step), [&](std::exception_ptr e, int r) {
+      failure = e;
+      result = r;
+    });
+    view_.RunNetworkStep([this] { io_.run(); });
+    if (failure) std::rethrow_exception(failure);
+    return result;
+  }
+
+ private:
+  TestEmailView& view_;
+  asio::io_context io_;
+};
+
+void ShowError(TestEmailView& view, const char* text) { view.ShowMessage(text, MB_ICONERROR); }
+
+void QuitReporting(TestEmailView& view, StepRunner& runner, SmtpClient& client) {
+  if (runner.Run(client.Quit()) != QuitOk)
+    ShowError(view, "Error occurred during disconnect from SMTP Server!");
+}
+
+void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
+                 const TestEmail& mail) {
+  const int connected = runner.Run(client.Connect(mail.server));
+  if (connected != ConnectOk) {
+    ShowError(view, "Error occurred during connect to the SMTP server!");
+    view.FocusField(EmailField::Server);
+    if (connected != ConnectNoHostEntry && connected != ConnectFailed)
+      QuitReporting(view, runner, client);
+    return;
+  }
+  const std::string subject = mail.subject.empty() ? kTestSubject : mail.subject;
+  const std::string message = mail.message.empty() ? kTestMessage : mail.message;
+  const int sent = runner.Run(client.SendMail(mail.sender, mail.recipients, subject, message));
+  if (sent == SendMailOk) {
+    view.ShowMessage("The test e-mail will appear in the inbox of the specified recipient.",
+                     MB_ICONINFORMATION);
+  } else {
+    ShowError(view, "Error occurred during send e-mail!");
+    if (sent == SendMailSenderRefused) view.FocusField(EmailField::Sender);
+    if (sent == SendMailRecipientRefused) view.FocusField(EmailField::Recipient);
+  }
+  QuitReporting(view, runner, client);
+}
+
+}  // namespace
+
+void SendTestEmail(TestEmailView& view, const TestEmail& mail, const SmtpOptions& options) {
+  enum class Failure { None, Socket, Other } failure = Failure::None;
+  {
+    StepRunner runner(view);
+    try {
+      SmtpClient client(runner.Executor(), options);
+      RunSequence(view, runner, client, mail);
+    } catch (const SmtpSocketError&) {
+      failure = Failure::Socket;
+    } catch (const std::exception&) {
+      failure = Failure::Other;
+    }
+  }
+  if (failure == Failure::Socket) ShowError(view, "Unable to create the socket!");
+  if (failure == Failure::Other) ShowError(view, "Unknown error occurred while sending e-mail!");
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,170 @@
+#include "engine/SmtpClient.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/read_until.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <optional>
+
+#include "engine/MailText.h"
+
+namespace kestrelon {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+constexpr auto kTuple = asio::experimental::as_tuple(asio::use_awaitable);
+
+// A reply line longer than this is no SMTP server talking.
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+
+std::uint16_t SmtpServicePort() {
+  servent entry{};
+  servent* found = nullptr;
+  char buffer[1024];
+  if (getservbyname_r("smtp", "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found)
+    return ntohs(static_cast<std::uint16_t>(found->s_port));
+  return 25;
+}
+
+// A numeric address is used as it is (inet_addr's forms, "127.1" too);
+// anything else is looked up as a name.
+asio::awaitable<std::optional<asio::ip::address_v4>> LookUp(const std::string& server,
+                                                            SmtpTimeouts::Duration timeout) {
+  in_addr numeric{};
+  if (inet_aton(server.c_str(), &numeric) != 0)
+    co_return asio::ip::address_v4(ntohl(numeric.s_addr));
+  if (server.empty()) co_return std::nullopt;
+
+  auto executor = co_await asio::this_coro::executor;
+  asio::ip::tcp::resolver resolver(executor);
+  asio::steady_timer deadline(executor, timeout);
+  auto outcome = co_await (resolver.async_resolve(asio::ip::tcp::v4(), server, "", kTuple) ||
+                           deadline.async_wait(kTuple));
+  if (outcome.index() != 0) co_return std::nullopt;
+  auto [error, results] = std::get<0>(std::move(outcome));
+  if (error || results.empty()) co_return std::nullopt;
+  co_return results.begin()->endpoint().address().to_v4();
+}
+
+}  // namespace
+
+SmtpTimeouts SmtpTimeouts::Interactive() {
+  using std::chrono::seconds;
+  SmtpTimeouts t;
+  t.connect = seconds(15);
+  t.greeting = t.command = t.dataStart = t.dataSend = seconds(30);
+  t.dataEnd = seconds(60);
+  return t;
+}
+
+SmtpClient::SmtpClient(asio::any_io_executor executor, SmtpOptions options)
+    : socket_(std::move(executor)), options_(options), input_(kMaxReplyBytes) {
+  asio::error_code error;
+  socket_.open(asio::ip::tcp::v4(), error);
+  if (error) throw SmtpSocketError();
+}
+
+SmtpClient::~SmtpClient() {
+  asio::error_code ignored;
+  socket_.close(ignored);
+}
+
+std::vector<std::string> SmtpClient::SplitRecipients(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t pos = 0;
+  while ((pos = text.find_first_not_of(" ,;", pos)) != std::string_view::npos) {
+    const std::size_t end = std::min(text.find_first_of(" ,;", pos), text.size());
+    pieces.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return pieces;
+}
+
+asio::awaitable<int> SmtpClient::Connect(std::string server) {
+  const auto address = co_await LookUp(server, options_.timeouts.connect);
+  if (!address) co_return ConnectNoHostEntry;
+
+  const std::uint16_t port = options_.port != 0 ? options_.port : SmtpServicePort();
+  asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);
+  auto outcome = co_await (socket_.async_connect({*address, port}, kTuple) ||
+                           deadline.async_wait(kTuple));
+  if (outcome.index() != 0 || std::get<0>(std::get<0>(outcome))) co_return ConnectFailed;
+
+  const std::vector<Step> steps = {
+      {"", "220", ConnectBadGreeting, options_.timeouts.greeting},
+      {"HELO localhost\r\n", "250", ConnectBadHelo, options_.timeouts.command},
+  };
+  co_return co_await Exchange(steps, ConnectSendFailed, ConnectReceiveFailed);
+}
+
+asio::awaitable<int> SmtpClient::SendMail(std::string sender, std::string recipients,
+                                          std::string subject, std::string message) {
+  const std::vector<std::string> to = SplitRecipients(recipients);
+  const SmtpTimeouts& t = options_.timeouts;
+  std::vector<Step> steps;
+  steps.push_back({"MAIL FROM:" + WithoutLineBreaks(sender) + "\r\n", "250", SendMailSenderRefused,
+                   t.command});
+  for (const std::string& recipient : to)
+    steps.push_back({"RCPT TO:" + WithoutLineBreaks(recipient) + "\r\n", "250", SendMailRecipientRefused,
+                     t.command});
+  steps.push_back({"DATA\r\n", "354", SendMailDataRefused, t.dataStart});
+  steps.push_back({BuildMailText(sender, to, subject, message), "250", SendMailMessageRefused,
+                   t.dataEnd});
+  co_return co_await Exchange(steps, SendMailSendFailed, SendMailReceiveFailed);
+}
+
+asio::awaitable<int> SmtpClient::Quit() {
+  const std::vector<Step> steps = {{"QUIT\r\n", "221", QuitBadReply, options_.timeouts.command}};
+  co_return co_await Exchange(steps, QuitSendFailed, QuitReceiveFailed);
+}
+
+asio::awaitable<int> SmtpClient::Exchange(const std::vector<Step>& steps, int sendFailed,
+                                          int receiveFailed) {
+  for (const Step& step : steps) {
+    if (!step.command.empty() && !co_await SendAll(step.command, options_.timeouts.dataSend))
+      co_return sendFailed;
+    std::string reply;
+    if (!co_await ReadReply(reply, step.replyTimeout)) co_return receiveFailed;
+    if (std::string_view(reply).substr(0, 3) != step.expectedCode) co_return step.refusedCode;
+  }
+  co_return 0;
+}
+
+asio::awaitable<bool> SmtpClient::SendAll(std::string_view bytes,
+                                          SmtpTimeouts::Duration timeout) {
+  asio::steady_timer deadline(socket_.get_executor(), timeout);
+  auto outcome = co_await (asio::async_write(socket_, asio::buffer(bytes), kTuple) ||
+                           deadline.async_wait(kTuple));
+  co_return outcome.index() == 0 && !std::get<0>(std::get<0>(outcome));
+}
+
+// Lines until the one whose code is not followed by "-"; that line's code
+// is the reply's. Bytes after it stay for the next reply. A connection
+// closed mid-reply leaves what came as the reply, so it fails the code test.
+asio::awaitable<bool> SmtpClient::ReadReply(std::string& reply, SmtpTimeouts::Duration timeout) {
+  asio::steady_timer deadline(socket_.get_executor(), timeout);
+  for (;;) {
+    auto outcome = co_await (asio::async_read_until(socket_, input_, '\n', kTuple) ||
+                             deadline.async_wait(kTuple));
+    if (outcome.index() != 0) co_return false;
+    const auto [error, length] = std::get<0>(outcome);
+    if (error && error != asio::error::eof) co_return false;
+    const std::size_t take = error ? input_.size() : length;
+    std::string line(asio::buffers_begin(input_.data()),
+                     asio::buffers_begin(input_.data()) + static_cast<std::ptrdiff_t>(take));
+    input_.consume(take);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (error || line.size() < 4 || line[3] != '-') {
+      reply = std::move(line);
+      co_return true;
+    }
+  }
+}
+
+}  // namespace kestrelon

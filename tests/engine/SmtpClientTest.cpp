@@ -1,0 +1,256 @@
+#include "engine/SmtpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/this_coro.hpp>
+#include <regex>
+
+#include "engine/MailText.h"
+#include "tests/engine/SmtpTestServers.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScriptedSmtpServer;
+
+constexpr int kNotCalled = -1;
+constexpr int kAnyCode = -2;  // the kernel decides between two honest answers
+
+SmtpOptions Options(std::uint16_t port, SmtpTimeouts::Duration wait = 5s) {
+  SmtpOptions options;
+  options.port = port;
+  options.timeouts = {wait, wait, wait, wait, wait, wait};
+  return options;
+}
+
+struct Mail {
+  std::string server = "127.0.0.1";
+  std::string sender = "monitor@example.com";
+  std::string recipients = "ops@example.com";
+  std::string subject = "Alert";
+  std::string message = "Host down";
+};
+
+struct Codes {
+  int connect = kNotCalled;
+  int send = kNotCalled;
+  int quit = kNotCalled;
+};
+
+// One mail in the order every caller uses.
+Codes SendOne(const SmtpOptions& options, const Mail& mail = {}) {
+  asio::io_context io;
+  Codes codes;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        SmtpClient client(co_await asio::this_coro::executor, options);
+        codes.connect = co_await client.Connect(mail.server);
+        if (codes.connect == ConnectOk)
+          codes.send = co_await client.SendMail(mail.sender, mail.recipients, mail.subject,
+                                                mail.message);
+        if (codes.connect != ConnectNoHostEntry && codes.connect != ConnectFailed)
+          codes.quit = co_await client.Quit();
+      },
+      [](std::exception_ptr e) {
+        if (e) std::rethrow_exception(e);
+      });
+  io.run();
+  return codes;
+}
+
+const std::string kOk = "250 ok\r\n";
+std::vector<std::string> Accepting(std::string greeting = "220 mail ready\r\n") {
+  return {greeting, kOk, kOk, kOk, "354 go ahead\r\n", kOk, "221 bye\r\n"};
+}
+
+struct ScriptCase {
+  const char* name;
+  std::vector<std::string> script;
+  Codes expected;
+  bool shortWaits = false;
+};
+
+class SmtpScriptTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SmtpScriptTest, GivesTheCodeOfTheFailingStep) {
+  const ScriptCase& c = GetParam();
+  ScriptedSmtpServer server(c.script);
+  const Codes codes = SendOne(Options(server.Port(), c.shortWaits ? 300ms : 5s));
+  EXPECT_EQ(codes.connect, c.expected.connect);
+  EXPECT_EQ(codes.send, c.expected.send);
+  if (c.expected.quit != kAnyCode) {
+    EXPECT_EQ(codes.quit, c.expected.quit);
+  }
+}
+
+std::vector<std::string> With(std::vector<std::string> script, std::size_t index,
+                              std::string reply) {
+  script[index] = std::move(reply);
+  return script;
+}
+
+// Script positions: 0 greeting, 1 HELO, 2 MAIL, 3 RCPT, 4 DATA, 5 text, 6 QUIT.
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SmtpScriptTest,
+    ::testing::Values(
+        ScriptCase{"AllAccepted", Accepting(), {0, 0, 0}},
+        ScriptCase{"GreetingRefused", {"554 go away\r\n", "221 bye\r\n"}, {5, kNotCalled, 0}},
+        ScriptCase{"GreetingTooShort", {"22\r\n", "221 bye\r\n"}, {5, kNotCalled, 0}},
+        ScriptCase{"HeloRefused", {"220 hi\r\n", "501 no\r\n", "221 bye\r\n"}, {6, kNotCalled, 0}},
+        ScriptCase{"GreetingInPieces", Accepting("22|0 mail| ready\r\n"), {0, 0, 0}},
+        ScriptCase{"MultiLineGreeting",
+                   Accepting("220-mail.example ESMTP\r\n220-no spam\r\n220 ready\r\n"),
+                   {0, 0, 0}},
+        ScriptCase{"MultiLineReplyInPieces",
+                   With(Accepting(), 2, "250-first|\r\n250-sec|ond\r|\n25|0 last\r\n"),
+                   {0, 0, 0}},
+        ScriptCase{"LastLineOfAReplyDecides",
+                   {"220 hi\r\n", kOk, "250-fine\r\n550 no\r\n", "221 bye\r\n"},
+                   {0, 3, 0}},
+        ScriptCase{"SenderRefused", {"220 hi\r\n", kOk, "550 no\r\n", "221 bye\r\n"},
+                   {0, 3, 0}},
+        ScriptCase{"RecipientAnswered251",
+                   {"220 hi\r\n", kOk, kOk, "251 forwarded\r\n", "221 bye\r\n"},
+                   {0, 4, 0}},
+        ScriptCase{"DataRefused",
+                   {"220 hi\r\n", kOk, kOk, kOk, "554 no\r\n", "221 bye\r\n"},
+                   {0, 5, 0}},
+        ScriptCase{"MessageRefused", With(Accepting(), 5, "554 rejected\r\n"), {0, 6, 0}},
+        ScriptCase{"QuitRefused", With(Accepting(), 6, "500 what\r\n"), {0, 0, 3}},
+        ScriptCase{"ClosedInsteadOfGreeting", {"<close>"}, {5, kNotCalled, kAnyCode}},
+        ScriptCase{"ClosedAfterMailFrom", {"220 hi\r\n", kOk, "<close>"}, {0, 3, kAnyCode}},
+        ScriptCase{"SilentGreeting", {"<silent>"}, {4, kNotCalled, 2}, true},
+        ScriptCase{"SilentAfterMessage", With(Accepting(), 5, "<silent>"), {0, 2, 2}, true},
+        ScriptCase{"SilentQuit", With(Accepting(), 6, "<silent>"), {0, 0, 2}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmtpClientTest, ConnectWithoutServerOrListener) {
+  EXPECT_EQ(SendOne(Options(test::ClosedPort()), Mail{.server = ""}).connect, ConnectNoHostEntry);
+  const Codes refused = SendOne(Options(test::ClosedPort()));
+  EXPECT_EQ(refused.connect, ConnectFailed);
+  EXPECT_EQ(refused.quit, kNotCalled);
+}
+
+TEST(SmtpClientTest, DialogueForThreeRecipients) {
+  ScriptedSmtpServer server({"220 hi\r\n", kOk, kOk, kOk, kOk, kOk, "354 go\r\n", kOk,
+                             "221 bye\r\n"});
+  Mail mail;
+  mail.recipients = "a@x.test;b@y.test, c@z.test";
+  ASSERT_EQ(SendOne(Options(server.Port()), mail).send, SendMailOk);
+
+  const auto received = server.Received();
+  ASSERT_EQ(received.size(), 8u);
+  const std::vector<std::string> commands(received.begin(), received.begin() + 6);
+  EXPECT_EQ(commands, (std::vector<std::string>{"HELO localhost\r\n",
+                                                "MAIL FROM:monitor@example.com\r\n",
+                                                "RCPT TO:a@x.test\r\n", "RCPT TO:b@y.test\r\n",
+                                                "RCPT TO:c@z.test\r\n", "DATA\r\n"}));
+  EXPECT_EQ(received[6].rfind("To:a@x.test, b@y.test, c@z.test\r\nSubject:Alert\r\n", 0), 0u);
+  EXPECT_EQ(received[7], "QUIT\r\n");
+}
+
+TEST(SmtpClientTest, OnlySeparatorsGiveNoRecipient) {
+  ScriptedSmtpServer server({"220 hi\r\n", kOk, kOk, "554 no valid recipients\r\n", "221 bye\r\n"});
+  Mail mail;
+  mail.recipients = " ,; ;,";
+  EXPECT_EQ(SendOne(Options(server.Port()), mail).send, SendMailDataRefused);
+  const auto received = server.Received();
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(received[2], "DATA\r\n");
+}
+
+TEST(SmtpClientTest, LineBreaksNeverStartAnotherCommand) {
+  ScriptedSmtpServer server(Accepting());
+  Mail mail;
+  mail.sender = "a@x.test\r\nRCPT TO:victim@y.test";
+  mail.subject = "one\r\nBcc: victim@y.test";
+  ASSERT_EQ(SendOne(Options(server.Port()), mail).send, SendMailOk);
+  const auto received = server.Received();
+  EXPECT_EQ(received[1], "MAIL FROM:a@x.test  RCPT TO:victim@y.test\r\n");
+  EXPECT_NE(received[4].find("Subject:one  Bcc: victim@y.test\r\n"), std::string::npos);
+}
+
+TEST(MailTextTest, SplitsRecipients) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SmtpClient::SplitRecipients("a;b, c  d,,;e"), (V{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(SmtpClient::SplitRecipients(";, "), V{});
+  EXPECT_EQ(SmtpClient::SplitRecipients(""), V{});
+}
+
+TEST(MailTextTest, BodyLinesEndInCrLfAndLeadingDotsAreDoubled) {
+  struct Case {
+    const char* message;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"a\nb", "a\r\nb"},
+      {"a\r\nb\rc", "a\r\nb\r\nc"},
+      {".start\n.\nmid.dle\n..two", "..start\r\n..\r\nmid.dle\r\n...two"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string text = BuildMailText("s@x", {"r@y"}, "S", c.message);
+    const std::size_t begin = text.find("\r\n\r\n") + 4;
+    EXPECT_EQ(text.substr(begin), std::string(c.body) + "\r\n\r\n.\r\n") << c.message;
+  }
+}
+
+TEST(MailTextTest, Headers) {
+  const std::string text = BuildMailText("s@x.test", {"a@y.test", "b@y.test"}, "Down", "x");
+  const std::regex headers(
+      "To:a@y.test, b@y.test\r\nSubject:Down\r\nFrom: s@x.test\r\n"
+      "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{1,2} [A-Z][a-z]{2} [0-9]{4} "
+      "[0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}\r\n"
+      "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n[\\s\\S]*");
+  EXPECT_TRUE(std::regex_match(text, headers)) << text;
+}
+
+TEST(MailTextTest, EncodesSubjectsThatAreNotPlainAscii) {
+  EXPECT_EQ(EncodeHeaderText("Host down"), "Host down");
+  EXPECT_EQ(EncodeHeaderText("St\xC3\xB6rung"), "=?UTF-8?B?U3TDtnJ1bmc=?=");
+  // 30 two-byte letters: 60 bytes, folded into two words without cutting one.
+  std::string umlauts;
+  for (int i = 0; i < 30; ++i) umlauts += "\xC3\xBC";
+  const std::string encoded = EncodeHeaderText(umlauts);
+  const std::size_t fold = encoded.find("\r\n ");
+  ASSERT_NE(fold, std::string::npos);
+  EXPECT_LE(fold, 75u);
+  EXPECT_EQ(encoded.substr(0, 10), "=?UTF-8?B?");
+  EXPECT_EQ(encoded.find("\r\n ", fold + 1), std::string::npos);
+  EXPECT_EQ(encoded.substr(fold + 3, 10), "=?UTF-8?B?");
+}
+
+TEST(SmtpRealServerTest, StoredMailHasHeadersBodyAndDots) {
+  test::TempDir dir;
+  test::RealSmtpServer server(dir.Path());
+  if (server.Port() == 0) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+  Mail mail;
+  mail.recipients = "a@example.com; b@example.com";
+  mail.subject = "Kestrelon Alert Notification";
+  mail.message = "first line\n.hidden line\n.\nlast line";
+  const Codes codes = SendOne(Options(server.Port()), mail);
+  ASSERT_EQ(codes.connect, 0);
+  ASSERT_EQ(codes.send, 0);
+  EXPECT_EQ(codes.quit, 0);
+
+  const auto stored = server.WaitForMail(1);
+  EXPECT_EQ(stored.from, "monitor@example.com");
+  EXPECT_EQ(stored.to, (std::vector<std::string>{"a@example.com", "b@example.com"}));
+  EXPECT_EQ(stored.data.rfind("To:a@example.com, b@example.com\r\n"
+                              "Subject:Kestrelon Alert Notification\r\n"
+                              "From: monitor@example.com\r\n",
+                              0),
+            0u);
+  EXPECT_NE(stored.data.find("\r\n\r\nfirst line\r\n.hidden line\r\n.\r\nlast line\r\n"),
+            std::string::npos)
+      << stored.data;
+  EXPECT_EQ(std::regex_search(stored.data, std::regex("[^\r]\n")), false) << "bare LF";
+}
+
+}  // namespace
+}  // namespace kestrelon

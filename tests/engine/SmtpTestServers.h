@@ -1,0 +1,224 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrelon::test {
+
+// A listening TCP socket on 127.0.0.1 with a port of the kernel's choice.
+inline int ListenOnLoopback(std::uint16_t* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A loopback port nobody listens on.
+inline std::uint16_t ClosedPort() {
+  std::uint16_t port = 0;
+  close(ListenOnLoopback(&port));
+  return port;
+}
+
+// Plays one SMTP conversation from a script: the first entry is the
+// greeting, each further entry answers the next command the client sends
+// (the mail text after an accepted DATA counts as one command). "|" in an
+// entry splits it into pieces sent apart; "<close>" closes the connection;
+// "<silent>" stops answering. Everything the client sent is kept.
+class ScriptedSmtpServer {
+ public:
+  explicit ScriptedSmtpServer(std::vector<std::string> script) : script_(std::move(script)) {
+    listener_ = ListenOnLoopback(&port_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedSmtpServer() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+
+  std::uint16_t Port() const { return port_; }
+  std::vector<std::string> Received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  // Waits for the fd to become readable, giving up when the test ends.
+  bool WaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!stop_) {
+      if (poll(&p, 1, 20) > 0) return true;
+    }
+    return false;
+  }
+
+  void Serve() {
+    if (!WaitReadable(listener_)) return;
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    const int one = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Converse(client);
+    while (!stop_ && ReadUntil(client, "\r\n").size() > 0) {
+    }
+    close(client);
+  }
+
+  void Converse(int client) {
+    std::size_t next = 0;
+    bool inData = false;
+    if (!Answer(client, script_[next++])) return;
+    while (next < script_.size()) {
+      const std::string command = ReadUntil(client, inData ? "\r\n.\r\n" : "\r\n");
+      if (command.empty()) return;
+      {
+        std::lock_guard lock(mutex_);
+        received_.push_back(command);
+      }
+      const std::string& reply = script_[next++];
+      inData = !inData && command == "DATA\r\n" && reply.rfind("354", 0) == 0;
+      if (!Answer(client, reply)) return;
+    }
+  }
+
+  bool Answer(int client, const std::string& reply) {
+    if (reply == "<close>") {
+      shutdown(client, SHUT_RDWR);
+      return false;
+    }
+    if (reply == "<silent>") {
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return false;
+    }
+    std::stringstream pieces(reply);
+    std::string piece;
+    bool first = true;
+    while (std::getline(pieces, piece, '|')) {
+      if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      first = false;
+      send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
+    }
+    return true;
+  }
+
+  std::string ReadUntil(int client, const std::string& end) {
+    while (pending_.find(end) == std::string::npos) {
+      if (!WaitReadable(client)) return {};
+      char buffer[4096];
+      const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) return {};
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::size_t length = pending_.find(end) + end.size();
+    std::string text = pending_.substr(0, length);
+    pending_.erase(0, length);
+    return text;
+  }
+
+  std::vector<std::string> script_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> received_;
+  std::string pending_;
+  std::thread thread_;
+};
+
+// A real mail server process (Debian's aiosmtpd) on 127.0.0.1 that stores
+// every mail it accepts, started and ended by the test.
+class RealSmtpServer {
+ public:
+  struct Mail {
+    std::string from;
+    std::vector<std::string> to;
+    std::string data;
+  };
+
+  explicit RealSmtpServer(const std::filesystem::path& folder) : folder_(folder) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      const std::string script = SinkScript().string();
+      execl("/usr/bin/python3", "python3", script.c_str(), folder_.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    char text[16] = {};
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 20000) > 0 && read(out[0], text, sizeof text - 1) > 0) port_ = std::atoi(text);
+    // Open until the end: the server may still be writing the line end.
+    output_ = out[0];
+  }
+  ~RealSmtpServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+
+  // 0 when the server could not be started.
+  std::uint16_t Port() const { return static_cast<std::uint16_t>(port_); }
+
+  // Mail number n (from 1), waiting a little for the server to store it.
+  Mail WaitForMail(int n) const {
+    const auto base = folder_ / std::to_string(n);
+    for (int i = 0; i < 500 && !std::filesystem::exists(base.string() + ".data"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Mail mail{Read(base.string() + ".from"), {}, Read(base.string() + ".data")};
+    std::stringstream to(Read(base.string() + ".to"));
+    for (std::string line; std::getline(to, line);) mail.to.push_back(line);
+    return mail;
+  }
+
+ private:
+  static std::filesystem::path SinkScript() {
+    if (const char* source = std::getenv("KESTRELON_SOURCE_DIR"))
+      return std::filesystem::path(source) / "tests/engine/smtp_sink.py";
+    return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() /
+                                     "smtp_sink.py");
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+  int output_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace kestrelon::test

@@ -1,0 +1,45 @@
+"""A mail server for the tests: takes every mail on 127.0.0.1 and stores it.
+
+Prints the port it listens on, then for mail number N writes N.from (the
+envelope sender), N.to (the envelope recipients, one a line) and N.data
+(the content as received, after the server's own dot handling) into the
+folder given as its argument.
+"""
+import asyncio
+import os
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+
+class Sink:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    def _write(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path + ".tmp", "wb") as f:
+            f.write(data)
+        os.rename(path + ".tmp", path)
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        n = self.count
+        self._write(f"{n}.from", envelope.mail_from.encode())
+        self._write(f"{n}.to", "\n".join(envelope.rcpt_tos).encode())
+        # .data last: the test waits for it
+        self._write(f"{n}.data", envelope.original_content)
+        return "250 OK"
+
+
+async def main():
+    handler = Sink(sys.argv[1])
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(
+        lambda: SMTP(handler, hostname="sink.test"), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    await asyncio.Event().wait()
+
+
+asyncio.run(main())
