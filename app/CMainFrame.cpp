@@ -11,6 +11,7 @@
 #include "shell/Commands.h"
 #include "shell/Help.h"
 #include "shell/OnlineLinks.h"
+#include "ui/details/CDetailsDlg.h"
 
 namespace kestrelon {
 
@@ -105,7 +106,11 @@ void CMainFrame::OnStartStop() {
 
 void CMainFrame::OnDetails() {
   detailsEnabled_ = false;
-  // The Details window arrives with its own part of the program.
+  {
+    // Saves its placement, columns and defaults when it goes.
+    CDetailsDlg details(*this);
+    details.exec();
+  }
   detailsEnabled_ = true;
 }
 

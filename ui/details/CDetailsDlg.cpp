@@ -1,0 +1,339 @@
+#include "ui/details/CDetailsDlg.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/model/HostStore.h"
+#include "app/model/SettingsKeys.h"
+#include "engine/FrameServices.h"
+#include "eventlog/EventLog.h"
+#include "platform/qt/FileDialogs.h"
+#include "shell/CSystemTray.h"
+#include "shell/Help.h"
+#include "ui/details/StatusImages.h"
+#include "ui/options/OptionsSheets.h"
+
+namespace kestrelon {
+namespace {
+
+enum Command {
+  kClose = 2,
+  kAdd = 1008, kEdit = 1009, kRemove = 1010, kStopSound = 1011, kRefreshMonitor = 1012,
+  kMonitorOptions = 1013, kOpen = 1015, kRefreshEvents = 1016, kEventsOptions = 1017,
+};
+constexpr int kMonitorButtons[] = {kAdd, kEdit, kRemove, kStopSound, kRefreshMonitor,
+                                   kMonitorOptions};
+constexpr int kEventsButtons[] = {kOpen, kRefreshEvents, kEventsOptions};
+constexpr int kShowNormal = 1;
+constexpr int kShowMaximized = 3;
+
+void SetupList(QTreeView& list, int id) {
+  list.setObjectName(QString::number(id));
+  list.setRootIsDecorated(false);
+  list.setItemsExpandable(false);
+  list.setUniformRowHeights(true);
+  list.setAllColumnsShowFocus(true);
+  list.setSelectionBehavior(QAbstractItemView::SelectRows);
+  list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list.setIconSize(kStatusImageSize);
+  list.setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QAction* AddMenuItem(QMenu& menu, int id, const QString& text, bool enabled = true) {
+  QAction* action = menu.addAction(text);
+  action->setObjectName(QString::number(id));
+  action->setEnabled(enabled);
+  return action;
+}
+
+}  // namespace
+
+CDetailsDlg::CDetailsDlg(DetailsFrame& frame, QWidget* parent)
+    : QDialog(parent), frame_(frame), editor_(frame, monitorModel_, defaults_, this) {
+  setWindowTitle(QString::fromLatin1(kDetailsTitle));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+  BuildControls();
+  LoadPlacement();
+
+  Profile& settings = frame_.Settings();
+  monitorColumns_->Load(settings);
+  eventsColumns_->Load(settings);
+  defaults_ = LoadDefaults(settings);
+  monitorModel_.Fill(frame_.Hosts(), frame_.Monitoring());
+  buttons_[kStopSound]->setEnabled(frame_.SoundPlaying());
+  UpdateWindowIcon();
+  ShowMonitorPage();
+  tabs_->setFocus();
+
+  editor_.onAllRemoved = [this] { setWindowIcon(CSystemTray::LoadIcon(IDI_MONITOR_RUNNING)); };
+  frame_.SetDetailsSink(
+      [this](int message, int wParam, int lParam) { OnNotification(message, wParam, lParam); });
+}
+
+CDetailsDlg::~CDetailsDlg() {
+  frame_.SetDetailsSink(nullptr);
+  SaveState();
+}
+
+void CDetailsDlg::BuildControls() {
+  tabs_ = new QTabBar(this);
+  tabs_->setObjectName(QStringLiteral("1006"));
+  tabs_->setDrawBase(true);
+  tabs_->addTab(TabImage(DetailsTab::Monitor), QStringLiteral("Monitor"));
+  tabs_->addTab(TabImage(DetailsTab::Events), QStringLiteral("Events"));
+  connect(tabs_, &QTabBar::currentChanged, this,
+          [this](int tab) { tab == 0 ? ShowMonitorPage() : ShowEventsPage(); });
+
+  monitorList_ = new QTreeView(this);
+  SetupList(*monitorList_, 1007);
+  monitorList_->setModel(&monitorModel_);
+  monitorList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  monitorList_->header()->setSectionsClickable(false);
+  monitorColumns_ = std::make_unique<ListColumns>(*monitorList_->header(), kMonitorColumnKeys,
+                                                  kMonitorColumns, kMonitorSection);
+  connect(monitorList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CDetailsDlg::UpdateEditRemove);
+  connect(monitorList_, &QTreeView::doubleClicked, this,
+          [this] { editor_.EditHost(SelectedHostRows()); });
+  connect(monitorList_, &QWidget::customContextMenuRequested, this,
+          [this] { ShowMenu(MonitorContextMenu()); });
+
+  eventsList_ = new CSortListCtrl(this);
+  SetupList(*eventsList_, 1014);
+  eventsColumns_ = std::make_unique<ListColumns>(eventsList_->Header(), kEventsColumnKeys,
+                                                 kEventsColumns, kEventsSection);
+  connect(eventsList_, &QWidget::customContextMenuRequested, this,
+          [this] { ShowMenu(EventsContextMenu()); });
+
+  auto* upper = new QVBoxLayout;
+  for (auto [id, text] : {std::pair{kAdd, "&Add..."}, {kEdit, "&Edit..."}, {kRemove, "&Remove"},
+                          {kStopSound, "&Stop Sound"}, {kOpen, "&Open..."}})
+    upper->addWidget(AddButton(id, QString::fromLatin1(text)));
+  auto* lower = new QVBoxLayout;
+  for (auto [id, text] : {std::pair{kRefreshMonitor, "Re&fresh"}, {kRefreshEvents, "&Refresh"},
+                          {kMonitorOptions, "&Options..."}, {kEventsOptions, "O&ptions..."},
+                          {kClose, "&Close"}})
+    lower->addWidget(AddButton(id, QString::fromLatin1(text)));
+  buttons_[kEdit]->setEnabled(false);
+  buttons_[kRemove]->setEnabled(false);
+  buttons_[kStopSound]->setEnabled(false);
+
+  auto* buttonColumn = new QVBoxLayout;
+  buttonColumn->addLayout(upper);
+  buttonColumn->addStretch(1);
+  buttonColumn->addLayout(lower);
+  auto* page = new QHBoxLayout;
+  page->addWidget(monitorList_, 1);
+  page->addWidget(eventsList_, 1);
+  page->addLayout(buttonColumn);
+  auto* window = new QVBoxLayout(this);
+  window->addWidget(tabs_);
+  window->addLayout(page, 1);
+
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { ShowHelp(this, QStringLiteral("Kestrelon.htm")); });
+}
+
+QPushButton* CDetailsDlg::AddButton(int id, const QString& text) {
+  auto* button = new QPushButton(text, this);
+  button->setObjectName(QString::number(id));
+  // Enter with a list or the tabs focused closes the window: no button may
+  // take it over as the dialog's default.
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+  buttons_[id] = button;
+  return button;
+}
+
+QSize CDetailsDlg::TemplateSize() const {
+  // 350 x 209 dialog units of the window's font.
+  const QFontMetrics metrics(font());
+  return {350 * metrics.averageCharWidth() / 4, 209 * metrics.height() / 8};
+}
+
+void CDetailsDlg::LoadPlacement() {
+  const QSize size = TemplateSize();
+  setMinimumSize(size);
+  const QScreen* screen = this->screen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+  placement_.normal = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
+  placement_.showState = kShowNormal;
+
+  Profile& settings = frame_.Settings();
+  QRect& r = placement_.normal;
+  placement_.showState = settings.GetInt(kWindowSection, kShowStateKey, placement_.showState);
+  const int left = settings.GetInt(kWindowSection, kLeftKey, r.left());
+  const int top = settings.GetInt(kWindowSection, kTopKey, r.top());
+  const int right = settings.GetInt(kWindowSection, kRightKey, r.left() + r.width());
+  const int bottom = settings.GetInt(kWindowSection, kBottomKey, r.top() + r.height());
+  r = QRect(QPoint(left, top), QSize(right - left, bottom - top));
+
+  setGeometry(r);
+  if (placement_.showState == kShowMaximized) setWindowState(Qt::WindowMaximized);
+}
+
+void CDetailsDlg::StorePlacement() {
+  placement_.showState = isMaximized() ? kShowMaximized : kShowNormal;
+  placement_.normal = normalGeometry();
+}
+
+void CDetailsDlg::reject() {
+  StorePlacement();
+  QDialog::reject();
+}
+
+void CDetailsDlg::SaveState() {
+  if (saved_) return;
+  saved_ = true;
+  Profile& settings = frame_.Settings();
+  const QRect& r = placement_.normal;
+  settings.WriteInt(kWindowSection, kShowStateKey, placement_.showState);
+  settings.WriteInt(kWindowSection, kLeftKey, r.left());
+  settings.WriteInt(kWindowSection, kTopKey, r.top());
+  settings.WriteInt(kWindowSection, kRightKey, r.left() + r.width());
+  settings.WriteInt(kWindowSection, kBottomKey, r.top() + r.height());
+  monitorColumns_->Save(settings);
+  eventsColumns_->Save(settings);
+  SaveDefaults(settings, defaults_);
+}
+
+void CDetailsDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier) {
+    // A focused button takes Enter; anywhere else Enter is OK, which closes
+    // the window without taking its current placement.
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+      button->click();
+    else
+      accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CDetailsDlg::OnNotification(int message, int wParam, int lParam) {
+  if (message == WM_PROGRAM_STATUS)
+    UpdateWindowIcon();
+  else if (message == WM_HOST_STATUS)
+    monitorModel_.OnHostStatus(wParam, lParam, frame_.Hosts());
+  else if (message == WM_SOUND_PLAYING)
+    buttons_[kStopSound]->setEnabled(true);
+}
+
+void CDetailsDlg::UpdateWindowIcon() { setWindowIcon(frame_.TrayIcon()); }
+
+void CDetailsDlg::OnCommand(int id) {
+  switch (id) {
+    case kAdd: editor_.AddHost(); break;
+    case kEdit: editor_.EditHost(SelectedHostRows()); break;
+    case kRemove: editor_.RemoveHosts(SelectedHostRows()); break;
+    case kStopSound: StopSound(); break;
+    case kRefreshMonitor: editor_.RefreshMonitor(); break;
+    case kMonitorOptions: RunMonitorOptions(this, defaults_, *monitorColumns_); break;
+    case kOpen: OpenEventFile(); break;
+    case kRefreshEvents: LoadEventFile(QString::fromLatin1(kEventLogFile)); break;
+    case kEventsOptions: RunEventsOptions(this, *eventsColumns_); break;
+    case kClose: reject(); break;
+    default: break;
+  }
+}
+
+std::vector<int> CDetailsDlg::SelectedHostRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : monitorList_->selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void CDetailsDlg::UpdateEditRemove() {
+  const std::size_t selected = SelectedHostRows().size();
+  buttons_[kEdit]->setEnabled(selected == 1);
+  buttons_[kRemove]->setEnabled(selected >= 1);
+}
+
+void CDetailsDlg::StopSound() {
+  frame_.StopSound();
+  buttons_[kStopSound]->setEnabled(false);
+}
+
+void CDetailsDlg::ShowMonitorPage() {
+  eventsList_->hide();
+  for (int id : kEventsButtons) buttons_[id]->hide();
+  monitorList_->show();
+  for (int id : kMonitorButtons) buttons_[id]->show();
+}
+
+void CDetailsDlg::ShowEventsPage() {
+  monitorList_->hide();
+  for (int id : kMonitorButtons) buttons_[id]->hide();
+  eventsList_->show();
+  for (int id : kEventsButtons) buttons_[id]->show();
+  LoadEventFile(QString::fromLatin1(kEventLogFile));
+}
+
+void CDetailsDlg::LoadEventFile(const QString& path) {
+  // Titles do not react to clicks while the rows are replaced; the list's
+  // own sort state stays, only the arrow goes.
+  eventsList_->setEnabled(false);
+  CSortHeaderCtrl& header = eventsList_->Header();
+  header.SetSortArrow(-1, false);
+  header.setSectionsClickable(false);
+  eventsList_->Model().SetFileRows(ReadEventFile(path.toStdString()));
+  header.setSectionsClickable(true);
+  eventsList_->setEnabled(true);
+}
+
+void CDetailsDlg::OpenEventFile() {
+  const QString path = FileDialogs::GetOpenFileName(nullptr, QStringLiteral("LOG Files (*.log)"));
+  if (!path.isEmpty()) LoadEventFile(path);
+}
+
+std::unique_ptr<QMenu> CDetailsDlg::MonitorContextMenu() {
+  const std::size_t selected = SelectedHostRows().size();
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName(QStringLiteral("124"));
+  AddMenuItem(*menu, kAdd, QStringLiteral("&Add..."));
+  AddMenuItem(*menu, kEdit, QStringLiteral("&Edit..."), selected == 1);
+  AddMenuItem(*menu, kRemove, QStringLiteral("&Remove"), selected >= 1);
+  menu->addSeparator();
+  AddMenuItem(*menu, kStopSound, QStringLiteral("&Stop Sound"), frame_.SoundPlaying());
+  menu->addSeparator();
+  AddMenuItem(*menu, kRefreshMonitor, QStringLiteral("Re&fresh"));
+  menu->addSeparator();
+  AddMenuItem(*menu, kMonitorOptions, QStringLiteral("&Options..."));
+  menu->addSeparator();
+  AddMenuItem(*menu, kClose, QStringLiteral("&Close"));
+  return menu;
+}
+
+std::unique_ptr<QMenu> CDetailsDlg::EventsContextMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName(QStringLiteral("125"));
+  AddMenuItem(*menu, kOpen, QStringLiteral("&Open"));
+  menu->addSeparator();
+  AddMenuItem(*menu, kRefreshEvents, QStringLiteral("&Refresh"));
+  menu->addSeparator();
+  AddMenuItem(*menu, kEventsOptions, QStringLiteral("O&ptions..."));
+  menu->addSeparator();
+  AddMenuItem(*menu, kClose, QStringLiteral("&Close"));
+  return menu;
+}
+
+void CDetailsDlg::ShowMenu(std::unique_ptr<QMenu> menu) {
+  if (QAction* chosen = menu->exec(QCursor::pos())) OnCommand(chosen->objectName().toInt());
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,72 @@
+#include "ui/details/EventsModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "app/model/SettingsKeys.h"
+#include "ui/details/StatusImages.h"
+
+namespace kestrelon {
+
+void EventsModel::SetFileRows(std::vector<EventRow> fileRows) {
+  beginResetModel();
+  std::reverse(fileRows.begin(), fileRows.end());
+  rows_ = std::move(fileRows);
+  endResetModel();
+}
+
+void EventsModel::Clear() { SetFileRows({}); }
+
+void EventsModel::SortByColumn(int column, bool ascending) {
+  if (column < 0 || column >= kEventFields) return;
+  const auto col = static_cast<std::size_t>(column);
+  std::vector<std::size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // std::string compares as unsigned bytes: character code order, case significant.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return ascending ? rows_[a].fields[col] < rows_[b].fields[col]
+                     : rows_[b].fields[col] < rows_[a].fields[col];
+  });
+
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> newRowOf(rows_.size());
+  std::vector<EventRow> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t to = 0; to < order.size(); ++to) {
+    newRowOf[order[to]] = static_cast<int>(to);
+    sorted.push_back(std::move(rows_[order[to]]));
+  }
+  rows_ = std::move(sorted);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before)
+    after.append(this->index(newRowOf[static_cast<std::size_t>(index.row())], index.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int EventsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int EventsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kEventsColumns;
+}
+
+QVariant EventsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const EventRow& row = Row(index.row());
+  if (role == Qt::DisplayRole)
+    return QString::fromStdString(row.fields[static_cast<std::size_t>(index.column())]);
+  if (role == Qt::DecorationRole && index.column() == 0) return StatusImage(row.picture);
+  return {};
+}
+
+QVariant EventsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || section >= kEventsColumns) return {};
+  return QString::fromLatin1(kEventsColumnKeys[section].title);
+}
+
+}  // namespace kestrelon

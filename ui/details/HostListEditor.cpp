@@ -1,0 +1,259 @@
+#include "ui/details/HostListEditor.h"
+
+#include <memory>
+
+#include "app/model/HostStore.h"
+#include "app/model/SettingsKeys.h"
+#include "engine/FrameServices.h"
+#include "platform/qt/MessageBoxes.h"
+#include "ui/dialogs/HostDialog.h"
+
+namespace kestrelon {
+namespace {
+
+constexpr const char* kNotVerified = "N/A";
+
+bool IsYes(const std::string& text) { return text == "Yes"; }
+
+// Identity of a host as the list shows it: host, port and protocol texts.
+struct Identity {
+  std::string port;
+  std::string protocol;
+};
+
+Identity IdentityOf(const HostRecord& host) { return {PortText(host), ProtocolText(host)}; }
+
+int ShowBox(const QString& text, unsigned style, QWidget* parent) {
+  MessageBoxRequest request;
+  request.text = text.toStdString();
+  request.style = style;
+  return MessageBoxes::Show(request, parent);
+}
+
+// The settings the list's texts hold, read back the way every command does:
+// numbers from the start of their texts, switches from "Yes".
+void TakeNumbersAndSwitches(HostRecord& host, const HostRowTexts& texts) {
+  host.interval = NumberAtStart(texts[6]);
+  host.timeout = NumberAtStart(texts[7]);
+  host.packetSize = NumberAtStart(texts[8]);
+  host.retries = static_cast<std::uint32_t>(NumberAtStart(texts[9]));
+  host.audibleAlert = IsYes(texts[10]);
+  host.messageAlert = IsYes(texts[11]);
+  host.emailAlert = IsYes(texts[12]);
+  host.fileAlert = IsYes(texts[13]);
+}
+
+// Status a remaining host keeps after a removal, by its row's status text. A
+// check shown as running is cut short by the restart, so it counts as not checked.
+int StatusAfterRemoval(const std::string& text, int own) {
+  if (text == StatusText(Verifying)) return NotChecked;
+  for (int s = Alive; s <= ServiceFailed; ++s)
+    if (text == StatusText(s)) return s;
+  return own;
+}
+
+void RebuildFromRow(HostRecord& host, const HostRowTexts& texts) {
+  host.name = texts[0];
+  host.description = texts[3];
+  if (texts[1] != kNotVerified) {
+    host.verify = 1;
+    host.port = NumberAtStart(texts[1]);
+    host.protocol = texts[2] == "TCP" ? Tcp : Udp;
+  } else {
+    host.verify = 0;
+  }
+  host.status = StatusAfterRemoval(texts[kStatusColumn], host.status);
+  TakeNumbersAndSwitches(host, texts);
+}
+
+// Settings of the dialog into the entry; the run-time part stays the entry's.
+void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowTexts& texts) {
+  entry.name = texts[0];
+  entry.verify = values.verify;
+  entry.port = NumberAtStart(texts[1]);
+  entry.protocol = values.protocol;
+  entry.description = texts[3];
+  TakeNumbersAndSwitches(entry, texts);
+  entry.audible = values.audible;
+  entry.messageBox = values.messageBox;
+  entry.email = values.email;
+  entry.file = values.file;
+  entry.ResetCounters();
+}
+
+}  // namespace
+
+std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
+                                        QWidget* parent) {
+  std::unique_ptr<HostDialog> dialog;
+  if (variant == DialogVariant::Add)
+    dialog = std::make_unique<CMonitorAddDlg>(parent);
+  else
+    dialog = std::make_unique<CMonitorEditDlg>(parent);
+  dialog->SetValues(values);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  return dialog->Values();
+}
+
+HostListEditor::HostListEditor(DetailsFrame& frame, MonitorListModel& list,
+                               const HostDefaults& defaults, QWidget* parent)
+    : frame_(frame), list_(list), defaults_(defaults), parent_(parent), runDialog_(RunHostDialog) {}
+
+bool HostListEditor::IsDuplicate(const HostRecord& host, int excludedRow) const {
+  const Identity identity = IdentityOf(host);
+  const QString name = QString::fromStdString(host.name);
+  for (int row = 0; row < list_.RowCount(); ++row) {
+    if (row == excludedRow) continue;
+    const HostRowTexts& texts = list_.Row(row).texts;
+    if (QString::fromStdString(texts[0]).compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (texts[1] == identity.port && texts[2] == identity.protocol) return true;
+  }
+  return false;
+}
+
+HostRecord HostListEditor::NewHostValues() const {
+  HostRecord host;
+  host.interval = 10;
+  host.port = 0;
+  host.protocol = Tcp;
+  host.verify = 0;
+  host.audibleAlert = 1;
+  host.timeout = defaults_.timeout;
+  host.packetSize = defaults_.packetSize;
+  host.retries = defaults_.retries;
+  host.audible = defaults_.audible;
+  host.messageBox = defaults_.messageBox;
+  host.email = defaults_.email;
+  host.file = defaults_.file;
+  return host;
+}
+
+HostRecord HostListEditor::EditValues(int row) const {
+  const HostRowTexts& texts = list_.Row(row).texts;
+  HostRecord host = frame_.Hosts().Get(row);  // the alert settings
+  host.name = texts[0];
+  host.port = NumberAtStart(texts[1]);
+  host.protocol = texts[2] == "UDP" ? Udp : Tcp;
+  host.verify = texts[1] != kNotVerified;
+  host.description = texts[3];
+  TakeNumbersAndSwitches(host, texts);
+  return host;
+}
+
+void HostListEditor::StartChecking(int row) {
+  if (!frame_.Monitoring()) return;
+  frame_.CheckNow(row + 1);
+  if (!frame_.SetHostTimer(row + 1)) MessageBoxes::Error(QStringLiteral("Unable to set timer!"), parent_);
+}
+
+void HostListEditor::AddHost() {
+  if (list_.RowCount() >= kMaxHosts) {
+    ShowBox(QStringLiteral("Unable to add host. The maximum number of hosts is %1.").arg(kMaxHosts),
+            MB_OK, parent_);
+    return;
+  }
+  const std::optional<HostRecord> values = runDialog_(DialogVariant::Add, NewHostValues(), parent_);
+  if (!values) return;
+  if (IsDuplicate(*values, -1)) {
+    MessageBoxes::Information(QStringLiteral("This host already exists in the list."), parent_);
+    return;
+  }
+  const HostRowTexts texts = FormatHostRow(*values);
+  const int row = list_.AppendRow(texts);
+  HostRecord entry;
+  TakeSettings(entry, *values, texts);
+  entry.status = NotChecked;
+  frame_.Hosts().Edit([&](HostTable::Records& records, int& count) {
+    records[row] = entry;
+    count = row + 1;
+  });
+  StartChecking(row);
+  Profile& settings = frame_.Settings();
+  settings.WriteInt(kOptionsSection, kHostNumberKey, row + 1);
+  WriteHostKeys(settings, row + 1, entry);
+}
+
+void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
+  if (selectedRows.size() != 1) return;
+  const int row = selectedRows.front();
+  const HostRecord old = EditValues(row);
+  const std::optional<HostRecord> values = runDialog_(DialogVariant::Edit, old, parent_);
+  if (!values) return;
+  if (IsDuplicate(*values, row)) {
+    MessageBoxes::Information(QStringLiteral("This host already exists in the list."), parent_);
+    return;
+  }
+  if (frame_.Monitoring() && !frame_.KillHostTimer(row + 1)) {
+    MessageBoxes::Error(QStringLiteral("Unable to kill timer!"), parent_);
+    return;
+  }
+  const HostRowTexts texts = FormatHostRow(*values);
+  list_.SetSettingTexts(row, texts);
+  const HostRecord entry = frame_.Hosts().Edit([&](HostTable::Records& records, int&) {
+    HostRecord& e = records[row];
+    TakeSettings(e, *values, texts);
+    // A check still running for the old identity must not record into the new one.
+    if (e.name != old.name || e.port != old.port || e.protocol != old.protocol)
+      e.status = NotChecked;
+    return e;
+  });
+  StartChecking(row);
+  WriteHostKeys(frame_.Settings(), row + 1, entry);
+}
+
+void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
+  if (selectedRows.empty()) return;
+  const QString question = selectedRows.size() == 1
+                               ? QStringLiteral("Are you sure you wish to remove this host?")
+                               : QStringLiteral("Are you sure you wish to remove these hosts?");
+  if (ShowBox(question, MB_YESNO | MB_ICONQUESTION, parent_) != IDYES) return;
+  const bool monitoring = frame_.Monitoring();
+  if (monitoring && !frame_.StopMonitor()) {
+    MessageBoxes::Error(QStringLiteral("Unable to stop monitor!"), parent_);
+    return;
+  }
+
+  std::vector<bool> removed(static_cast<std::size_t>(list_.RowCount()), false);
+  for (int row : selectedRows)
+    if (row >= 0 && row < list_.RowCount()) removed[static_cast<std::size_t>(row)] = true;
+  std::vector<int> kept;  // old positions of the rows that stay, in order
+  for (int row = 0; row < list_.RowCount(); ++row)
+    if (!removed[static_cast<std::size_t>(row)]) kept.push_back(row);
+  list_.RemoveRows(selectedRows);
+
+  frame_.Hosts().Edit([&](HostTable::Records& records, int& count) {
+    const std::vector<HostRecord> copies(records.begin(), records.begin() + count);
+    // Every old name goes first: a check still running for a removed or moved
+    // host then fails its recording test instead of writing into another host.
+    for (int i = 0; i < count; ++i) records[i].name.clear();
+    count = static_cast<int>(kept.size());
+    for (int k = 0; k < count; ++k) {
+      records[k] = copies[static_cast<std::size_t>(kept[static_cast<std::size_t>(k)])];
+      RebuildFromRow(records[k], list_.Row(k).texts);
+    }
+  });
+  if (kept.empty()) {
+    frame_.SetTrayIcon(IDI_MONITOR_RUNNING);
+    if (onAllRemoved) onAllRemoved();
+  }
+  if (monitoring && !frame_.StartMonitor())
+    MessageBoxes::Error(QStringLiteral("Unable to start monitor!"), parent_);
+  RewriteStore();
+}
+
+void HostListEditor::RewriteStore() {
+  Profile& settings = frame_.Settings();
+  settings.RemoveSection(kOptionsSection);
+  HostTable& hosts = frame_.Hosts();
+  const int count = hosts.Count();
+  settings.WriteInt(kOptionsSection, kHostNumberKey, count);
+  for (int k = 0; k < count; ++k) WriteHostKeys(settings, k + 1, hosts.Get(k));
+}
+
+void HostListEditor::RefreshMonitor() {
+  if (!frame_.Monitoring()) return;
+  frame_.StopMonitor();
+  frame_.StartMonitor();
+}
+
+}  // namespace kestrelon

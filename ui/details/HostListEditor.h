@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/model/HostDefaults.h"
+#include "ui/details/DetailsFrame.h"
+#include "ui/details/MonitorListModel.h"
+#include "ui/dialogs/DialogVariant.h"
+
+namespace kestrelon {
+
+// The commands that change the set of monitored hosts. Each keeps the host
+// table, the monitor list, the settings store and the timers in step.
+class HostListEditor {
+ public:
+  // Runs the host dialog filled with the given values; the values after OK,
+  // nothing after Cancel. Tests replace it.
+  using DialogRunner =
+      std::function<std::optional<HostRecord>(DialogVariant, const HostRecord&, QWidget* parent)>;
+
+  HostListEditor(DetailsFrame& frame, MonitorListModel& list, const HostDefaults& defaults,
+                 QWidget* parent);
+
+  void AddHost();
+  void EditHost(const std::vector<int>& selectedRows);
+  void RemoveHosts(const std::vector<int>& selectedRows);
+  // Restarts every check and timer while monitoring runs.
+  void RefreshMonitor();
+
+  void SetDialogRunner(DialogRunner runner) { runDialog_ = std::move(runner); }
+  // After a removal left no host: the tray shows the running icon again.
+  std::function<void()> onAllRemoved;
+
+ private:
+  bool IsDuplicate(const HostRecord& host, int excludedRow) const;
+  HostRecord NewHostValues() const;
+  HostRecord EditValues(int row) const;
+  void StartChecking(int row);
+  void RewriteStore();
+
+  DetailsFrame& frame_;
+  MonitorListModel& list_;
+  const HostDefaults& defaults_;
+  QWidget* parent_;
+  DialogRunner runDialog_;
+};
+
+// The host dialog of the program, CMonitorAddDlg or CMonitorEditDlg.
+std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
+                                        QWidget* parent);
+
+}  // namespace kestrelon

@@ -1,0 +1,45 @@
+#include "ui/details/ListColumns.h"
+
+#include <QHeaderView>
+
+namespace kestrelon {
+
+ListColumns::ListColumns(QHeaderView& header, const ColumnKey* keys, int count, const char* section)
+    : header_(header), keys_(keys), count_(count), section_(section),
+      hideWidths_(static_cast<std::size_t>(count)) {
+  // Exact stored widths, and a user may drag a column down to 0 to hide it.
+  header_.setStretchLastSection(false);
+  header_.setMinimumSectionSize(0);
+  header_.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void ListColumns::Load(Profile& profile) {
+  for (int c = 0; c < count_; ++c)
+    SetWidth(c, profile.GetInt(section_, keys_[c].widthKey, keys_[c].width));
+  for (int c = 0; c < count_; ++c)
+    hideWidths_[static_cast<std::size_t>(c)] =
+        profile.GetInt(section_, keys_[c].hideWidthKey, keys_[c].hideWidth);
+}
+
+void ListColumns::Save(Profile& profile) const {
+  for (int c = 0; c < count_; ++c) profile.WriteInt(section_, keys_[c].widthKey, Width(c));
+  for (int c = 0; c < count_; ++c) profile.WriteInt(section_, keys_[c].hideWidthKey, HideWidth(c));
+}
+
+QString ListColumns::Title(int column) const { return QString::fromLatin1(keys_[column].title); }
+
+int ListColumns::Width(int column) const { return header_.sectionSize(column); }
+
+void ListColumns::SetWidth(int column, int width) {
+  header_.resizeSection(column, std::max(width, 0));
+}
+
+int ListColumns::HideWidth(int column) const {
+  return hideWidths_[static_cast<std::size_t>(column)];
+}
+
+void ListColumns::SetHideWidth(int column, int width) {
+  hideWidths_[static_cast<std::size_t>(column)] = width;
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "app/model/Profile.h"
+#include "app/model/SettingsKeys.h"
+#include "ui/options/ColumnAccess.h"
+
+class QHeaderView;
+
+namespace kestrelon {
+
+// The columns of one list with their widths and hide widths, as the settings
+// store keeps them in the list's section. A hidden column is 0 wide.
+class ListColumns final : public ColumnAccess {
+ public:
+  ListColumns(QHeaderView& header, const ColumnKey* keys, int count, const char* section);
+
+  void Load(Profile& profile);
+  void Save(Profile& profile) const;
+
+  int ColumnCount() const override { return count_; }
+  QString Title(int column) const override;
+  int Width(int column) const override;
+  void SetWidth(int column, int width) override;
+  int HideWidth(int column) const override;
+  void SetHideWidth(int column, int width) override;
+
+ private:
+  QHeaderView& header_;
+  const ColumnKey* keys_;
+  int count_;
+  const char* section_;
+  std::vector<int> hideWidths_;
+};
+
+}  // namespace kestrelon

@@ -1,0 +1,109 @@
+#include "ui/details/MonitorListModel.h"
+
+#include <algorithm>
+
+#include "app/model/SettingsKeys.h"
+#include "ui/details/StatusImages.h"
+
+namespace kestrelon {
+namespace {
+
+bool HasStatusText(int status) { return status >= Verifying && status <= ServiceFailed; }
+
+MonitorRow RowOf(const HostRecord& host, bool monitoring) {
+  MonitorRow row{FormatHostRow(host), host.status};
+  if (host.status == Verifying) {
+    if (monitoring) {
+      row.texts[kStatusColumn] = StatusText(Verifying);
+      row.texts[kSinceColumn] = host.checkStarted;
+    }
+  } else if (HasStatusText(host.status)) {
+    row.texts[kStatusColumn] = StatusText(host.status);
+    row.texts[kSinceColumn] = host.since;
+  }
+  return row;
+}
+
+}  // namespace
+
+void MonitorListModel::Fill(const HostTable& table, bool monitoring) {
+  beginResetModel();
+  rows_.clear();
+  table.Read([&](const HostTable::Records& records, int count) {
+    rows_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) rows_.push_back(RowOf(records[i], monitoring));
+  });
+  endResetModel();
+}
+
+void MonitorListModel::OnHostStatus(int row, int status, const HostTable& table) {
+  // A notification may still arrive for a row that a removal took away.
+  if (row < 0 || row >= RowCount()) return;
+  MonitorRow& r = rows_[static_cast<std::size_t>(row)];
+  r.picture = status;
+  if (HasStatusText(status)) {
+    r.texts[kStatusColumn] = StatusText(status);
+    r.texts[kSinceColumn] = table.Read([&](const HostTable::Records& records, int) {
+      return status == Verifying ? records[row].checkStarted : records[row].since;
+    });
+  }
+  RowChanged(row);
+}
+
+int MonitorListModel::AppendRow(const HostRowTexts& settings) {
+  const int row = RowCount();
+  beginInsertRows({}, row, row);
+  rows_.push_back(MonitorRow{settings, NotChecked});
+  rows_.back().texts[kStatusColumn].clear();
+  rows_.back().texts[kSinceColumn].clear();
+  endInsertRows();
+  return row;
+}
+
+void MonitorListModel::SetSettingTexts(int row, const HostRowTexts& settings) {
+  MonitorRow& r = rows_[static_cast<std::size_t>(row)];
+  for (int c = 0; c < kHostRowColumns; ++c)
+    if (c != kStatusColumn && c != kSinceColumn) r.texts[c] = settings[c];
+  RowChanged(row);
+}
+
+void MonitorListModel::RemoveRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end(), std::greater<>());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int row : rows) {
+    if (row < 0 || row >= RowCount()) continue;
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+  }
+}
+
+void MonitorListModel::RowChanged(int row) {
+  emit dataChanged(index(row, 0), index(row, kMonitorColumns - 1),
+                   {Qt::DisplayRole, Qt::DecorationRole});
+}
+
+int MonitorListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : RowCount();
+}
+
+int MonitorListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kMonitorColumns;
+}
+
+QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const MonitorRow& row = Row(index.row());
+  if (role == Qt::DisplayRole)
+    return QString::fromStdString(row.texts[static_cast<std::size_t>(index.column())]);
+  if (role == Qt::DecorationRole && index.column() == 0) return StatusImage(row.picture);
+  return {};
+}
+
+QVariant MonitorListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || section >= kMonitorColumns) return {};
+  return QString::fromLatin1(kMonitorColumnKeys[section].title);
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "app/model/HostRow.h"
+#include "app/model/HostTable.h"
+
+namespace kestrelon {
+
+inline constexpr int kStatusColumn = 4;
+inline constexpr int kSinceColumn = 5;
+
+// One row of the monitor list: the texts it shows and its picture index.
+struct MonitorRow {
+  HostRowTexts texts;
+  int picture = NotChecked;
+};
+
+// The monitor list: row i shows host i, never sorted. Its status and time
+// texts are a cache kept by the status notifications, so a round of a
+// thousand notifications costs one table read and one row repaint each.
+class MonitorListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  // A Verifying host shows its text only while monitoring runs.
+  void Fill(const HostTable& table, bool monitoring);
+  // A check started (Verifying) or ended: texts read from the table now.
+  void OnHostStatus(int row, int status, const HostTable& table);
+
+  int AppendRow(const HostRowTexts& settings);  // no picture, no status texts
+  // New setting texts; picture, status and time stay.
+  void SetSettingTexts(int row, const HostRowTexts& settings);
+  void RemoveRows(std::vector<int> rows);
+
+  const MonitorRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  void RowChanged(int row);
+
+  std::vector<MonitorRow> rows_;
+};
+
+}  // namespace kestrelon

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QSize>
+
+namespace kestrelon {
+
+// The pictures of both lists' rows: 0-5 by HostStatus, 6 a good and 7 a bad
+// event line. Any other index (NotChecked) has no picture: a null icon.
+inline constexpr int kGoodEventImage = 6;
+inline constexpr int kBadEventImage = 7;
+inline constexpr QSize kStatusImageSize{18, 18};
+QIcon StatusImage(int index);
+
+enum class DetailsTab { Monitor = 0, Events = 1 };
+QIcon TabImage(DetailsTab tab);
+
+}  // namespace kestrelon
