@@ -14,14 +14,16 @@
 namespace kestrelon {
 namespace {
 
-// False when the text is no number; values beyond long long saturate.
+// False when the text is no number; a number too long to hold is simply
+// too big, so it gets the range message.
 bool ParseDigits(const QString& text, long long* value) {
+  static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+  if (!digits.match(text).hasMatch()) return false;
   bool ok = false;
   const qulonglong parsed = text.toULongLong(&ok);
-  if (!ok) return false;
-  *value = parsed > static_cast<qulonglong>(std::numeric_limits<long long>::max())
-               ? std::numeric_limits<long long>::max()
-               : static_cast<long long>(parsed);
+  constexpr auto kMax = static_cast<qulonglong>(std::numeric_limits<long long>::max());
+  *value = ok && parsed <= kMax ? static_cast<long long>(parsed)
+                                : std::numeric_limits<long long>::max();
   return true;
 }
 

@@ -40,7 +40,8 @@ class DialogEmailView : public TestEmailView {
   // takes no input, so nothing changes under the test.
   void RunNetworkStep(const std::function<void()>& work) override {
     QPointer<QWidget> window = Window();
-    if (window) window->setEnabled(false);
+    QPointer<QWidget> focused = window->focusWidget();
+    window->setEnabled(false);
     QEventLoop loop;
     std::atomic<bool> done = false;
     std::thread worker([&] {
@@ -51,6 +52,7 @@ class DialogEmailView : public TestEmailView {
     if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (window) window->setEnabled(true);
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
   }
 
  private:

@@ -43,9 +43,9 @@ void PropertySheet::AddPage(PropertyPage* page, const QString& caption) {
   tabs_->addTab(caption);
 }
 
-int PropertySheet::exec() {
+void PropertySheet::showEvent(QShowEvent* event) {
   if (current_ < 0 && !pages_.empty()) ShowPage(0);
-  return QDialog::exec();
+  QDialog::showEvent(event);
 }
 
 void PropertySheet::accept() {

@@ -35,10 +35,11 @@ class PropertySheet : public QDialog {
  public:
   explicit PropertySheet(QWidget* parent);
   void AddPage(PropertyPage* page, const QString& caption);
-  int exec() override;
-
   void accept() override;
   QPushButton* ApplyButton() const { return apply_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowPage(int index);

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "tests/ui/dialogs/WidgetTestSupport.h"
+#include "ui/dialogs/HostDialog.h"
+
+namespace kestrelon {
+namespace {
+
+using test::Control;
+using test::ShownTexts;
+using Texts = std::vector<std::string>;
+
+HostRecord SomeHost() {
+  HostRecord h;
+  h.name = "gateway";
+  h.verify = 1;
+  h.port = 443;
+  h.protocol = Udp;
+  h.description = "edge router";
+  h.interval = 42;
+  h.timeout = 7;
+  h.packetSize = 64;
+  h.retries = 2;
+  h.audibleAlert = 0;
+  h.audible = {1, "/sounds/alarm.wav", 1, {2, 3, 4}};
+  h.messageAlert = 1;
+  h.messageBox = {2, "down", 1, 0, 15, {1, 2, 3}};
+  h.emailAlert = 1;
+  h.email = {"mail.example", "me@example", "you@example", "subj", "body", {4, 5, 6}};
+  h.fileAlert = 1;
+  h.file = {"/bin/true", "-x", "/tmp", 1, {7, 8, 9}};
+  return h;
+}
+
+class HostDialogTest : public ::testing::Test {
+ protected:
+  ScopedMessageBoxAnswers answers_;
+};
+
+TEST_F(HostDialogTest, HostHasEverySpaceRemovedAndMustNotBeEmpty) {
+  struct Case {
+    QString typed;
+    bool accepted;
+    QString shownAfterOk;
+  };
+  const Case cases[] = {{"  my host .example ", true, "myhost.example"},
+                        {"\tkeeps\ttabs ", true, "\tkeeps\ttabs"},
+                        {"     ", false, ""},
+                        {"", false, ""}};
+  for (const Case& c : cases) {
+    CMonitorEditDlg dialog;
+    dialog.SetValues(SomeHost());
+    auto* host = Control<QLineEdit>(&dialog, 1092);
+    host->setText(c.typed);
+    dialog.accept();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.typed.toStdString();
+    EXPECT_EQ(host->text(), c.shownAfterOk);
+    if (c.accepted) {
+      EXPECT_EQ(ShownTexts(), Texts{});
+      EXPECT_EQ(dialog.Values().name, c.shownAfterOk.toStdString());
+    } else {
+      EXPECT_EQ(ShownTexts(), Texts{"Unrecognized host data."});
+    }
+  }
+}
+
+TEST_F(HostDialogTest, NumbersOutsideTheirRangesAreRefusedWithTheFieldFocused) {
+  struct Case {
+    int field;
+    QString text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {1095, "65536", "Please enter an integer between 0 and 65535."},
+      {1095, "", "Please enter a positive integer."},
+      {1099, "0", "Please enter an integer between 1 and 360."},
+      {1099, "361", "Please enter an integer between 1 and 360."},
+      {1101, "21", "Please enter an integer between 1 and 20."},
+      {1103, "7", "Please enter an integer between 8 and 512."},
+      {1105, "6", "Please enter an integer between 0 and 5."},
+      {1105, "99999999999999999999999", "Please enter an integer between 0 and 5."},
+  };
+  for (const Case& c : cases) {
+    CMonitorEditDlg dialog;
+    dialog.SetValues(SomeHost());
+    auto* field = Control<QLineEdit>(&dialog, c.field);
+    field->setText(c.text);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted) << c.field << " " << c.text.toStdString();
+    EXPECT_EQ(ShownTexts(), Texts{c.message});
+    EXPECT_EQ(dialog.focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), c.text);
+  }
+}
+
+TEST_F(HostDialogTest, PortIsCheckedEvenWhileVerifyIsOff) {
+  CMonitorAddDlg dialog;
+  dialog.SetValues(SomeHost());
+  auto* port = Control<QLineEdit>(&dialog, 1021);
+  EXPECT_FALSE(port->isEnabled());
+  port->setText("65536");
+  dialog.accept();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(ShownTexts(), Texts{"Please enter an integer between 0 and 65535."});
+  port->setText("0");
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(HostDialogTest, AddOpensWithItsFixedStartWhateverTheDefaultsHold) {
+  CMonitorAddDlg dialog;
+  EXPECT_EQ(dialog.windowTitle(), "Add");
+  dialog.SetValues(SomeHost());
+  EXPECT_EQ(Control<QLineEdit>(&dialog, 1025)->text(), "10");
+  EXPECT_EQ(Control<QLineEdit>(&dialog, 1021)->text(), "0");
+  EXPECT_EQ(Control<QComboBox>(&dialog, 1023)->currentText(), "TCP");
+  EXPECT_FALSE(Control<QCheckBox>(&dialog, 1019)->isChecked());
+  EXPECT_FALSE(Control<QComboBox>(&dialog, 1023)->isEnabled());
+  const int boxes[] = {1033, 1047, 1064, 1078};
+  const int buttons[] = {1034, 1048, 1065, 1079};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Control<QCheckBox>(&dialog, boxes[i])->isChecked(), i == 0);
+    EXPECT_EQ(Control<QPushButton>(&dialog, buttons[i])->isEnabled(), i == 0);
+  }
+  EXPECT_EQ(Control<QLineEdit>(&dialog, 1027)->text(), "7");  // from the defaults
+
+  Control<QLineEdit>(&dialog, 1018)->setText("new-host");
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  HostRecord expected = SomeHost();
+  expected.name = "new-host";
+  expected.interval = 10;
+  expected.port = 0;
+  expected.verify = 0;
+  expected.protocol = Tcp;
+  expected.audibleAlert = 1;
+  expected.messageAlert = expected.emailAlert = expected.fileAlert = 0;
+  EXPECT_EQ(dialog.Values(), expected);
+}
+
+TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
+  CMonitorEditDlg dialog;
+  EXPECT_EQ(dialog.windowTitle(), "Edit");
+  dialog.SetValues(SomeHost());
+  EXPECT_TRUE(Control<QComboBox>(&dialog, 1097)->isEnabled());
+  EXPECT_EQ(Control<QComboBox>(&dialog, 1097)->currentText(), "UDP");
+  EXPECT_FALSE(Control<QPushButton>(&dialog, 1108)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(&dialog, 1153)->isEnabled());
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Values(), SomeHost());
+}
+
+TEST_F(HostDialogTest, EmailOnWithoutServerOpensTheEmailSettingsAndStaysOpen) {
+  for (bool okInEmailDialog : {false, true}) {
+    CMonitorEditDlg dialog;
+    HostRecord host = SomeHost();
+    host.email.server.clear();
+    dialog.SetValues(host);
+    QString opened;
+    test::OnNextModal([&](QDialog* email) {
+      opened = email->objectName() + " " + email->windowTitle();
+      Control<QLineEdit>(email, 1140)->setText("smtp.example");
+      okInEmailDialog ? email->accept() : email->reject();
+    });
+    dialog.accept();
+    EXPECT_EQ(opened, "112 E-mail Settings");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ShownTexts(), Texts{"Unrecognized e-mail data."});
+    EXPECT_EQ(dialog.Values().email.server, okInEmailDialog ? "smtp.example" : "");
+  }
+}
+
+TEST_F(HostDialogTest, FileOnWithoutFileOpensTheFileSettings) {
+  CMonitorAddDlg dialog;
+  HostRecord host = SomeHost();
+  host.file.file.clear();
+  dialog.SetValues(host);
+  Control<QCheckBox>(&dialog, 1078)->setChecked(true);
+  QString opened;
+  test::OnNextModal([&](QDialog* file) {
+    opened = file->objectName();
+    file->reject();
+  });
+  dialog.accept();
+  EXPECT_EQ(opened, "109");
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(ShownTexts(), Texts{"Unrecognized file data."});
+}
+
+TEST_F(HostDialogTest, AlertSettingsChangeOnlyOnOkAndSurviveUnticking) {
+  CMonitorEditDlg dialog;
+  dialog.SetValues(SomeHost());
+  auto* settings = Control<QPushButton>(&dialog, 1122);
+  for (bool ok : {false, true}) {
+    test::OnNextModal([&](QDialog* message) {
+      EXPECT_EQ(message->windowTitle(), "Message Setting");
+      Control<QLineEdit>(message, 1128)->setText("45");
+      ok ? message->accept() : message->reject();
+    });
+    settings->click();
+    EXPECT_EQ(dialog.Values().messageBox.sec, ok ? 45 : 15);
+  }
+  auto* message = Control<QCheckBox>(&dialog, 1121);
+  message->click();
+  EXPECT_FALSE(settings->isEnabled());
+  message->click();
+  test::OnNextModal([&](QDialog* box) {
+    EXPECT_EQ(Control<QLineEdit>(box, 1128)->text(), "45");
+    box->reject();
+  });
+  settings->click();
+  dialog.accept();
+  EXPECT_EQ(dialog.Values().messageBox.sec, 45);
+  EXPECT_EQ(dialog.Values().messageAlert, 1);
+}
+
+}  // namespace
+}  // namespace kestrelon

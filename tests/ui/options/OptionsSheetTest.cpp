@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <memory>
+
+#include "platform/qt/Sound.h"
+#include "tests/ui/dialogs/WidgetTestSupport.h"
+#include "ui/options/OptionsSheets.h"
+
+namespace kestrelon {
+namespace {
+
+using test::Control;
+using test::ShownTexts;
+using Texts = std::vector<std::string>;
+
+class FakeColumns : public ColumnAccess {
+ public:
+  FakeColumns(std::vector<int> widths, std::vector<int> hideWidths)
+      : widths_(std::move(widths)), hide_(std::move(hideWidths)) {}
+  int ColumnCount() const override { return static_cast<int>(widths_.size()); }
+  QString Title(int column) const override { return QString::number(column); }
+  int Width(int column) const override { return widths_[column]; }
+  void SetWidth(int column, int width) override { widths_[column] = width; }
+  int HideWidth(int column) const override { return hide_[column]; }
+  void SetHideWidth(int column, int width) override { hide_[column] = width; }
+
+  std::vector<int> widths_;
+  std::vector<int> hide_;
+};
+
+// The monitor list as a fresh installation shows it.
+FakeColumns FactoryMonitorColumns() {
+  return FakeColumns({120, 0, 0, 150, 120, 130, 60, 0, 0, 0, 60, 60, 60, 60},
+                     {0, 50, 60, 0, 0, 0, 0, 60, 70, 60, 0, 0, 0, 0});
+}
+
+HostDefaults CustomDefaults() {
+  HostDefaults d;
+  d.timeout = 9;
+  d.packetSize = 100;
+  d.retries = 1;
+  d.audible = {1, "/s/a.wav", 1, {4, 5, 6}};
+  d.messageBox = {3, "custom", 0, 1, 99, {7, 8, 9}};
+  d.email = {"smtp.x", "me@x", "you@x", "subj", "body", {10, 11, 12}};
+  d.file = {"/bin/true", "-a", "/tmp", 2, {13, 14, 15}};
+  return d;
+}
+
+class OptionsSheetTest : public ::testing::Test {
+ protected:
+  OptionsSheetTest() { Sound::SetRecording(true); }
+  ~OptionsSheetTest() override { Sound::SetRecording(false); }
+
+  std::unique_ptr<CMonitorOptionsSheet> OpenMonitorSheet() {
+    auto sheet = std::make_unique<CMonitorOptionsSheet>(nullptr, defaults_, columns_);
+    sheet->show();
+    return sheet;
+  }
+  static void SelectPage(PropertySheet& sheet, int index) {
+    sheet.findChild<QTabBar*>()->setCurrentIndex(index);
+  }
+  static int CurrentPage(PropertySheet& sheet) {
+    return sheet.findChild<QTabBar*>()->currentIndex();
+  }
+
+  ScopedMessageBoxAnswers answers_;
+  HostDefaults defaults_ = CustomDefaults();
+  FakeColumns columns_ = FactoryMonitorColumns();
+};
+
+TEST_F(OptionsSheetTest, OkRightAfterOpeningChangesNothing) {
+  const FakeColumns before = columns_;
+  auto sheet = OpenMonitorSheet();
+  EXPECT_EQ(sheet->windowTitle(), "Options");
+  EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+  sheet->accept();
+  EXPECT_EQ(sheet->result(), QDialog::Accepted);
+  EXPECT_EQ(defaults_, CustomDefaults());
+  EXPECT_EQ(columns_.widths_, before.widths_);
+  EXPECT_EQ(columns_.hide_, before.hide_);
+}
+
+TEST_F(OptionsSheetTest, LeavingAPageWithABadValueKeepsIt) {
+  struct Case {
+    int page;
+    std::function<void(QWidget*)> edit;
+    std::string message;
+    int focused;
+    int cleanedField;
+    QString cleaned;
+  };
+  const Case cases[] = {
+      {1, [](QWidget* s) { Control<QLineEdit>(s, 1170)->setText("0"); },
+       "Please enter an integer between 1 and 20.", 1170, 1170, "0"},
+      {2,
+       [](QWidget* s) {
+         Control<QRadioButton>(s, 1178)->click();
+         Control<QLineEdit>(s, 1179)->setText("   ");
+       },
+       "Unrecognized file data.", 1179, 1179, ""},
+      {4,
+       [](QWidget* s) {
+         Control<QLineEdit>(s, 1206)->setText(" mail host .x ");
+         Control<QLineEdit>(s, 1207)->setText(" ");
+       },
+       "Unrecognized sender data.", 1207, 1206, "mailhost.x"},
+      {5, [](QWidget* s) { Control<QLineEdit>(s, 1219)->setText("  "); },
+       "Unrecognized file data.", 1219, 1219, ""},
+      {3,
+       [](QWidget* s) {
+         Control<QRadioButton>(s, 1193)->click();
+         Control<QLineEdit>(s, 1195)->setText("601");
+       },
+       "Please enter an integer between 1 and 600.", 1195, 1195, "601"},
+  };
+  for (const Case& c : cases) {
+    auto sheet = OpenMonitorSheet();
+    SelectPage(*sheet, c.page);
+    c.edit(sheet.get());
+    EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+    SelectPage(*sheet, 0);
+    EXPECT_EQ(CurrentPage(*sheet), c.page);
+    EXPECT_EQ(ShownTexts(), Texts{c.message});
+    EXPECT_EQ(sheet->focusWidget()->objectName(), QString::number(c.focused));
+    EXPECT_EQ(Control<QLineEdit>(sheet.get(), c.cleanedField)->text(), c.cleaned);
+    sheet->accept();  // OK runs the same check first
+    EXPECT_NE(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(ShownTexts(), Texts{c.message});
+    sheet->reject();
+    EXPECT_EQ(defaults_, CustomDefaults());
+  }
+}
+
+TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
+  const HostDefaults factory = HostDefaults::Factory();
+  struct Case {
+    int page;
+    int button;
+    std::function<void(HostDefaults&)> expect;
+  };
+  const Case cases[] = {
+      {1, 1176,
+       [&](HostDefaults& d) {
+         d.timeout = 5;
+         d.packetSize = 32;
+         d.retries = 3;
+       }},
+      {2, 1189, [&](HostDefaults& d) { d.audible = {0, "", 0, {1, 1, 100}}; }},
+      {3, 1205, [&](HostDefaults& d) { d.messageBox = {0, "", 1, 0, 30, {1, 3, 5}}; }},
+      {4, 1218,
+       [&](HostDefaults& d) {
+         d.email.subject.clear();
+         d.email.message.clear();
+         d.email.emailSchedule = {1, 3, 5};
+       }},
+      {5, 1231,
+       [&](HostDefaults& d) {
+         d.file.mode = 0;
+         d.file.fileSchedule = {1, 3, 5};
+       }},
+  };
+  for (const Case& c : cases) {
+    defaults_ = CustomDefaults();
+    auto sheet = OpenMonitorSheet();
+    SelectPage(*sheet, c.page);
+    Control<QPushButton>(sheet.get(), c.button)->click();
+    EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+    sheet->ApplyButton()->click();
+    EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+    HostDefaults expected = CustomDefaults();
+    c.expect(expected);
+    EXPECT_EQ(defaults_, expected) << "page " << c.page;
+    sheet->reject();
+    EXPECT_EQ(defaults_, expected);
+  }
+  // The table above is the factory table.
+  HostDefaults all = CustomDefaults();
+  for (const Case& c : cases) c.expect(all);
+  EXPECT_EQ(all.audible, factory.audible);
+  EXPECT_EQ(all.messageBox, factory.messageBox);
+  EXPECT_EQ(all.timeout, factory.timeout);
+}
+
+TEST_F(OptionsSheetTest, CancelKeepsTheDefaultsAndApplyOnlyShownPages) {
+  auto sheet = OpenMonitorSheet();
+  SelectPage(*sheet, 1);
+  Control<QLineEdit>(sheet.get(), 1170)->setText("12");
+  sheet->reject();
+  EXPECT_EQ(defaults_, CustomDefaults());
+
+  sheet = OpenMonitorSheet();
+  SelectPage(*sheet, 3);
+  Control<QPlainTextEdit>(sheet.get(), 1191)->setPlainText("new text");
+  SelectPage(*sheet, 1);
+  Control<QLineEdit>(sheet.get(), 1170)->setText("12");
+  sheet->accept();
+  HostDefaults expected = CustomDefaults();
+  expected.timeout = 12;
+  expected.messageBox.text = "new text";
+  EXPECT_EQ(defaults_, expected);
+}
+
+TEST_F(OptionsSheetTest, ClosingTheSheetStopsALoopingTestSound) {
+  auto sheet = OpenMonitorSheet();
+  SelectPage(*sheet, 2);
+  auto* test = Control<QPushButton>(sheet.get(), 1188);
+  test->click();
+  EXPECT_EQ(test->text(), "&Stop Sound");
+  sheet.reset();
+  const auto requests = Sound::TakeRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path, "/s/a.wav");
+  EXPECT_TRUE(requests[0].loop);
+  EXPECT_EQ(requests[1].kind, Sound::Request::Stop);
+}
+
+// --- Show Fields
+
+std::vector<bool> Ticks(QWidget* sheet, int listId) {
+  std::vector<bool> ticks;
+  auto* list = Control<QListWidget>(sheet, listId);
+  for (int row = 0; row < list->count(); ++row)
+    ticks.push_back(list->item(row)->checkState() == Qt::Checked);
+  return ticks;
+}
+
+TEST_F(OptionsSheetTest, DeselectAllHidesEveryColumnAndSelectAllBringsThemBack) {
+  FakeColumns events({130, 100, 0, 0, 150, 120}, {0, 0, 50, 60, 0, 0});
+  const FakeColumns before = events;
+  auto run = [&](int button) {
+    CEventsOptionsSheet sheet(nullptr, events);
+    sheet.show();
+    Control<QPushButton>(&sheet, button)->click();
+    sheet.accept();
+  };
+  run(1234);
+  EXPECT_EQ(events.widths_, std::vector<int>(6, 0));
+  EXPECT_EQ(events.hide_, (std::vector<int>{130, 100, 50, 60, 150, 120}));
+  {
+    CEventsOptionsSheet reopened(nullptr, events);
+    reopened.show();
+    EXPECT_EQ(Ticks(&reopened, 1232), std::vector<bool>(6, false));
+  }
+  run(1233);
+  EXPECT_EQ(events.widths_, (std::vector<int>{130, 100, 50, 60, 150, 120}));
+}
+
+TEST_F(OptionsSheetTest, ShowFieldsFollowsTheWidthsAndKeepsHideWidths) {
+  columns_.widths_[0] = 0;  // dragged shut by the user
+  columns_.hide_[0] = 80;
+  auto sheet = OpenMonitorSheet();
+  std::vector<bool> ticks = Ticks(sheet.get(), 1166);
+  EXPECT_FALSE(ticks[0]);
+  EXPECT_FALSE(ticks[1]);
+  EXPECT_TRUE(ticks[3]);
+  auto* list = Control<QListWidget>(sheet.get(), 1166);
+  list->item(0)->setCheckState(Qt::Checked);
+  list->item(2)->setCheckState(Qt::Unchecked);  // already hidden
+  list->item(3)->setCheckState(Qt::Unchecked);
+  EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+  sheet->accept();
+  EXPECT_EQ(columns_.widths_[0], 80);
+  EXPECT_EQ(columns_.widths_[2], 0);
+  EXPECT_EQ(columns_.hide_[2], 60);
+  EXPECT_EQ(columns_.widths_[3], 0);
+  EXPECT_EQ(columns_.hide_[3], 150);
+}
+
+TEST_F(OptionsSheetTest, UseDefaultOnFactoryColumnsChangesNoTick) {
+  auto sheet = OpenMonitorSheet();
+  const std::vector<bool> before = Ticks(sheet.get(), 1166);
+  Control<QPushButton>(sheet.get(), 1169)->click();
+  EXPECT_EQ(Ticks(sheet.get(), 1166), before);
+  EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+  Control<QPushButton>(sheet.get(), 1168)->click();
+  Control<QPushButton>(sheet.get(), 1169)->click();
+  EXPECT_EQ(Ticks(sheet.get(), 1166), before);
+}
+
+}  // namespace
+}  // namespace kestrelon
