@@ -122,20 +122,22 @@ TEST_F(HelpTest, BackForwardAndHomeWalkTheHistory) {
 TEST_F(HelpTest, ViewerStaysUsableWhileAModalDialogRuns) {
   QDialog modal;
   QPointer<HelpViewer> viewer;
-  QString pageAfterClick;
+  std::string pageAfterClick;
   QTimer::singleShot(0, &modal, [&] {
     ASSERT_TRUE(ShowHelp(&modal));
     viewer = HelpViewer::Current();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
     viewer->Browser().setSource(QUrl(QStringLiteral("alerts.htm")));
+    // Through the window system, where a modal dialog blocks input to other windows.
     QWidget* home = viewer->findChild<QToolBar*>()->widgetForAction(viewer->HomeAction());
-    QTest::mouseClick(home, Qt::LeftButton);
-    pageAfterClick = viewer->Browser().source().fileName();
+    const QPoint at = home->mapTo(viewer.data(), home->rect().center());
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, at);
+    pageAfterClick = viewer->Browser().source().fileName().toStdString();
     modal.accept();
   });
   modal.exec();
 
-  EXPECT_EQ(pageAfterClick, QStringLiteral("Kestrelon.htm"));
+  EXPECT_EQ(pageAfterClick, "Kestrelon.htm");
   ASSERT_FALSE(viewer.isNull());
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_EQ(viewer->parentWidget(), nullptr);

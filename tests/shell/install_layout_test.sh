@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and checks what a Linux
+# desktop needs: the program and its launcher, a menu entry that
+# desktop-file-validate accepts and that runs the installed launcher, the
+# icon in the hicolor theme and the help. Then runs the launcher against a
+# stand-in program to see it start in the user's data folder.
+set -euo pipefail
+build="$1"
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+fail() { echo "install: FAILED: $*" >&2; exit 1; }
+
+prefix="$root/prefix with space"
+cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1 ||
+  fail "cmake --install: $(cat "$root/install.log")"
+
+[ -x "$prefix/bin/kestrelon" ] || fail "no program in bin"
+[ -x "$prefix/bin/kestrelon-launch" ] || fail "no launcher in bin"
+entry="$prefix/share/applications/kestrelon.desktop"
+[ -f "$entry" ] || fail "no desktop entry"
+desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
+grep -qx "Exec=\"$prefix/bin/kestrelon-launch\"" "$entry" || fail "Exec is not the launcher: $(grep Exec "$entry")"
+grep -qx 'Icon=kestrelon' "$entry" || fail "the entry names another icon"
+[ -s "$prefix/share/icons/hicolor/scalable/apps/kestrelon.svg" ] || fail "no hicolor icon"
+help="$(find "$prefix/share/doc" -name Kestrelon.htm)"
+[ -n "$help" ] || fail "no help in share/doc"
+for page in "$(dirname "$help")"/*.htm; do
+  for target in $(grep -o 'href="[^"#:]*' "$page" | sed 's/href="//' | sort -u); do
+    [ -z "$target" ] || [ -f "$(dirname "$help")/$target" ] ||
+      fail "$(basename "$page") links to $target, which is not installed"
+  done
+done
+grep -q "$(basename "$help")" "$prefix/install_manifest.txt" 2>/dev/null ||
+  grep -q 'Kestrelon.htm' "$build/install_manifest.txt" || fail "help missing from the manifest"
+grep -q 'applications/kestrelon.desktop' "$build/install_manifest.txt" ||
+  fail "desktop entry missing from the manifest"
+
+# The launcher makes the data folder and starts the program there.
+mkdir -p "$root/bin" "$root/data"
+cp "$prefix/bin/kestrelon-launch" "$root/bin/"
+printf '#!/bin/sh\npwd\necho "$@"\n' >"$root/bin/kestrelon"
+chmod +x "$root/bin/kestrelon"
+out="$(XDG_DATA_HOME="$root/data" "$root/bin/kestrelon-launch" one two)"
+[ "$out" = "$root/data/Kestrelon
+one two" ] || fail "launcher ran: $out"
+out="$(env -u XDG_DATA_HOME HOME="$root/home" "$root/bin/kestrelon-launch")"
+[ "$(echo "$out" | head -n 1)" = "$root/home/.local/share/Kestrelon" ] || fail "launcher without XDG_DATA_HOME: $out"
+
+echo "install: ok"
