@@ -63,11 +63,15 @@ SmtpTimeouts SmtpTimeouts::Interactive() {
   return t;
 }
 
-SmtpClient::SmtpClient(asio::any_io_executor executor, SmtpOptions options)
+// The executor's first socket also sets up its event demultiplexer, which
+// fails for the same reasons a socket does (no descriptors left).
+SmtpClient::SmtpClient(asio::any_io_executor executor, SmtpOptions options) try
     : socket_(std::move(executor)), options_(options), input_(kMaxReplyBytes) {
   asio::error_code error;
   socket_.open(asio::ip::tcp::v4(), error);
   if (error) throw SmtpSocketError();
+} catch (const std::system_error&) {
+  throw SmtpSocketError();
 }
 
 SmtpClient::~SmtpClient() {
@@ -127,10 +131,13 @@ asio::awaitable<int> SmtpClient::Quit() {
 asio::awaitable<int> SmtpClient::Exchange(const std::vector<Step>& steps, int sendFailed,
                                           int receiveFailed) {
   for (const Step& step : steps) {
-    if (!step.command.empty() && !co_await SendAll(step.command, options_.timeouts.dataSend))
-      co_return sendFailed;
+    if (!step.command.empty()) {
+      const bool sent = co_await SendAll(step.command, options_.timeouts.dataSend);
+      if (!sent) co_return sendFailed;
+    }
     std::string reply;
-    if (!co_await ReadReply(reply, step.replyTimeout)) co_return receiveFailed;
+    const bool received = co_await ReadReply(reply, step.replyTimeout);
+    if (!received) co_return receiveFailed;
     if (std::string_view(reply).substr(0, 3) != step.expectedCode) co_return step.refusedCode;
   }
   co_return 0;

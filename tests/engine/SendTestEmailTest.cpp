@@ -1,0 +1,113 @@
+#include "engine/SendTestEmail.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/FrameServices.h"
+#include "tests/engine/SmtpTestServers.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScriptedSmtpServer;
+
+// Records what the dialog would show and focus; runs the network steps on
+// another thread as a dialog does.
+class RecordingView : public TestEmailView {
+ public:
+  void ShowMessage(const std::string& text, unsigned style) override {
+    events.push_back((style == MB_ICONINFORMATION ? "info: " : "error: ") + text);
+  }
+  void FocusField(EmailField field) override {
+    static const char* kNames[] = {"server", "sender", "recipient"};
+    events.push_back(std::string("focus: ") + kNames[static_cast<int>(field)]);
+  }
+  void RunNetworkStep(const std::function<void()>& work) override { std::thread(work).join(); }
+
+  std::vector<std::string> events;
+};
+
+SmtpOptions Options(std::uint16_t port) {
+  SmtpOptions options;
+  options.port = port;
+  options.timeouts = {2s, 2s, 2s, 2s, 2s, 2s};
+  return options;
+}
+
+TestEmail Mail() { return {"127.0.0.1", "monitor@example.com", "ops@example.com", "", ""}; }
+
+const std::string kOk = "250 ok\r\n";
+const std::string kConnectError = "error: Error occurred during connect to the SMTP server!";
+const std::string kSendError = "error: Error occurred during send e-mail!";
+const std::string kQuitError = "error: Error occurred during disconnect from SMTP Server!";
+const std::string kArrives =
+    "info: The test e-mail will appear in the inbox of the specified recipient.";
+
+struct Case {
+  const char* name;
+  std::vector<std::string> script;
+  std::vector<std::string> events;
+  bool quitSent;
+};
+
+class SendTestEmailTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SendTestEmailTest, ShowsItsMessagesAndFocusesTheFieldAtFault) {
+  const Case& c = GetParam();
+  ScriptedSmtpServer server(c.script);
+  RecordingView view;
+  SendTestEmail(view, Mail(), Options(server.Port()));
+  EXPECT_EQ(view.events, c.events);
+  const auto received = server.Received();
+  EXPECT_EQ(!received.empty() && received.back() == "QUIT\r\n", c.quitSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SendTestEmailTest,
+    ::testing::Values(
+        Case{"Sent", {"220 hi\r\n", kOk, kOk, kOk, "354 go\r\n", kOk, "221 bye\r\n"},
+             {kArrives}, true},
+        Case{"GreetingRefused", {"554 no\r\n", "221 bye\r\n"},
+             {kConnectError, "focus: server"}, true},
+        Case{"GreetingRefusedAndQuitToo", {"554 no\r\n", "500 no\r\n"},
+             {kConnectError, "focus: server", kQuitError}, true},
+        Case{"SenderRefused", {"220 hi\r\n", kOk, "550 no\r\n", "221 bye\r\n"},
+             {kSendError, "focus: sender"}, true},
+        Case{"RecipientRefused", {"220 hi\r\n", kOk, kOk, "550 no\r\n", "221 bye\r\n"},
+             {kSendError, "focus: recipient"}, true},
+        Case{"DataRefused", {"220 hi\r\n", kOk, kOk, kOk, "554 no\r\n", "221 bye\r\n"},
+             {kSendError}, true},
+        Case{"QuitRefused", {"220 hi\r\n", kOk, kOk, kOk, "354 go\r\n", kOk, "500 no\r\n"},
+             {kArrives, kQuitError}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SendTestEmailRefusedTest, NoListenerNoQuit) {
+  RecordingView view;
+  SendTestEmail(view, Mail(), Options(test::ClosedPort()));
+  EXPECT_EQ(view.events, (std::vector<std::string>{kConnectError, "focus: server"}));
+}
+
+TEST(SendTestEmailRealServerTest, EmptySubjectAndTextGetTheTestTexts) {
+  test::TempDir dir;
+  test::RealSmtpServer server(dir.Path());
+  if (server.Port() == 0) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+  RecordingView view;
+  const TestEmail mail = Mail();
+  SendTestEmail(view, mail, Options(server.Port()));
+  EXPECT_EQ(view.events, std::vector<std::string>{kArrives});
+
+  const auto stored = server.WaitForMail(1);
+  EXPECT_EQ(stored.to, std::vector<std::string>{"ops@example.com"});
+  EXPECT_NE(stored.data.find("\r\nSubject:Kestrelon Test E-mail\r\n"), std::string::npos);
+  EXPECT_NE(stored.data.find("\r\n\r\nThis is an e-mail sent automatically by Kestrelon while "
+                             "testing the settings for e-mail alert notification.\r\n"),
+            std::string::npos)
+      << stored.data;
+  EXPECT_TRUE(mail.subject.empty());
+}
+
+}  // namespace
+}  // namespace kestrelon
