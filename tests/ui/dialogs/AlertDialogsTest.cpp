@@ -273,6 +273,8 @@ TEST_F(AlertDialogsTest, EmailTestRefusedSenderFocusesTheSenderField) {
   EXPECT_EQ(dialog.focusWidget(), sender);
   EXPECT_EQ(sender->selectedText(), "bad@sender");
   EXPECT_TRUE(dialog.isEnabled());
+  EXPECT_EQ(server.Finish(),
+            (std::vector<std::string>{"HELO localhost", "MAIL FROM:bad@sender", "QUIT"}));
 }
 
 TEST_F(AlertDialogsTest, FileTrimsPathsAndReportsAFileThatCannotStart) {

@@ -30,14 +30,21 @@ class ScriptedSmtpServer {
   }
 
   ~ScriptedSmtpServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
+    Finish();
     ::close(listener_);
   }
 
   std::uint16_t Port() const { return port_; }
-  // The lines received, CR LF removed; read after the client is done.
-  const std::vector<std::string>& Received() const { return received_; }
+
+  // Ends the conversation (waiting for its script to run out) and returns
+  // the lines received, CR LF removed.
+  std::vector<std::string> Finish() {
+    if (thread_.joinable()) {
+      ::shutdown(listener_, SHUT_RDWR);
+      thread_.join();
+    }
+    return received_;
+  }
 
  private:
   void Serve() {
