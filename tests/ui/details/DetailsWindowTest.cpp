@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/model/SettingsKeys.h"
+#include "tests/ui/details/FakeDetailsFrame.h"
+#include "ui/details/CDetailsDlg.h"
+
+namespace kestrelon::test {
+namespace {
+
+QRect StoredRect(Profile& p) {
+  const int left = p.GetInt(kWindowSection, kLeftKey, -1);
+  const int top = p.GetInt(kWindowSection, kTopKey, -1);
+  return QRect(QPoint(left, top), QPoint(p.GetInt(kWindowSection, kRightKey, -1) - 1,
+                                         p.GetInt(kWindowSection, kBottomKey, -1) - 1));
+}
+
+void StoreRect(Profile& p, const QRect& r, int showState) {
+  p.WriteInt(kWindowSection, kShowStateKey, showState);
+  p.WriteInt(kWindowSection, kLeftKey, r.left());
+  p.WriteInt(kWindowSection, kTopKey, r.top());
+  p.WriteInt(kWindowSection, kRightKey, r.left() + r.width());
+  p.WriteInt(kWindowSection, kBottomKey, r.top() + r.height());
+}
+
+TEST(DetailsWindow, FirstOpeningIsCentredAtTemplateSizeAndClosingWritesEveryKey) {
+  FakeDetailsFrame frame;
+  {
+    CDetailsDlg dlg(frame);
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "Kestrelon - Details");
+    EXPECT_EQ(dlg.size(), dlg.TemplateSize());
+    EXPECT_EQ(dlg.minimumSize(), dlg.TemplateSize());
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_LE((dlg.geometry().center() - screen.center()).manhattanLength(), 2);
+    EXPECT_EQ(dlg.Defaults(), HostDefaults::Factory());
+    dlg.reject();
+  }
+  QtProfile stored = frame.Reopened();
+  EXPECT_EQ(stored.GetInt(kWindowSection, kShowStateKey, -1), 1);
+  for (const ColumnKey& c : kMonitorColumnKeys) {
+    EXPECT_EQ(stored.GetInt(kMonitorSection, c.widthKey, -1), c.width) << c.widthKey;
+    EXPECT_EQ(stored.GetInt(kMonitorSection, c.hideWidthKey, -1), c.hideWidth) << c.hideWidthKey;
+  }
+  for (const ColumnKey& c : kEventsColumnKeys) {
+    EXPECT_EQ(stored.GetInt(kEventsSection, c.widthKey, -1), c.width) << c.widthKey;
+    EXPECT_EQ(stored.GetInt(kEventsSection, c.hideWidthKey, -1), c.hideWidth) << c.hideWidthKey;
+  }
+  EXPECT_EQ(LoadDefaults(stored), HostDefaults::Factory());
+  int defaultKeys = 0;
+  HostDefaults factory = HostDefaults::Factory();
+  ForEachDefaultField(factory, [&](const std::string& key, const Field&) {
+    EXPECT_TRUE(stored.Settings().contains(QString::fromStdString("Options/" + key))) << key;
+    ++defaultKeys;
+  });
+  EXPECT_EQ(defaultKeys, 32);
+}
+
+TEST(DetailsWindow, StoredColumnsAndDefaultsComeBackAndADraggedColumnStaysHidden) {
+  FakeDetailsFrame frame;
+  Profile& p = frame.Settings();
+  p.WriteInt(kMonitorSection, "Port Width", 55);
+  p.WriteInt(kMonitorSection, "Description Width", 0);
+  p.WriteInt(kMonitorSection, "Description Hide Width", 150);
+  p.WriteInt(kOptionsSection, "Timeout", 9);
+  p.WriteString(kOptionsSection, "Server", "mail.example");
+  {
+    CDetailsDlg dlg(frame);
+    EXPECT_EQ(dlg.MonitorColumns().Width(1), 55);
+    EXPECT_EQ(dlg.MonitorColumns().Width(3), 0);
+    EXPECT_EQ(dlg.MonitorColumns().HideWidth(3), 150);
+    EXPECT_EQ(dlg.Defaults().timeout, 9);
+    EXPECT_EQ(dlg.Defaults().email.server, "mail.example");
+    dlg.MonitorList().header()->resizeSection(0, 0);  // what a drag to the left edge leaves
+    dlg.reject();
+  }
+  QtProfile stored = frame.Reopened();
+  EXPECT_EQ(stored.GetInt(kMonitorSection, "Host Width", -1), 0);
+  EXPECT_EQ(stored.GetInt(kMonitorSection, "Port Width", -1), 55);
+  EXPECT_EQ(stored.GetInt(kMonitorSection, "Description Width", -1), 0);
+  EXPECT_EQ(stored.GetInt(kMonitorSection, "Description Hide Width", -1), 150);
+  EXPECT_EQ(stored.GetInt(kOptionsSection, "Timeout", -1), 9);
+}
+
+TEST(DetailsWindow, ClosedMaximizedReopensMaximizedAndRestoresTheOldRectangle) {
+  FakeDetailsFrame frame;
+  const QRect normal(40, 30, 700, 450);
+  StoreRect(frame.Settings(), normal, 1);
+  {
+    CDetailsDlg dlg(frame);
+    dlg.show();
+    EXPECT_EQ(dlg.geometry(), normal);
+    dlg.showMaximized();
+    QTest::qWait(1);
+    ASSERT_TRUE(dlg.isMaximized());
+    dlg.reject();
+  }
+  QtProfile stored = frame.Reopened();
+  EXPECT_EQ(stored.GetInt(kWindowSection, kShowStateKey, -1), 3);
+  EXPECT_EQ(StoredRect(stored), normal);
+
+  CDetailsDlg again(frame);
+  again.show();
+  EXPECT_TRUE(again.isMaximized());
+  again.showNormal();
+  QTest::qWait(1);
+  EXPECT_EQ(again.geometry(), normal);
+}
+
+TEST(DetailsWindow, EnterClosesWithoutStoringThePlacementAndEscapeStoresIt) {
+  const QRect opened(50, 60, 720, 460);
+  const QRect moved(80, 90, 760, 480);
+  for (const auto& [key, expected] : {std::pair{Qt::Key_Return, opened}, {Qt::Key_Escape, moved}}) {
+    FakeDetailsFrame frame;
+    StoreRect(frame.Settings(), opened, 1);
+    int result = -1;
+    {
+      CDetailsDlg dlg(frame);
+      dlg.show();
+      dlg.setGeometry(moved);
+      dlg.MonitorList().setFocus();
+      QTest::keyClick(&dlg.MonitorList(), key);
+      result = dlg.result();
+      EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_EQ(result, key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    QtProfile stored = frame.Reopened();
+    EXPECT_EQ(StoredRect(stored), expected) << "key " << key;
+  }
+}
+
+TEST(DetailsWindow, WindowIconFollowsTheTrayIcon) {
+  FakeDetailsFrame frame;
+  frame.trayIcon = IDI_MONITOR_STOPPED;
+  CDetailsDlg dlg(frame);
+  const auto same = [](const QIcon& a, const QIcon& b) {
+    return a.pixmap(32).toImage() == b.pixmap(32).toImage();
+  };
+  EXPECT_TRUE(same(dlg.windowIcon(), CSystemTray::LoadIcon(IDI_MONITOR_STOPPED)));
+  frame.trayIcon = IDI_HOST_FAILED;
+  ASSERT_TRUE(frame.sink);
+  frame.sink(WM_PROGRAM_STATUS, 0, 0);
+  EXPECT_TRUE(same(dlg.windowIcon(), CSystemTray::LoadIcon(IDI_HOST_FAILED)));
+  dlg.reject();
+}
+
+TEST(DetailsWindow, StopSoundFollowsTheSoundFlagAndTheNotification) {
+  for (bool playing : {false, true}) {
+    FakeDetailsFrame frame;
+    frame.soundPlaying = playing;
+    CDetailsDlg dlg(frame);
+    dlg.show();
+    auto* stop = dlg.findChild<QWidget*>(QStringLiteral("1011"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->isEnabled(), playing);
+    frame.sink(WM_SOUND_PLAYING, 0, 0);
+    EXPECT_TRUE(stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(frame.calls, std::vector<std::string>{"StopSound"});
+    dlg.reject();
+  }
+}
+
+TEST(DetailsWindow, EveryControlCarriesItsId) {
+  FakeDetailsFrame frame;
+  CDetailsDlg dlg(frame);
+  for (int id : {2, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017})
+    EXPECT_NE(dlg.findChild<QWidget*>(QString::number(id)), nullptr) << id;
+  dlg.reject();
+}
+
+}  // namespace
+}  // namespace kestrelon::test

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <fstream>
+
+#include "platform/qt/FileDialogs.h"
+#include "tests/ui/details/FakeDetailsFrame.h"
+#include "ui/details/CDetailsDlg.h"
+#include "ui/details/EventFile.h"
+#include "ui/details/StatusImages.h"
+
+namespace kestrelon::test {
+namespace {
+
+std::string Line(const std::string& time, const std::string& host, const std::string& port,
+                 const std::string& protocol, const std::string& description,
+                 const std::string& status) {
+  return "Time: " + time + " Host: " + host + " Port: " + port + " Protocol: " + protocol +
+         " Description: " + description + " Status: " + status + "\n";
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(EventFile, SplitsWholeResultLinesOnly) {
+  struct Case {
+    std::string line;
+    bool split;
+    std::array<std::string, kEventFields> fields;
+    int picture;
+  };
+  const Case cases[] = {
+      {Line("12/01/26 10:00:00", "alpha", "N/A", "N/A", "gw", "Host is alive"), true,
+       {"12/01/26 10:00:00", "alpha", "N/A", "N/A", "gw", "Host is alive"}, kGoodEventImage},
+      {Line("t", "web", "80", "TCP", "", "Service failed"), true,
+       {"t", "web", "80", "TCP", "", "Service failed"}, kBadEventImage},
+      {Line("t", "ns", "53", "UDP", "a b", "Service OK"), true,
+       {"t", "ns", "53", "UDP", "a b", "Service OK"}, kGoodEventImage},
+      {"Kestrelon started at 12/01/26 10:00:00\n", false, {}, 0},
+      {"\n", false, {}, 0},
+      {"Time: t Port: 1 Host: h Protocol: TCP Description: d Status: Service OK\n", false, {}, 0},
+      {"Time: t Host: h Port: 1 Protocol: TCP Status: Service OK\n", false, {}, 0},
+      {"Time: t Host: h Port: 1 Protocol: TCP Description: d Status: Service O", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    EventRow row;
+    ASSERT_EQ(SplitEventLine(c.line, row), c.split) << c.line;
+    if (!c.split) continue;
+    EXPECT_EQ(row.fields, c.fields) << c.line;
+    EXPECT_EQ(row.picture, c.picture) << c.line;
+  }
+}
+
+class EventsList : public ::testing::Test {
+ protected:
+  void SetUp() override { dlg_.show(); }
+  void TearDown() override { dlg_.reject(); }
+
+  QString Cell(int row, int column) {
+    return dlg_.EventsList().Model().index(row, column).data().toString();
+  }
+  QStringList Column(int column) {
+    QStringList texts;
+    for (int row = 0; row < dlg_.EventsList().Model().rowCount(); ++row)
+      texts << Cell(row, column);
+    return texts;
+  }
+  void ClickTitle(int column, Qt::MouseButton button = Qt::LeftButton) {
+    QHeaderView& header = dlg_.EventsList().Header();
+    const QPoint at(header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                    header.height() / 2);
+    QTest::mouseClick(header.viewport(), button, {}, at);
+  }
+  std::string LogPath() { return dir_.File("Kestrelon.dat"); }
+
+  TempDir dir_;
+  ScopedCwd cwd_{dir_.Path()};
+  FakeDetailsFrame frame_;
+  CDetailsDlg dlg_{frame_};
+};
+
+TEST_F(EventsList, ShowsTheResultLinesNewestFirstAndSkipsWhatCannotBeSplit) {
+  const std::string longHost(120, 'h');
+  const std::string longDescription(80, 'd');
+  Write(LogPath(), "Kestrelon started at 12/01/26 10:00:00\n\n" +
+                       Line("10:00:01", "alpha", "N/A", "N/A", "", "Host is alive") +
+                       Line("10:00:02", "web", "80", "TCP", "shop", "Service failed") +
+                       Line("10:00:03", longHost, "N/A", "N/A", longDescription, "No answer from host") +
+                       "\nKestrelon terminated at 12/01/26 11:00:00\n\n" +
+                       "Time: 10:00:04 Host: beta Port: N/A Protocol: N/A Descr");
+  dlg_.findChild<QTabBar*>(QStringLiteral("1006"))->setCurrentIndex(1);
+  ASSERT_EQ(dlg_.EventsList().Model().rowCount(), 3);
+  EXPECT_EQ(Column(0), (QStringList{"10:00:03", "10:00:02", "10:00:01"}));
+  EXPECT_EQ(Cell(0, 1), QString::fromStdString(longHost));
+  EXPECT_EQ(Cell(0, 4), QString::fromStdString(longDescription));
+  EXPECT_EQ(Cell(1, 2), "80");
+  EXPECT_EQ(Cell(1, 3), "TCP");
+  EXPECT_EQ(Cell(2, 4), "");
+  EXPECT_EQ(Column(5), (QStringList{"No answer from host", "Service failed", "Host is alive"}));
+  const auto picture = [&](int row) {
+    return dlg_.EventsList().Model().Row(row).picture;
+  };
+  EXPECT_EQ(picture(0), kBadEventImage);
+  EXPECT_EQ(picture(1), kBadEventImage);
+  EXPECT_EQ(picture(2), kGoodEventImage);
+}
+
+TEST_F(EventsList, OpenShowsAnArchiveUntilTheTabIsSelectedAgain) {
+  Write(LogPath(), Line("now", "current", "N/A", "N/A", "", "Host is alive"));
+  const std::string archive = dir_.File("12-01-26 09.00.00.log");
+  Write(archive, Line("then", "old", "N/A", "N/A", "", "Host is alive"));
+  QTabBar* tabs = dlg_.findChild<QTabBar*>(QStringLiteral("1006"));
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(Column(1), QStringList{"current"});
+
+  FileDialogs::Hook hook;
+  FileDialogs::PushAnswer(QString::fromStdString(archive));
+  dlg_.OnCommand(1015);
+  EXPECT_EQ(FileDialogs::TakeFilters(), std::vector<QString>{"LOG Files (*.log)"});
+  EXPECT_EQ(Column(1), QStringList{"old"});
+  dlg_.OnCommand(1015);  // cancelled: the archive stays
+  EXPECT_EQ(Column(1), QStringList{"old"});
+  FileDialogs::PushAnswer(QString::fromStdString(dir_.File("missing.log")));
+  dlg_.OnCommand(1015);
+  EXPECT_EQ(dlg_.EventsList().Model().rowCount(), 0);
+
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(Column(1), QStringList{"current"});
+}
+
+TEST_F(EventsList, TitleClicksSortByTextAndReverse) {
+  // File order; the list starts newest first.
+  Write(LogPath(), Line("3", "b", "N/A", "N/A", "", "Host is alive") +
+                       Line("1", "B", "N/A", "N/A", "", "Host is alive") +
+                       Line("10", "a", "N/A", "N/A", "", "Service failed") +
+                       Line("2", "b", "N/A", "N/A", "", "Host is alive") +
+                       Line("9", "b", "N/A", "N/A", "", "Host is alive"));
+  dlg_.findChild<QTabBar*>(QStringLiteral("1006"))->setCurrentIndex(1);
+  ASSERT_EQ(Column(0), (QStringList{"9", "2", "10", "1", "3"}));
+  // Select the row "10" and follow it.
+  dlg_.EventsList().setCurrentIndex(dlg_.EventsList().Model().index(2, 0));
+
+  struct Step {
+    int column;
+    Qt::MouseButton button;
+    QStringList times;  // column 0 afterwards
+    bool ascending;
+  };
+  const Step steps[] = {
+      {0, Qt::LeftButton, {"1", "10", "2", "3", "9"}, true},   // by text: 10 before 2
+      {0, Qt::LeftButton, {"9", "3", "2", "10", "1"}, false},
+      {0, Qt::RightButton, {"9", "3", "2", "10", "1"}, false},
+      // Equal hosts "b" keep their order (3, 2, 9 from the previous step).
+      {1, Qt::LeftButton, {"1", "10", "9", "3", "2"}, true},  // "B" < "a" < "b"
+  };
+  CSortHeaderCtrl& header = dlg_.EventsList().Header();
+  for (const Step& s : steps) {
+    ClickTitle(s.column, s.button);
+    EXPECT_EQ(Column(0), s.times) << s.column;
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(header.sortIndicatorSection(), s.column);
+    EXPECT_EQ(dlg_.EventsList().SortAscending(), s.ascending);
+    const QModelIndexList selected = dlg_.EventsList().selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(Cell(selected[0].row(), 0), "10");
+  }
+
+  dlg_.OnCommand(1016);  // reload: unsorted, no arrow, but the list remembers
+  EXPECT_FALSE(header.isSortIndicatorShown());
+  EXPECT_EQ(Column(0), (QStringList{"9", "2", "10", "1", "3"}));
+  ClickTitle(1);
+  EXPECT_EQ(Column(1), (QStringList{"b", "b", "b", "a", "B"}));
+  EXPECT_FALSE(dlg_.EventsList().SortAscending());
+}
+
+TEST_F(EventsList, ContextMenuOffersEverythingAlways) {
+  std::unique_ptr<QMenu> menu = dlg_.EventsContextMenu();
+  QStringList ids;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    ids << a->objectName();
+    EXPECT_TRUE(a->isEnabled());
+  }
+  EXPECT_EQ(ids, (QStringList{"1015", "1016", "1017", "2"}));
+}
+
+}  // namespace
+}  // namespace kestrelon::test

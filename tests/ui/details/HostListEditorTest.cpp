@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QTreeView>
+
+#include "app/model/SettingsKeys.h"
+#include "platform/qt/MessageBoxes.h"
+#include "tests/ui/details/FakeDetailsFrame.h"
+#include "ui/details/CDetailsDlg.h"
+
+namespace kestrelon::test {
+namespace {
+
+// The Details window over a fake main window, its host dialog answered by
+// the test: each run records what it was given and returns the next answer.
+class HostEditing : public ::testing::Test {
+ protected:
+  void Open() {
+    dlg_ = std::make_unique<CDetailsDlg>(frame_);
+    dlg_->Editor().SetDialogRunner(
+        [this](DialogVariant variant, const HostRecord& given, QWidget*) -> std::optional<HostRecord> {
+          shownVariants_.push_back(variant);
+          given_.push_back(given);
+          if (answers_.empty()) return std::nullopt;
+          std::optional<HostRecord> answer = answers_.front();
+          answers_.erase(answers_.begin());
+          return answer;
+        });
+  }
+  void TearDown() override {
+    if (dlg_) dlg_->reject();
+  }
+  void Select(std::vector<int> rows) {
+    QItemSelectionModel& selection = *dlg_->MonitorList().selectionModel();
+    selection.clearSelection();
+    for (int row : rows)
+      selection.select(dlg_->MonitorModel().index(row, 0),
+                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  QString Cell(int row, int column) { return dlg_->MonitorModel().index(row, column).data().toString(); }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& r : MessageBoxes::TakeShown()) texts.push_back(r.text);
+    return texts;
+  }
+  std::vector<std::string> Names(const HostTable& table) {
+    std::vector<std::string> names;
+    for (int i = 0; i < table.Count(); ++i) names.push_back(table.Get(i).name);
+    return names;
+  }
+  void StoreHosts(const std::vector<HostRecord>& hosts) {
+    frame_.AddHosts(hosts);
+    frame_.Settings().WriteInt(kOptionsSection, kHostNumberKey, static_cast<int>(hosts.size()));
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+      WriteHostKeys(frame_.Settings(), static_cast<int>(i) + 1, hosts[i]);
+  }
+
+  ScopedMessageBoxAnswers boxes_;
+  FakeDetailsFrame frame_;
+  std::unique_ptr<CDetailsDlg> dlg_;
+  std::vector<std::optional<HostRecord>> answers_;
+  std::vector<DialogVariant> shownVariants_;
+  std::vector<HostRecord> given_;
+};
+
+TEST_F(HostEditing, AddRefusesDuplicatesByCaseInsensitiveNameAndExactPortAndProtocol) {
+  StoreHosts({MakeHost("Alpha"), MakeHost("web", 1, 80, Tcp)});
+  Open();
+  struct Case {
+    HostRecord added;
+    bool duplicate;
+  };
+  const Case cases[] = {
+      {MakeHost("alpha"), true},
+      {MakeHost("ALPHA", 0, 443, Udp), true},  // no service check: port and protocol read N/A
+      {MakeHost("alpha", 1, 80, Tcp), false},
+      {MakeHost("WEB", 1, 80, Tcp), true},
+      {MakeHost("web", 1, 80, Udp), false},
+      {MakeHost("web", 1, 8080, Tcp), false},
+  };
+  int rows = 2;
+  for (const Case& c : cases) {
+    answers_ = {c.added};
+    dlg_->OnCommand(1008);
+    const std::vector<std::string> shown = Shown();
+    if (c.duplicate) {
+      EXPECT_EQ(shown, std::vector<std::string>{"This host already exists in the list."}) << c.added.name;
+    } else {
+      EXPECT_TRUE(shown.empty()) << c.added.name;
+      ++rows;
+    }
+    EXPECT_EQ(dlg_->MonitorModel().rowCount(), rows) << c.added.name;
+    EXPECT_EQ(frame_.hosts.Count(), rows);
+  }
+  EXPECT_EQ(frame_.LoadedHosts()->Count(), rows);
+}
+
+TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
+  Open();
+  dlg_->Defaults().timeout = 9;  // as an options page applies it
+  dlg_->Defaults().email.server = "mail.example";
+  dlg_->Defaults().messageBox.sec = 45;
+  frame_.monitoring = true;
+  HostRecord added = MakeHost("gw", 0, 25, Udp);  // port and protocol unused without a check
+  added.description = "router";
+  answers_ = {added};
+  dlg_->OnCommand(1008);
+
+  ASSERT_EQ(given_.size(), 1u);
+  EXPECT_EQ(shownVariants_[0], DialogVariant::Add);
+  const HostRecord& start = given_[0];
+  EXPECT_EQ(start.timeout, 9);
+  EXPECT_EQ(start.email.server, "mail.example");
+  EXPECT_EQ(start.messageBox.sec, 45);
+  EXPECT_EQ(start.interval, 10);
+  EXPECT_EQ(start.port, 0);
+  EXPECT_EQ(start.verify, 0);
+  EXPECT_EQ(start.audibleAlert, 1);
+  EXPECT_EQ(start.messageAlert + start.emailAlert + start.fileAlert, 0);
+
+  EXPECT_EQ(frame_.calls, (std::vector<std::string>{"CheckNow 1", "SetHostTimer 1"}));
+  EXPECT_EQ(Cell(0, 0), "gw");
+  EXPECT_EQ(Cell(0, 4), "");
+  const HostRecord entry = frame_.hosts.Get(0);
+  EXPECT_EQ(entry.status, NotChecked);
+  EXPECT_EQ(entry.port, 0);
+  EXPECT_EQ(entry.protocol, Udp);
+
+  const auto loaded = frame_.LoadedHosts();
+  ASSERT_EQ(loaded->Count(), 1);
+  HostRecord expected = added;
+  expected.port = 0;
+  EXPECT_EQ(loaded->Get(0), expected);
+}
+
+TEST_F(HostEditing, The500thHostIsAddedAndThe501stRefusedBeforeTheDialogOpens) {
+  std::vector<HostRecord> hosts;
+  for (int i = 0; i < kMaxHosts - 1; ++i) hosts.push_back(MakeHost("h" + std::to_string(i)));
+  frame_.AddHosts(hosts);
+  Open();
+  answers_ = {MakeHost("last"), MakeHost("too many")};
+  dlg_->OnCommand(1008);
+  EXPECT_EQ(frame_.hosts.Count(), kMaxHosts);
+  EXPECT_TRUE(Shown().empty());
+  dlg_->OnCommand(1008);
+  EXPECT_EQ(given_.size(), 1u) << "the dialog must not open";
+  const std::vector<MessageBoxRequest> shown = MessageBoxes::TakeShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Unable to add host. The maximum number of hosts is 500.");
+  EXPECT_EQ(shown[0].style, MB_OK);
+  EXPECT_EQ(frame_.hosts.Count(), kMaxHosts);
+  EXPECT_EQ(frame_.Reopened().GetInt(kOptionsSection, kHostNumberKey, 0), kMaxHosts);
+}
+
+struct EditCase {
+  const char* what;
+  HostRecord before;
+  void (*change)(HostRecord&);
+  int statusAfter;
+};
+
+class EditHost : public HostEditing, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditHost, KeepsTheResultUnlessTheIdentityChanged) {
+  const EditCase& c = GetParam();
+  HostRecord before = c.before;
+  before.status = Alive;
+  before.since = "since";
+  before.counters.failures = 4;
+  before.counters.audibleAlertsGiven = 2;
+  before.email.server = "mail.example";
+  StoreHosts({MakeHost("other"), before});
+  frame_.monitoring = true;
+  Open();
+  Select({1});
+  HostRecord after = before;
+  c.change(after);
+  answers_ = {after};
+  dlg_->OnCommand(1009);
+
+  ASSERT_EQ(given_.size(), 1u);
+  EXPECT_EQ(shownVariants_[0], DialogVariant::Edit);
+  EXPECT_EQ(given_[0].email.server, "mail.example") << "alert settings come from the entry";
+  EXPECT_EQ(given_[0].name, before.name);
+  EXPECT_EQ(given_[0].verify, before.verify);
+  const HostRecord entry = frame_.hosts.Get(1);
+  EXPECT_EQ(entry.status, c.statusAfter);
+  EXPECT_EQ(entry.since, "since");
+  EXPECT_EQ(entry.counters, AlertCounters{});
+  EXPECT_EQ(entry.name, after.name);
+  EXPECT_EQ(Cell(1, 4), "Host is alive") << "the row keeps its result until the next one";
+  EXPECT_EQ(Cell(1, 5), "since");
+  EXPECT_EQ(frame_.calls,
+            (std::vector<std::string>{"KillHostTimer 2", "CheckNow 2", "SetHostTimer 2"}));
+  const auto loaded = frame_.LoadedHosts();
+  EXPECT_EQ(loaded->Get(1).name, after.name);
+  EXPECT_EQ(loaded->Get(1).description, after.description);
+  EXPECT_EQ(loaded->Get(1).verify, after.verify);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, EditHost,
+    ::testing::Values(
+        EditCase{"description", MakeHost("alpha"), [](HostRecord& h) { h.description = "new"; }, Alive},
+        EditCase{"name case", MakeHost("alpha"), [](HostRecord& h) { h.name = "Alpha"; }, NotChecked},
+        EditCase{"port", MakeHost("web", 1, 80), [](HostRecord& h) { h.port = 81; }, NotChecked},
+        EditCase{"verify off on port 0 TCP", MakeHost("web", 1, 0, Tcp),
+                 [](HostRecord& h) { h.verify = 0; }, Alive}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::to_string(info.index); });
+
+TEST_F(HostEditing, EditRefusalsChangeNothing) {
+  StoreHosts({MakeHost("alpha"), MakeHost("beta")});
+  frame_.monitoring = true;
+  Open();
+  Select({1});
+  answers_ = {MakeHost("ALPHA")};
+  dlg_->OnCommand(1009);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"This host already exists in the list."});
+  frame_.killTimerOk = false;
+  HostRecord renamed = MakeHost("gamma");
+  answers_ = {renamed};
+  dlg_->OnCommand(1009);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Unable to kill timer!"});
+  EXPECT_EQ(Names(frame_.hosts), (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(Cell(1, 0), "beta");
+  Select({0, 1});
+  dlg_->OnCommand(1009);
+  EXPECT_EQ(given_.size(), 2u) << "two rows selected: no dialog";
+}
+
+TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
+  std::vector<HostRecord> hosts;
+  for (const char* name : {"a", "b", "c", "d", "e"}) hosts.push_back(MakeHost(name));
+  hosts[3].status = ServiceOk;
+  hosts[3].since = "since d";
+  hosts[3].counters.failures = 2;
+  StoreHosts(hosts);
+  frame_.Settings().WriteInt(kOptionsSection, kProgramStatusKey, 1);
+  frame_.monitoring = true;
+  Open();
+  Select({1, 2});
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+
+  const std::vector<MessageBoxRequest> shown = MessageBoxes::TakeShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Are you sure you wish to remove these hosts?");
+  EXPECT_EQ(shown[0].style, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(frame_.calls, (std::vector<std::string>{"StopMonitor", "StartMonitor"}));
+  EXPECT_EQ(Names(frame_.hosts), (std::vector<std::string>{"a", "d", "e"}));
+  EXPECT_EQ(frame_.hosts.Get(1).status, ServiceOk);
+  EXPECT_EQ(frame_.hosts.Get(1).counters.failures, 2u);
+  frame_.hosts.Read([](const HostTable::Records& r, int) {
+    EXPECT_EQ(r[3].name, "") << "a check of a moved host must not record";
+    EXPECT_EQ(r[4].name, "");
+  });
+
+  QtProfile stored = frame_.Reopened();
+  EXPECT_EQ(stored.GetInt(kOptionsSection, kHostNumberKey, 0), 3);
+  EXPECT_FALSE(stored.Settings().contains("Options/Host 4 Name"));
+  EXPECT_FALSE(stored.Settings().contains("Options/Host 5 Name"));
+  EXPECT_FALSE(stored.Settings().contains("Options/Program Status"));
+  EXPECT_EQ(Names(*frame_.LoadedHosts()), (std::vector<std::string>{"a", "d", "e"}));
+  dlg_->reject();
+  dlg_.reset();
+  EXPECT_TRUE(frame_.Reopened().Settings().contains("Options/Timeout"));
+}
+
+TEST_F(HostEditing, RemoveAsksAndStopsWhenTheAnswerIsNoOrTheMonitorWillNotStop) {
+  StoreHosts({MakeHost("a"), MakeHost("b")});
+  frame_.monitoring = true;
+  Open();
+  Select({0});
+  MessageBoxes::PushAnswer(IDNO);
+  dlg_->OnCommand(1010);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Are you sure you wish to remove this host?"});
+  frame_.stopMonitorOk = false;
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Are you sure you wish to remove this host?",
+                                               "Unable to stop monitor!"}));
+  EXPECT_EQ(Names(frame_.hosts), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(dlg_->MonitorModel().rowCount(), 2);
+}
+
+TEST_F(HostEditing, RemovingEveryHostShowsTheRunningIconOnTrayAndWindow) {
+  StoreHosts({MakeHost("a"), MakeHost("b")});
+  frame_.trayIcon = IDI_HOST_FAILED;
+  Open();
+  Select({0, 1});
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+  EXPECT_EQ(frame_.trayIcon, IDI_MONITOR_RUNNING);
+  EXPECT_EQ(dlg_->windowIcon().pixmap(32).toImage(),
+            CSystemTray::LoadIcon(IDI_MONITOR_RUNNING).pixmap(32).toImage());
+  EXPECT_EQ(frame_.hosts.Count(), 0);
+  EXPECT_TRUE(frame_.calls.empty()) << "monitoring is stopped";
+  EXPECT_EQ(frame_.LoadedHosts()->Count(), 0);
+}
+
+TEST_F(HostEditing, RefreshRestartsARunningMonitorOnly) {
+  Open();
+  dlg_->OnCommand(1012);
+  EXPECT_TRUE(frame_.calls.empty());
+  frame_.monitoring = true;
+  dlg_->OnCommand(1012);
+  EXPECT_EQ(frame_.calls, (std::vector<std::string>{"StopMonitor", "StartMonitor"}));
+}
+
+}  // namespace
+}  // namespace kestrelon::test

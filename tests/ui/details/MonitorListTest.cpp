@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTreeView>
+
+#include "tests/ui/details/FakeDetailsFrame.h"
+#include "ui/details/CDetailsDlg.h"
+#include "ui/details/StatusImages.h"
+
+namespace kestrelon::test {
+namespace {
+
+QString Cell(CDetailsDlg& dlg, int row, int column) {
+  return dlg.MonitorModel().index(row, column).data().toString();
+}
+
+bool ShowsPicture(CDetailsDlg& dlg, int row, int picture) {
+  const QIcon shown = dlg.MonitorModel().index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+  if (picture < 0) return shown.isNull();
+  return !shown.isNull() && shown.pixmap(kStatusImageSize).toImage() ==
+                                StatusImage(picture).pixmap(kStatusImageSize).toImage();
+}
+
+void Select(CDetailsDlg& dlg, const std::vector<int>& rows) {
+  QItemSelectionModel& selection = *dlg.MonitorList().selectionModel();
+  selection.clearSelection();
+  for (int row : rows)
+    selection.select(dlg.MonitorModel().index(row, 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+TEST(MonitorList, FillShowsEverySettingInWords) {
+  FakeDetailsFrame frame;
+  HostRecord plain = MakeHost("alpha");
+  plain.description = "gateway";
+  plain.interval = 5;
+  plain.timeout = 2;
+  HostRecord dns = MakeHost("ns1", 1, 53, Udp);
+  dns.audibleAlert = 0;
+  dns.messageAlert = dns.emailAlert = dns.fileAlert = 1;
+  dns.retries = 0;
+  frame.AddHosts({plain, dns, MakeHost("web", 1, 80, Tcp)});
+  CDetailsDlg dlg(frame);
+  const std::vector<QStringList> expected = {
+      {"alpha", "N/A", "N/A", "gateway", "", "", "5 min", "2 sec", "32 bytes", "3", "Yes", "No",
+       "No", "No"},
+      {"ns1", "53", "UDP", "", "", "", "10 min", "5 sec", "32 bytes", "0", "No", "Yes", "Yes",
+       "Yes"},
+      {"web", "80", "TCP", "", "", "", "10 min", "5 sec", "32 bytes", "3", "Yes", "No", "No",
+       "No"}};
+  ASSERT_EQ(dlg.MonitorModel().rowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < kMonitorColumns; ++column)
+      EXPECT_EQ(Cell(dlg, row, column), expected[row][column]) << row << "," << column;
+    EXPECT_TRUE(ShowsPicture(dlg, row, -1)) << "not checked yet: no picture";
+  }
+  EXPECT_EQ(dlg.MonitorModel().headerData(8, Qt::Horizontal, Qt::DisplayRole), "Packet size");
+  dlg.reject();
+}
+
+TEST(MonitorList, FillShowsStatusAndTimeAndAVerifyingHostOnlyWhileMonitoring) {
+  struct Case {
+    int status;
+    bool monitoring;
+    QString text;
+    QString time;
+  };
+  const Case cases[] = {
+      {Alive, false, "Host is alive", "since"},
+      {ServiceFailed, true, "Service failed", "since"},
+      {Verifying, true, "Verifying host...", "started"},
+      {Verifying, false, "", ""},
+      {NotChecked, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    FakeDetailsFrame frame;
+    frame.monitoring = c.monitoring;
+    HostRecord h = MakeHost("alpha");
+    h.status = c.status;
+    h.since = "since";
+    h.checkStarted = "started";
+    frame.AddHosts({h});
+    CDetailsDlg dlg(frame);
+    EXPECT_EQ(Cell(dlg, 0, 4), c.text) << c.status << c.monitoring;
+    EXPECT_EQ(Cell(dlg, 0, 5), c.time) << c.status << c.monitoring;
+    EXPECT_TRUE(ShowsPicture(dlg, 0, c.status == NotChecked ? -1 : c.status));
+    dlg.reject();
+  }
+}
+
+TEST(MonitorList, StatusNotificationReadsTheTextsFromTheTableWhenItArrives) {
+  FakeDetailsFrame frame;
+  frame.monitoring = true;
+  frame.AddHosts({MakeHost("alpha"), MakeHost("beta")});
+  CDetailsDlg dlg(frame);
+  ASSERT_TRUE(frame.sink);
+
+  frame.hosts.Edit([](HostTable::Records& r, int&) {
+    r[1].status = Verifying;
+    r[1].checkStarted = "12/01/26 10:00:00";
+  });
+  frame.sink(WM_HOST_STATUS, 1, Verifying);
+  EXPECT_EQ(Cell(dlg, 1, 4), "Verifying host...");
+  EXPECT_EQ(Cell(dlg, 1, 5), "12/01/26 10:00:00");
+  EXPECT_TRUE(ShowsPicture(dlg, 1, Verifying));
+
+  frame.hosts.Edit([](HostTable::Records& r, int&) {
+    r[1].status = NoAnswer;
+    r[1].since = "12/01/26 10:00:07";
+  });
+  frame.sink(WM_HOST_STATUS, 1, NoAnswer);
+  EXPECT_EQ(Cell(dlg, 1, 4), "No answer from host");
+  EXPECT_EQ(Cell(dlg, 1, 5), "12/01/26 10:00:07");
+  EXPECT_TRUE(ShowsPicture(dlg, 1, NoAnswer));
+  EXPECT_EQ(Cell(dlg, 0, 4), "") << "the other row is untouched";
+
+  frame.sink(WM_HOST_STATUS, 7, Alive);  // a row that is gone: nothing happens
+  dlg.reject();
+}
+
+TEST(MonitorList, SelectionEnablesEditAndRemove) {
+  FakeDetailsFrame frame;
+  frame.AddHosts({MakeHost("a"), MakeHost("b"), MakeHost("c")});
+  CDetailsDlg dlg(frame);
+  auto* edit = dlg.findChild<QWidget*>(QStringLiteral("1009"));
+  auto* remove = dlg.findChild<QWidget*>(QStringLiteral("1010"));
+  struct Case {
+    std::vector<int> rows;
+    bool edit;
+    bool remove;
+  };
+  for (const Case& c : {Case{{}, false, false}, Case{{1}, true, true}, Case{{0, 2}, false, true},
+                        Case{{}, false, false}}) {
+    Select(dlg, c.rows);
+    EXPECT_EQ(edit->isEnabled(), c.edit) << c.rows.size();
+    EXPECT_EQ(remove->isEnabled(), c.remove) << c.rows.size();
+  }
+  dlg.reject();
+}
+
+TEST(MonitorList, ContextMenuEnabling) {
+  struct Case {
+    std::vector<int> rows;
+    bool sound;
+    bool edit;
+    bool remove;
+  };
+  const Case cases[] = {{{}, false, false, false},
+                        {{0}, false, true, true},
+                        {{0, 1}, true, false, true},
+                        {{}, true, false, false}};
+  for (const Case& c : cases) {
+    FakeDetailsFrame frame;
+    frame.soundPlaying = c.sound;
+    frame.AddHosts({MakeHost("a"), MakeHost("b")});
+    CDetailsDlg dlg(frame);
+    Select(dlg, c.rows);
+    std::unique_ptr<QMenu> menu = dlg.MonitorContextMenu();
+    const auto enabled = [&](int id) {
+      QAction* a = menu->findChild<QAction*>(QString::number(id));
+      return a && a->isEnabled();
+    };
+    EXPECT_EQ(enabled(1009), c.edit);
+    EXPECT_EQ(enabled(1010), c.remove);
+    EXPECT_EQ(enabled(1011), c.sound);
+    for (int always : {1008, 1012, 1013, 2}) EXPECT_TRUE(enabled(always)) << always;
+    dlg.reject();
+  }
+}
+
+}  // namespace
+}  // namespace kestrelon::test
