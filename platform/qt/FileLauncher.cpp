@@ -1,10 +1,115 @@
-// Placeholder until the alert actions land: nothing is started.
 #include "platform/qt/FileLauncher.h"
 
-namespace kestrelon {
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <mutex>
 
-bool FileLauncher::Start(const FileRequest&) { return false; }
-void FileLauncher::SetRecording(bool, bool) {}
-std::vector<FileRequest> FileLauncher::TakeRequests() { return {}; }
+#include "platform/qt/UrlOpener.h"
+
+namespace kestrelon {
+namespace {
+
+struct Recording {
+  std::mutex mutex;
+  bool on = false;
+  bool result = true;
+  std::vector<FileRequest> requests;
+};
+
+Recording& TheRecording() {
+  static Recording recording;
+  return recording;
+}
+
+bool Recorded(const FileRequest& request, bool* result) {
+  Recording& r = TheRecording();
+  std::lock_guard lock(r.mutex);
+  if (!r.on) return false;
+  r.requests.push_back(request);
+  *result = r.result;
+  return true;
+}
+
+bool IsShellBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+// Inside double quotes a backslash escapes only these, as in a shell.
+bool EscapableInDoubleQuotes(QChar c) {
+  return c == u'$' || c == u'`' || c == u'"' || c == u'\\' || c == u'\n';
+}
+
+// The program to run: an existing executable file, or a bare name found on
+// PATH as a shell would find it. Empty for anything else.
+QString ExecutableOf(const QString& file) {
+  const QFileInfo info(file);
+  if (info.exists()) return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+  return file.contains(u'/') ? QString() : QStandardPaths::findExecutable(file);
+}
+
+}  // namespace
+
+QStringList FileLauncher::SplitParameters(const QString& text) {
+  enum class Quote { None, Single, Double } quote = Quote::None;
+  QStringList words;
+  QString word;
+  bool inWord = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const bool hasNext = i + 1 < text.size();
+    if (quote == Quote::Single) {
+      if (c == u'\'') quote = Quote::None;
+      else word += c;
+    } else if (quote == Quote::Double) {
+      if (c == u'"') quote = Quote::None;
+      else if (c == u'\\' && hasNext && EscapableInDoubleQuotes(text[i + 1])) {
+        if (text[++i] != u'\n') word += text[i];
+      } else word += c;
+    } else if (IsShellBlank(c)) {
+      if (inWord) words << std::exchange(word, {});
+      inWord = false;
+    } else {
+      inWord = true;
+      if (c == u'\'') quote = Quote::Single;
+      else if (c == u'"') quote = Quote::Double;
+      else if (c == u'\\' && hasNext) {
+        if (text[++i] != u'\n') word += text[i];
+      } else word += c;
+    }
+  }
+  if (inWord) words << word;
+  return words;
+}
+
+// The window mode cannot be handed to a program started here; desktops
+// place new windows themselves.
+bool FileLauncher::Start(const FileRequest& request) {
+  bool recorded = false;
+  if (Recorded(request, &recorded)) return recorded;
+
+  const QString file = QString::fromStdString(request.file);
+  const QString startIn = QString::fromStdString(request.startIn);
+  if (file.isEmpty() || (!startIn.isEmpty() && !QFileInfo(startIn).isDir())) return false;
+
+  const QString program = ExecutableOf(file);
+  if (!program.isEmpty()) {
+    return QProcess::startDetached(
+        program, SplitParameters(QString::fromStdString(request.parameters)), startIn);
+  }
+  const QFileInfo document(file);
+  return document.exists() && UrlOpener::Open(QUrl::fromLocalFile(document.absoluteFilePath()));
+}
+
+void FileLauncher::SetRecording(bool on, bool result) {
+  std::lock_guard lock(TheRecording().mutex);
+  TheRecording().on = on;
+  TheRecording().result = result;
+  TheRecording().requests.clear();
+}
+
+std::vector<FileRequest> FileLauncher::TakeRequests() {
+  std::lock_guard lock(TheRecording().mutex);
+  return std::exchange(TheRecording().requests, {});
+}
 
 }  // namespace kestrelon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <vector>
 
 #include "engine/FrameServices.h"
@@ -14,8 +15,13 @@ class FileLauncher {
  public:
   static bool Start(const FileRequest& request);
 
+  // The words a POSIX shell would make of text: blanks separate, quotes and
+  // backslashes group and escape; nothing is expanded or run.
+  static QStringList SplitParameters(const QString& text);
+
   // --- test hook: while recording, nothing starts; requests are kept and
-  // answered with the given result.
+  // answered with the given result. Documents open through UrlOpener, whose
+  // own hook keeps tests from opening real programs.
   static void SetRecording(bool on, bool result = true);
   static std::vector<FileRequest> TakeRequests();
 };

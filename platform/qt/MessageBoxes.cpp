@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/qt/TimedMessageBox.h"
+
 namespace kestrelon {
 namespace {
 
@@ -59,7 +61,9 @@ int ButtonId(QMessageBox::StandardButton b) {
   }
 }
 
-QMessageBox* MakeBox(const MessageBoxRequest& r, QWidget* parent) {
+}  // namespace
+
+QMessageBox* MessageBoxes::Build(const MessageBoxRequest& r, QWidget* parent) {
   auto* box = new QMessageBox(IconOf(r.style),
                               r.caption.empty() ? QStringLiteral("Kestrelon")
                                                 : QString::fromStdString(r.caption),
@@ -74,15 +78,22 @@ QMessageBox* MakeBox(const MessageBoxRequest& r, QWidget* parent) {
   return box;
 }
 
-}  // namespace
+int MessageBoxes::ResultOf(const QMessageBox& box) {
+  return ButtonId(box.standardButton(box.clickedButton()));
+}
 
-int MessageBoxes::Show(const MessageBoxRequest& request, QWidget* parent) {
+MessageBoxResult MessageBoxes::ShowForResult(const MessageBoxRequest& request, QWidget* parent) {
   MessageBoxResult hooked;
-  if (AnsweredByHook(request, &hooked)) return hooked.button;
-  QMessageBox* box = MakeBox(request, parent);
+  if (AnsweredByHook(request, &hooked)) return hooked;
+  if (request.timeoutMs > 0) return RunTimedMessageBox(request, parent);
+  QMessageBox* box = Build(request, parent);
   const int result = ButtonId(static_cast<QMessageBox::StandardButton>(box->exec()));
   delete box;
-  return result;
+  return {result, true};
+}
+
+int MessageBoxes::Show(const MessageBoxRequest& request, QWidget* parent) {
+  return ShowForResult(request, parent).button;
 }
 
 int MessageBoxes::Error(const QString& text, QWidget* parent) {
@@ -107,11 +118,15 @@ void MessageBoxes::ShowAsync(MessageBoxRequest request,
       if (done) done(hooked);
       return;
     }
-    QMessageBox* box = MakeBox(request, nullptr);
+    if (request.timeoutMs > 0) {
+      OpenTimedMessageBox(request, nullptr, done);
+      return;
+    }
+    QMessageBox* box = Build(request, nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
-      if (done) done({ButtonId(box->standardButton(box->clickedButton())), true});
+      if (done) done({ResultOf(*box), true});
     });
     box->show();
   }, Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 
 #include "engine/FrameServices.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace kestrelon {
@@ -18,6 +19,13 @@ class MessageBoxes {
   static int Show(const MessageBoxRequest& request, QWidget* parent = nullptr);
   static int Error(const QString& text, QWidget* parent = nullptr);        // error icon, OK
   static int Information(const QString& text, QWidget* parent = nullptr);  // information icon, OK
+  // Show, also telling whether the user or the timer closed a timed box.
+  static MessageBoxResult ShowForResult(const MessageBoxRequest& request,
+                                        QWidget* parent = nullptr);
+
+  // The box a request describes, not shown yet, and the button that closed one.
+  static QMessageBox* Build(const MessageBoxRequest& request, QWidget* parent);
+  static int ResultOf(const QMessageBox& box);
 
   // From any thread: a non-modal box on the user-interface thread; done runs
   // there when it closes. A timed request counts down and closes itself.

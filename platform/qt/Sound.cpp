@@ -1,7 +1,14 @@
 #include "platform/qt/Sound.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSoundEffect>
+#include <QUrl>
 #include <mutex>
+
+#ifdef KESTRELON_HAVE_CANBERRA
+#include <canberra.h>
+#endif
 
 namespace kestrelon {
 namespace {
@@ -25,19 +32,57 @@ bool Recorded(Sound::Request request) {
   return true;
 }
 
+// The one WAV sound that may play; only the user-interface thread touches
+// it. The application owns it, so it never outlives the audio back end.
+QPointer<QSoundEffect>& CurrentWav() {
+  static QPointer<QSoundEffect> effect;
+  return effect;
+}
+
+void StopCurrentWav() {
+  if (QSoundEffect* effect = CurrentWav()) {
+    effect->stop();
+    delete effect;
+  }
+}
+
+#ifdef KESTRELON_HAVE_CANBERRA
+// The desktop's own event sound; false when no sound system could play it.
+bool PlayDesktopErrorSound() {
+  static ca_context* context = [] {
+    ca_context* c = nullptr;
+    return ca_context_create(&c) == CA_SUCCESS ? c : nullptr;
+  }();
+  return context && ca_context_play(context, 0, CA_PROP_EVENT_ID, "dialog-error",
+                                    CA_PROP_EVENT_DESCRIPTION, "Kestrelon alert",
+                                    nullptr) == CA_SUCCESS;
+}
+#else
+bool PlayDesktopErrorSound() { return false; }
+#endif
+
 }  // namespace
 
 void Sound::PlayErrorBeep() {
   if (Recorded({Request::ErrorBeep, {}, false})) return;
-  QApplication::beep();
+  if (!PlayDesktopErrorSound()) QApplication::beep();
 }
 
+// A file that cannot be loaded or no audio device leaves the effect silent
+// in its error state, which is all a failed sound ever does here.
 void Sound::PlayWav(const QString& path, bool loop) {
   if (Recorded({Request::Wav, path, loop})) return;
+  StopCurrentWav();
+  auto* effect = new QSoundEffect(qApp);
+  effect->setSource(QUrl::fromLocalFile(path));
+  effect->setLoopCount(loop ? QSoundEffect::Infinite : 1);
+  effect->play();
+  CurrentWav() = effect;
 }
 
 void Sound::StopAll() {
   if (Recorded({Request::Stop, {}, false})) return;
+  StopCurrentWav();
 }
 
 void Sound::SetRecording(bool on) {
