@@ -24,10 +24,12 @@ grep -qx 'Icon=kestrelon' "$entry" || fail "the entry names another icon"
 [ -s "$prefix/share/icons/hicolor/scalable/apps/kestrelon.svg" ] || fail "no hicolor icon"
 help="$(find "$prefix/share/doc" -name Kestrelon.htm)"
 [ -n "$help" ] || fail "no help in share/doc"
+# Pages, style sheet and pictures the installed pages refer to (web addresses aside).
 for page in "$(dirname "$help")"/*.htm; do
-  for target in $(grep -o 'href="[^"#:]*' "$page" | sed 's/href="//' | sort -u); do
-    [ -z "$target" ] || [ -f "$(dirname "$help")/$target" ] ||
-      fail "$(basename "$page") links to $target, which is not installed"
+  for target in $(grep -oE '(href|src)="[^"]*"' "$page" | sed -E 's/^[a-z]+="//; s/"$//; s/#.*//' |
+                  grep -v ':' | sort -u); do
+    [ -e "$(dirname "$help")/$target" ] ||
+      fail "$(basename "$page") refers to $target, which is not installed"
   done
 done
 grep -q "$(basename "$help")" "$prefix/install_manifest.txt" 2>/dev/null ||
