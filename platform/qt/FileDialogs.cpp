@@ -32,20 +32,12 @@ QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, {}, {}, filter);
 }
 
-FileDialogs::Hook::Hook() {
-  TheHook() = TestHook{true, {}, {}};
-}
+FileDialogs::Hook::Hook() { TheHook() = TestHook{true, {}, {}}; }
 
-FileDialogs::Hook::~Hook() {
-  TheHook() = TestHook{};
-}
+FileDialogs::Hook::~Hook() { TheHook() = TestHook{}; }
 
-void FileDialogs::PushAnswer(const QString& path) {
-  TheHook().answers.push_back(path);
-}
+void FileDialogs::PushAnswer(const QString& path) { TheHook().answers.push_back(path); }
 
-std::vector<QString> FileDialogs::TakeFilters() {
-  return std::exchange(TheHook().filters, {});
-}
+std::vector<QString> FileDialogs::TakeFilters() { return std::exchange(TheHook().filters, {}); }
 
 }  // namespace kestrelon

@@ -9,9 +9,7 @@
 namespace kestrelon {
 namespace {
 
-bool IsEdit(DialogVariant variant) {
-  return variant == DialogVariant::Edit;
-}
+bool IsEdit(DialogVariant variant) { return variant == DialogVariant::Edit; }
 
 int DialogId(DialogVariant variant, int addDialog) {
   return IsEdit(variant) ? addDialog + 4 : addDialog;
@@ -28,21 +26,21 @@ MessagePanel* MakeMessagePanel(DialogVariant v) {
   return new MessagePanel({id(1049), id(1050), id(1051), id(1052), id(1053), id(1054), id(1055),
                            id(1056), id(1057), id(1063)},
                           {IsEdit(v) ? QStringLiteral("&Icon:") : QStringLiteral("&Icon"),
-                           QStringLiteral("&Always on top "), QStringLiteral("C&lose manually"),
+                           QStringLiteral("&Always on top "),
+                           QStringLiteral("C&lose manually"),
                            {}});
 }
 
 EmailPanel* MakeEmailPanel(DialogVariant v) {
   const auto id = [v](int addId) { return ControlId(v, addId); };
-  return new EmailPanel({id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077)},
-                        {QStringLiteral("&First after"), QStringLiteral("E&very"),
-                         QStringLiteral("&Alerts:")});
+  return new EmailPanel(
+      {id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077)},
+      {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("&Alerts:")});
 }
 
 FilePanel* MakeFilePanel(DialogVariant v) {
   const auto id = [v](int addId) { return ControlId(v, addId); };
-  return new FilePanel({id(1080), id(1081), id(1082), id(1083), id(1084), id(1085), id(1091)},
-                       {});
+  return new FilePanel({id(1080), id(1081), id(1082), id(1083), id(1084), id(1085), id(1091)}, {});
 }
 
 }  // namespace
@@ -69,14 +67,14 @@ AudibleSettingsDlg::AudibleSettingsDlg(DialogVariant v, QWidget* parent)
                             MakeAudiblePanel(v), parent) {}
 
 MessageSettingsDlg::MessageSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 107),
-                            IsEdit(v) ? QStringLiteral("Message Setting")
-                                      : QStringLiteral("Message Settings"),
-                            MakeMessagePanel(v), parent) {}
+    : AlertSettingsDialogOf(
+          DialogId(v, 107),
+          IsEdit(v) ? QStringLiteral("Message Setting") : QStringLiteral("Message Settings"),
+          MakeMessagePanel(v), parent) {}
 
 EmailSettingsDlg::EmailSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 108), QStringLiteral("E-mail Settings"),
-                            MakeEmailPanel(v), parent) {}
+    : AlertSettingsDialogOf(DialogId(v, 108), QStringLiteral("E-mail Settings"), MakeEmailPanel(v),
+                            parent) {}
 
 FileSettingsDlg::FileSettingsDlg(DialogVariant v, QWidget* parent)
     : AlertSettingsDialogOf(DialogId(v, 109), QStringLiteral("File Settings"), MakeFilePanel(v),

@@ -8,8 +8,6 @@
 #include "ui/dialogs/FilePanel.h"
 #include "ui/dialogs/MessagePanel.h"
 
-class QVBoxLayout;
-
 namespace kestrelon {
 
 // OK and Cancel below one alert panel; OK closes only when the panel
@@ -67,9 +65,9 @@ class FileSettingsDlg : public AlertSettingsDialogOf<FilePanel, FileSettings> {
   FileSettingsDlg(DialogVariant variant, QWidget* parent);
 };
 
-#define KESTRELON_ALERT_DIALOG(Name, Base, Variant) \
-  class Name : public Base {                        \
-   public:                                          \
+#define KESTRELON_ALERT_DIALOG(Name, Base, Variant)                                    \
+  class Name : public Base {                                                           \
+   public:                                                                             \
     explicit Name(QWidget* parent = nullptr) : Base(DialogVariant::Variant, parent) {} \
   };
 

@@ -20,11 +20,10 @@ const QString kStopCaption = QStringLiteral("&Stop Sound");
 
 }  // namespace
 
-AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent)
-    : QWidget(parent) {
+AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent) : QWidget(parent) {
   auto* action = new QGroupBox(QStringLiteral("Action"), this);
-  systemSound_ = Named(new QRadioButton(QStringLiteral("&Play the system alert sound")),
-                       ids.systemSound);
+  systemSound_ =
+      Named(new QRadioButton(QStringLiteral("&Play the system alert sound")), ids.systemSound);
   wavSound_ = Named(new QRadioButton(QStringLiteral("P&lay WAV file:")), ids.wavSound);
   wavFile_ = Named(new QLineEdit, ids.wavFile);
   browse_ = Named(new QPushButton(QStringLiteral("...")), ids.browse);
@@ -62,9 +61,7 @@ AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent)
   connect(wavFile_, &QLineEdit::textChanged, this, &AudiblePanel::Notify);
 }
 
-AudiblePanel::~AudiblePanel() {
-  StopLoopingSound();
-}
+AudiblePanel::~AudiblePanel() { StopLoopingSound(); }
 
 void AudiblePanel::Load(const AudibleSettings& settings) {
   QScopedValueRollback quiet(notify_, false);
@@ -123,8 +120,8 @@ void AudiblePanel::UpdateEnabling() {
 }
 
 void AudiblePanel::Browse() {
-  const QString path = FileDialogs::GetOpenFileName(
-      this, QStringLiteral("WAV Files (*.wav);;All Files (*)"));
+  const QString path =
+      FileDialogs::GetOpenFileName(this, QStringLiteral("WAV Files (*.wav);;All Files (*)"));
   if (!path.isEmpty()) wavFile_->setText(path);
 }
 

@@ -22,8 +22,8 @@ bool ParseDigits(const QString& text, long long* value) {
   bool ok = false;
   const qulonglong parsed = text.toULongLong(&ok);
   constexpr auto kMax = static_cast<qulonglong>(std::numeric_limits<long long>::max());
-  *value = ok && parsed <= kMax ? static_cast<long long>(parsed)
-                                : std::numeric_limits<long long>::max();
+  *value =
+      ok && parsed <= kMax ? static_cast<long long>(parsed) : std::numeric_limits<long long>::max();
   return true;
 }
 
@@ -44,9 +44,7 @@ NumberField::NumberField(int id, int min, int max, QWidget* parent)
   setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
 }
 
-void NumberField::SetNumber(long long value) {
-  setText(QString::number(value));
-}
+void NumberField::SetNumber(long long value) { setText(QString::number(value)); }
 
 bool NumberField::Read(int* value) {
   long long parsed = 0;
@@ -99,9 +97,9 @@ SpinButtons::SpinButtons(int id, NumberField* buddy, QWidget* parent)
   connect(down_, &QToolButton::clicked, buddy, [buddy] { buddy->StepBy(-1); });
 }
 
-NumberField* AddNumberRow(QGridLayout* grid, int row, const QString& label, int fieldId,
-                          int spinId, int min, int max, const QString& unit,
-                          QLabel** unitLabel, SpinButtons** spin) {
+NumberField* AddNumberRow(QGridLayout* grid, int row, const QString& label, int fieldId, int spinId,
+                          int min, int max, const QString& unit, QLabel** unitLabel,
+                          SpinButtons** spin) {
   QWidget* parent = grid->parentWidget();
   auto* field = new NumberField(fieldId, min, max, parent);
   field->setMaximumWidth(70);
@@ -133,9 +131,7 @@ QString RangeMessage(int min, int max) {
   return QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max);
 }
 
-QString NumberMessage() {
-  return QStringLiteral("Please enter a positive integer.");
-}
+QString NumberMessage() { return QStringLiteral("Please enter a positive integer."); }
 
 QString RemoveSpaces(const QString& text) {
   QString result = text;
@@ -152,8 +148,8 @@ QString TrimSpaces(const QString& text) {
 }
 
 QString CleanField(QLineEdit* field, Cleanup cleanup) {
-  const QString cleaned = cleanup == Cleanup::RemoveSpaces ? RemoveSpaces(field->text())
-                                                           : TrimSpaces(field->text());
+  const QString cleaned =
+      cleanup == Cleanup::RemoveSpaces ? RemoveSpaces(field->text()) : TrimSpaces(field->text());
   if (cleaned != field->text()) field->setText(cleaned);
   return cleaned;
 }

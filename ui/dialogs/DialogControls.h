@@ -31,8 +31,6 @@ class NumberField : public QLineEdit {
   bool Read(int* value);
   bool Read(unsigned* value);
   void StepBy(int steps);
-  int Minimum() const { return min_; }
-  int Maximum() const { return max_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -57,9 +55,9 @@ class SpinButtons : public QWidget {
 };
 
 // label, field, spin and unit in one row of a grid; returns the field.
-NumberField* AddNumberRow(QGridLayout* grid, int row, const QString& label, int fieldId,
-                          int spinId, int min, int max, const QString& unit = {},
-                          QLabel** unitLabel = nullptr, SpinButtons** spin = nullptr);
+NumberField* AddNumberRow(QGridLayout* grid, int row, const QString& label, int fieldId, int spinId,
+                          int min, int max, const QString& unit = {}, QLabel** unitLabel = nullptr,
+                          SpinButtons** spin = nullptr);
 
 // The refusals of the dialogs: OK button only, no icon.
 void ShowFieldMessage(const QString& text, QWidget* parent);

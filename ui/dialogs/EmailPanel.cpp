@@ -24,18 +24,15 @@ W* AddRow(QGridLayout* grid, int row, const QString& label, W* widget) {
 
 }  // namespace
 
-EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule,
-                       QWidget* parent)
+EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent)
     : QWidget(parent) {
   auto* configuration = new QGroupBox(QStringLiteral("Configuration"), this);
   auto* grid = new QGridLayout(configuration);
   server_ = AddRow(grid, 0, QStringLiteral("&Server:"), Named(new QLineEdit, ids.server));
   sender_ = AddRow(grid, 1, QStringLiteral("S&ender:"), Named(new QLineEdit, ids.sender));
-  recipient_ =
-      AddRow(grid, 2, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
+  recipient_ = AddRow(grid, 2, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
   subject_ = AddRow(grid, 3, QStringLiteral("S&ubject:"), Named(new QLineEdit, ids.subject));
-  message_ =
-      AddRow(grid, 4, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
+  message_ = AddRow(grid, 4, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
   message_->setTabChangesFocus(true);
 
   schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);

@@ -21,8 +21,7 @@ class EmailPanel : public QWidget {
     int server, sender, recipient, subject, message, schedule, test;
   };
 
-  EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule,
-             QWidget* parent = nullptr);
+  EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent = nullptr);
 
   void Load(const EmailSettings& settings);
   bool Save(EmailSettings* settings);

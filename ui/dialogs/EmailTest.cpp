@@ -65,19 +65,15 @@ class DialogEmailView : public TestEmailView {
 
 void RunEmailTest(const EmailTestTexts& texts, const EmailTestFields& fields) {
   DialogEmailView view(fields);
-  SendTestEmail(view,
-                {texts.server.toStdString(), texts.sender.toStdString(),
-                 texts.recipient.toStdString(), texts.subject.toStdString(),
-                 texts.message.toStdString()},
-                Options());
+  SendTestEmail(
+      view,
+      {texts.server.toStdString(), texts.sender.toStdString(), texts.recipient.toStdString(),
+       texts.subject.toStdString(), texts.message.toStdString()},
+      Options());
 }
 
-void SetEmailTestOptions(const SmtpOptions& options) {
-  Options() = options;
-}
+void SetEmailTestOptions(const SmtpOptions& options) { Options() = options; }
 
-SmtpOptions EmailTestOptions() {
-  return Options();
-}
+SmtpOptions EmailTestOptions() { return Options(); }
 
 }  // namespace kestrelon

@@ -25,13 +25,13 @@ FilePanel::FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule,
   parameters_ = Named(new QLineEdit, ids.parameters);
   startIn_ = Named(new QLineEdit, ids.startIn);
   mode_ = Named(new QComboBox, ids.mode);
-  mode_->addItems({QStringLiteral("Normal window"), QStringLiteral("Minimized"),
-                   QStringLiteral("Maximized")});
+  mode_->addItems(
+      {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")});
   grid->addWidget(file_, 0, 0, 1, 2);
   grid->addWidget(browse_, 0, 2);
   const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("&Parameters:"), parameters_},
-                                              {QStringLiteral("&Start in:"), startIn_},
-                                              {QStringLiteral("&Mode:"), mode_}};
+                                               {QStringLiteral("&Start in:"), startIn_},
+                                               {QStringLiteral("&Mode:"), mode_}};
   int row = 1;
   for (const auto& [text, widget] : rows) {
     auto* label = new QLabel(text);
@@ -69,8 +69,7 @@ void FilePanel::Load(const FileSettings& settings) {
 }
 
 void FilePanel::LoadContent(const FileSettings& settings) {
-  mode_->setCurrentIndex(settings.mode >= 0 && settings.mode < mode_->count() ? settings.mode
-                                                                             : -1);
+  mode_->setCurrentIndex(settings.mode >= 0 && settings.mode < mode_->count() ? settings.mode : -1);
   schedule_->Set(settings.fileSchedule);
 }
 

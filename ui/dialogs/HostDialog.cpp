@@ -131,8 +131,8 @@ QWidget* HostDialog::BuildAlerts() {
     const AlertControl& c = kAlertControls[alert];
     alertBoxes_[alert] =
         Named(new QCheckBox(QString::fromLatin1(c.checkText)), ControlId(variant_, c.checkId));
-    settingsButtons_[alert] = Named(new QPushButton(QString::fromLatin1(c.buttonText)),
-                                    ControlId(variant_, c.buttonId));
+    settingsButtons_[alert] =
+        Named(new QPushButton(QString::fromLatin1(c.buttonText)), ControlId(variant_, c.buttonId));
     grid->addWidget(alertBoxes_[alert], alert / 2, (alert % 2) * 2);
     grid->addWidget(settingsButtons_[alert], alert / 2, (alert % 2) * 2 + 1);
     connect(alertBoxes_[alert], &QCheckBox::toggled, this, &HostDialog::UpdateSettingsEnabling);

@@ -24,8 +24,7 @@ unsigned MessageBoxStyle(int icon, bool alwaysOnTop) {
   return alwaysOnTop ? style | MB_TOPMOST : style;
 }
 
-MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent)
-    : QWidget(parent) {
+MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent) : QWidget(parent) {
   auto* configuration = new QGroupBox(QStringLiteral("Configuration"), this);
   auto* grid = new QGridLayout(configuration);
   icon_ = Named(new QComboBox, ids.icon);
@@ -113,8 +112,8 @@ void MessagePanel::Test() {
   test_->setEnabled(true);
 }
 
-// Unlike the exchange on OK this reads a sign too, and words its refusals
-// for the seconds alone.
+// The Test's own reading of the seconds: a sign is taken, and the field is
+// checked even when the box is to be closed by hand.
 bool MessagePanel::ReadTestSeconds(int* seconds) {
   bool ok = false;
   const long long value = seconds_->text().toLongLong(&ok);

@@ -41,8 +41,8 @@ CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidg
     : DefaultsPage(defaults, 115, parent) {
   auto* group = new QGroupBox(QStringLiteral("ICMP Settings"));
   auto* grid = new QGridLayout(group);
-  timeout_ = AddNumberRow(grid, 0, QStringLiteral("&Timeout:"), 1170, 1171, 1, 20,
-                          QStringLiteral("sec"));
+  timeout_ =
+      AddNumberRow(grid, 0, QStringLiteral("&Timeout:"), 1170, 1171, 1, 20, QStringLiteral("sec"));
   packetSize_ = AddNumberRow(grid, 1, QStringLiteral("&Packet size:"), 1172, 1173, 8, 512,
                              QStringLiteral("bytes"));
   retries_ = AddNumberRow(grid, 2, QStringLiteral("&Retries:"), 1174, 1175, 0, 5);
@@ -103,13 +103,9 @@ void CMonitorOptionsAudiblePage::Initialize() {
   panel_->Load(values_.audible);
 }
 
-bool CMonitorOptionsAudiblePage::Leave() {
-  return panel_->Save(&values_.audible);
-}
+bool CMonitorOptionsAudiblePage::Leave() { return panel_->Save(&values_.audible); }
 
-void CMonitorOptionsAudiblePage::Apply() {
-  defaults_.audible = values_.audible;
-}
+void CMonitorOptionsAudiblePage::Apply() { defaults_.audible = values_.audible; }
 
 void CMonitorOptionsAudiblePage::UseDefault() {
   values_.audible = HostDefaults::Factory().audible;
@@ -121,8 +117,10 @@ void CMonitorOptionsAudiblePage::UseDefault() {
 CMonitorOptionsMessagePage::CMonitorOptionsMessagePage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 117, parent),
       panel_(new MessagePanel({1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197, 1198, 1204},
-                              {QStringLiteral("&Icon:"), QStringLiteral("A&lways on top "),
-                               QStringLiteral("Cl&ose manually"), {}})) {
+                              {QStringLiteral("&Icon:"),
+                               QStringLiteral("A&lways on top "),
+                               QStringLiteral("Cl&ose manually"),
+                               {}})) {
   connect(panel_, &MessagePanel::Edited, this, &PropertyPage::Changed);
   SetContent(panel_, QStringLiteral("&Use Default"), 1205);
 }
@@ -132,13 +130,9 @@ void CMonitorOptionsMessagePage::Initialize() {
   panel_->Load(values_.messageBox);
 }
 
-bool CMonitorOptionsMessagePage::Leave() {
-  return panel_->Save(&values_.messageBox);
-}
+bool CMonitorOptionsMessagePage::Leave() { return panel_->Save(&values_.messageBox); }
 
-void CMonitorOptionsMessagePage::Apply() {
-  defaults_.messageBox = values_.messageBox;
-}
+void CMonitorOptionsMessagePage::Apply() { defaults_.messageBox = values_.messageBox; }
 
 void CMonitorOptionsMessagePage::UseDefault() {
   values_.messageBox = HostDefaults::Factory().messageBox;
@@ -149,9 +143,9 @@ void CMonitorOptionsMessagePage::UseDefault() {
 
 CMonitorOptionsEmailPage::CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 118, parent),
-      panel_(new EmailPanel({1206, 1207, 1208, 1209, 1210, 1211, 1217},
-                            {QStringLiteral("&First after"), QStringLiteral("E&very"),
-                             QStringLiteral("A&lerts:")})) {
+      panel_(new EmailPanel(
+          {1206, 1207, 1208, 1209, 1210, 1211, 1217},
+          {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("A&lerts:")})) {
   connect(panel_, &EmailPanel::Edited, this, &PropertyPage::Changed);
   SetContent(panel_, QStringLiteral("Use &Default"), 1218);
 }
@@ -161,26 +155,20 @@ void CMonitorOptionsEmailPage::Initialize() {
   panel_->Load(values_.email);
 }
 
-bool CMonitorOptionsEmailPage::Leave() {
-  return panel_->Save(&values_.email);
-}
+bool CMonitorOptionsEmailPage::Leave() { return panel_->Save(&values_.email); }
 
-void CMonitorOptionsEmailPage::Apply() {
-  defaults_.email = values_.email;
-}
+void CMonitorOptionsEmailPage::Apply() { defaults_.email = values_.email; }
 
 // Server, sender and recipient are the user's own and stay.
-void CMonitorOptionsEmailPage::UseDefault() {
-  panel_->LoadContent(HostDefaults::Factory().email);
-}
+void CMonitorOptionsEmailPage::UseDefault() { panel_->LoadContent(HostDefaults::Factory().email); }
 
 // --- File
 
 CMonitorOptionsFilePage::CMonitorOptionsFilePage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 119, parent),
-      panel_(new FilePanel({1219, 1220, 1221, 1222, 1223, 1224, 1230},
-                           {QStringLiteral("&First after"), QStringLiteral("&Every"),
-                            QStringLiteral("A&lerts:")})) {
+      panel_(new FilePanel(
+          {1219, 1220, 1221, 1222, 1223, 1224, 1230},
+          {QStringLiteral("&First after"), QStringLiteral("&Every"), QStringLiteral("A&lerts:")})) {
   connect(panel_, &FilePanel::Edited, this, &PropertyPage::Changed);
   SetContent(panel_, QStringLiteral("&Use Default"), 1231);
 }
@@ -190,17 +178,11 @@ void CMonitorOptionsFilePage::Initialize() {
   panel_->Load(values_.file);
 }
 
-bool CMonitorOptionsFilePage::Leave() {
-  return panel_->Save(&values_.file);
-}
+bool CMonitorOptionsFilePage::Leave() { return panel_->Save(&values_.file); }
 
-void CMonitorOptionsFilePage::Apply() {
-  defaults_.file = values_.file;
-}
+void CMonitorOptionsFilePage::Apply() { defaults_.file = values_.file; }
 
 // File, parameters and start-in are the user's own and stay.
-void CMonitorOptionsFilePage::UseDefault() {
-  panel_->LoadContent(HostDefaults::Factory().file);
-}
+void CMonitorOptionsFilePage::UseDefault() { panel_->LoadContent(HostDefaults::Factory().file); }
 
 }  // namespace kestrelon

@@ -74,8 +74,7 @@ void ShowFieldsPage::Apply() {
   }
 }
 
-CMonitorOptionsShowFieldsPage::CMonitorOptionsShowFieldsPage(ColumnAccess& columns,
-                                                             QWidget* parent)
+CMonitorOptionsShowFieldsPage::CMonitorOptionsShowFieldsPage(ColumnAccess& columns, QWidget* parent)
     : ShowFieldsPage(columns,
                      {{QStringLiteral("Host"), true},
                       {QStringLiteral("Port"), false},

@@ -43,8 +43,8 @@ TEST(NumberFieldTest, TakesDigitsOnlyAndStepsWithinItsRange) {
     int steps;
     QString end;
   };
-  const Case cases[] = {{"360", 1, "360"}, {"1", -1, "1"},   {"", 1, "2"},
-                        {"999", -1, "360"}, {"0", 1, "1"}, {"10", -1, "9"}};
+  const Case cases[] = {{"360", 1, "360"},  {"1", -1, "1"}, {"", 1, "2"},
+                        {"999", -1, "360"}, {"0", 1, "1"},  {"10", -1, "9"}};
   for (const Case& c : cases) {
     field.setText(c.start);
     (c.steps > 0 ? spin.Up() : spin.Down())->click();

@@ -112,8 +112,8 @@ TEST_F(OptionsSheetTest, LeavingAPageWithABadValueKeepsIt) {
          Control<QLineEdit>(s, 1207)->setText(" ");
        },
        "Unrecognized sender data.", 1207, 1206, "mailhost.x"},
-      {5, [](QWidget* s) { Control<QLineEdit>(s, 1219)->setText("  "); },
-       "Unrecognized file data.", 1219, 1219, ""},
+      {5, [](QWidget* s) { Control<QLineEdit>(s, 1219)->setText("  "); }, "Unrecognized file data.",
+       1219, 1219, ""},
       {3,
        [](QWidget* s) {
          Control<QRadioButton>(s, 1193)->click();
@@ -153,8 +153,14 @@ TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
          d.packetSize = 32;
          d.retries = 3;
        }},
-      {2, 1189, [&](HostDefaults& d) { d.audible = {0, "", 0, {1, 1, 100}}; }},
-      {3, 1205, [&](HostDefaults& d) { d.messageBox = {0, "", 1, 0, 30, {1, 3, 5}}; }},
+      {2, 1189,
+       [&](HostDefaults& d) {
+         d.audible = {0, "", 0, {1, 1, 100}};
+       }},
+      {3, 1205,
+       [&](HostDefaults& d) {
+         d.messageBox = {0, "", 1, 0, 30, {1, 3, 5}};
+       }},
       {4, 1218,
        [&](HostDefaults& d) {
          d.email.subject.clear();
