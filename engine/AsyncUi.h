@@ -25,9 +25,12 @@ namespace kestrelon {
 // never keeps a check alive nor reaches an engine that is gone.
 template <class Result, class Executor, class Start>
 asio::awaitable<Result> AwaitUi(Executor executor, Start start) {
+  // Held by pointer: only trivially movable things pass through the
+  // coroutine machinery of async_initiate.
+  auto begin = std::make_shared<Start>(std::move(start));
   return asio::async_initiate<decltype(asio::use_awaitable),
                               void(std::exception_ptr, Result)>(
-      [executor](auto handler, Start begin) {
+      [executor, begin](auto handler) {
         using Handler = decltype(handler);
         struct Pending {
           std::mutex mutex;
@@ -50,10 +53,10 @@ asio::awaitable<Result> AwaitUi(Executor executor, Start start) {
                      Result{});
           });
         }
-        begin(std::function<void(Result)>(
+        (*begin)(std::function<void(Result)>(
             [complete](Result result) { complete(nullptr, std::move(result)); }));
       },
-      asio::use_awaitable, std::move(start));
+      asio::use_awaitable);
 }
 
 // A box shown by the user-interface thread, awaited without blocking.

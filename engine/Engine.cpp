@@ -58,10 +58,12 @@ struct Engine::Impl {
 };
 
 void Engine::Impl::Spawn(int position) {
-  if (stopping) return;
+  if (stopping) {
+    running.fetch_sub(1);
+    return;
+  }
   const unsigned long long id = nextCheck++;
   asio::cancellation_signal& signal = checks[id];
-  running.fetch_add(1);
   asio::co_spawn(io, CheckHost(context, ProbeTools{resolver, echo}, position),
                  asio::bind_cancellation_slot(signal.slot(), [this, id](std::exception_ptr) {
                    // The slot is released only after this handler returns.
@@ -96,6 +98,7 @@ Engine::~Engine() { Shutdown(); }
 void Engine::StartCheck(int position) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->shutDown) return;
+  impl_->running.fetch_add(1);
   asio::post(impl_->io, [impl = impl_.get(), position] { impl->Spawn(position); });
 }
 

@@ -95,14 +95,16 @@ std::optional<in_addr> Resolver::SystemLookup(const std::string& name) {
 asio::awaitable<std::optional<in_addr>> Resolver::Resolve(std::string name) {
   if (auto address = ParseDotted(name)) co_return address;
   const unsigned long long id = nextId_++;
+  {
+    // The answer is posted to this thread, so it cannot arrive before the
+    // wait below has begun.
+    std::lock_guard lock(pool_->mutex);
+    pool_->jobs.push_back({id, std::move(name)});
+    pool_->AddWorkerIfAllBusy(pool_);
+    pool_->wake.notify_one();
+  }
   co_return co_await AwaitUi<std::optional<in_addr>>(
-      io_.get_executor(), [this, id, name = std::move(name)](Done done) mutable {
-        waiting_.emplace(id, std::move(done));
-        std::lock_guard lock(pool_->mutex);
-        pool_->jobs.push_back({id, std::move(name)});
-        pool_->AddWorkerIfAllBusy(pool_);
-        pool_->wake.notify_one();
-      });
+      io_.get_executor(), [this, id](Done done) { waiting_.emplace(id, std::move(done)); });
 }
 
 void Resolver::Deliver(unsigned long long id, std::optional<in_addr> address) {

@@ -1,0 +1,172 @@
+// What a finished check writes into its host, the log and nothing else.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/CheckRecording.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+constexpr const char* kStart = "start time";
+constexpr const char* kEnd = "end time";
+constexpr const char* kEarlier = "earlier";
+
+class CheckRecordingTest : public ::testing::Test {
+ protected:
+  // One host "alpha" whose status was previous before the check began.
+  CheckStart Begin(int previous) {
+    hosts_.Edit([&](HostTable::Records& records, int& count) {
+      count = 1;
+      records[0] = HostRecord{};
+      records[0].name = "alpha";
+      records[0].description = "the first";
+      records[0].status = previous;
+      records[0].since = kEarlier;
+    });
+    auto start = BeginCheck(hosts_, 0, kStart);
+    EXPECT_TRUE(start);
+    return *start;
+  }
+  std::string LogText() const {
+    std::ifstream in(log_.Path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  test::TempDir dir_;
+  HostTable hosts_;
+  EventLog log_{dir_.File("Kestrelon.dat")};
+};
+
+TEST_F(CheckRecordingTest, BeginMarksTheHostVerifyingAndKeepsWhatItWas) {
+  const CheckStart start = Begin(Alive);
+  EXPECT_EQ(start.previous, Alive);
+  EXPECT_EQ(start.snapshot.name, "alpha");
+  EXPECT_EQ(hosts_.Get(0).status, Verifying);
+  EXPECT_EQ(hosts_.Get(0).checkStarted, kStart);
+  EXPECT_FALSE(BeginCheck(hosts_, 1, kStart)) << "beyond the hosts in use";
+}
+
+struct ResultCase {
+  int previous, result;
+  bool changes;  // since moves and one line is written
+};
+
+TEST_F(CheckRecordingTest, ResultChangesMoveSinceAndWriteOneLine) {
+  const ResultCase cases[] = {
+      {NotChecked, Alive, true},       {NotChecked, NoAnswer, true},
+      {Alive, Alive, false},           {Alive, NoAnswer, true},
+      {NoAnswer, NoAnswer, false},     {HostUnknown, Alive, true},
+      {ServiceOk, ServiceFailed, true}, {ServiceFailed, ServiceOk, true},
+      {Verifying, NoAnswer, false},    {Verifying, Alive, false},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.previous) + " -> " + std::to_string(c.result));
+    std::remove(log_.Path().c_str());
+    const CheckStart start = Begin(c.previous);
+    ASSERT_TRUE(RecordResult(hosts_, log_, 0, start, c.result, kEnd));
+    const HostRecord host = hosts_.Get(0);
+    EXPECT_EQ(host.status, c.result);
+    EXPECT_EQ(host.since, c.changes ? kEnd : kEarlier);
+    const std::string line = std::string("Time: ") + kEnd +
+                             " Host: alpha Port: N/A Protocol: N/A Description: the first Status: " +
+                             StatusText(c.result) + "\n";
+    EXPECT_EQ(LogText(), c.changes ? line : "");
+  }
+}
+
+TEST_F(CheckRecordingTest, UnknownHostMovesSinceOnlyOnAChangeAndNeverLogs) {
+  const ResultCase cases[] = {
+      {NotChecked, HostUnknown, true}, {Alive, HostUnknown, true},
+      {HostUnknown, HostUnknown, false}, {Verifying, HostUnknown, false},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.previous);
+    const CheckStart start = Begin(c.previous);
+    ASSERT_TRUE(RecordUnknownHost(hosts_, 0, start, kEnd));
+    EXPECT_EQ(hosts_.Get(0).status, HostUnknown);
+    EXPECT_EQ(hosts_.Get(0).since, c.changes ? kEnd : kEarlier);
+  }
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(CheckRecordingTest, ResultIsDroppedWhenTheHostChangedMeanwhile) {
+  struct Change {
+    const char* label;
+    void (*apply)(HostRecord&);
+  };
+  const Change changes[] = {
+      {"renamed", [](HostRecord& h) { h.name = "beta"; }},
+      {"letter case", [](HostRecord& h) { h.name = "Alpha"; }},
+      {"edited (not checked)", [](HostRecord& h) { h.status = NotChecked; }},
+      {"another check recorded", [](HostRecord& h) { h.status = Alive; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.label);
+    const CheckStart start = Begin(NotChecked);
+    hosts_.Edit([&](HostTable::Records& records, int) { change.apply(records[0]); });
+    const HostRecord before = hosts_.Get(0);
+    EXPECT_FALSE(RecordResult(hosts_, log_, 0, start, NoAnswer, kEnd));
+    EXPECT_FALSE(RecordUnknownHost(hosts_, 0, start, kEnd));
+    EXPECT_EQ(hosts_.Get(0), before);
+  }
+  const CheckStart start = Begin(NotChecked);
+  hosts_.Edit([](HostTable::Records&, int& count) { count = 0; });  // removed
+  EXPECT_FALSE(RecordResult(hosts_, log_, 0, start, NoAnswer, kEnd));
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(CheckRecordingTest, DescriptionIsTheOneAtRecordingTimeAndServiceTextsFollowVerify) {
+  const CheckStart first = Begin(NotChecked);
+  hosts_.Edit([](HostTable::Records& records, int) {
+    records[0].description = "renamed meanwhile";
+    records[0].verify = 1;  // the snapshot's verify decides the texts
+  });
+  ASSERT_TRUE(RecordResult(hosts_, log_, 0, first, Alive, kEnd));
+  EXPECT_NE(LogText().find("Port: N/A Protocol: N/A Description: renamed meanwhile Status:"),
+            std::string::npos);
+
+  std::remove(log_.Path().c_str());
+  hosts_.Edit([](HostTable::Records& records, int) {
+    records[0].status = NotChecked;
+    records[0].verify = 1;
+    records[0].port = 53;
+    records[0].protocol = Udp;
+    records[0].description = "";
+  });
+  const CheckStart second = *BeginCheck(hosts_, 0, kStart);
+  ASSERT_TRUE(RecordResult(hosts_, log_, 0, second, ServiceOk, kEnd));
+  EXPECT_EQ(LogText(), std::string("Time: ") + kEnd +
+                           " Host: alpha Port: 53 Protocol: UDP Description:  Status: Service OK\n");
+}
+
+TEST(AllHostsGood, OnlyAliveAndServiceOkCount) {
+  struct Case {
+    std::vector<int> statuses;
+    bool good;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{Alive, ServiceOk}, true},
+      {{Alive, Verifying}, false},
+      {{Alive, NotChecked}, false},
+      {{ServiceOk, HostUnknown}, false},
+      {{NoAnswer}, false},
+  };
+  for (const Case& c : cases) {
+    HostTable hosts;
+    hosts.Edit([&](HostTable::Records& records, int& count) {
+      count = static_cast<int>(c.statuses.size());
+      for (int i = 0; i < count; ++i) records[i].status = c.statuses[i];
+      records[count].status = NoAnswer;  // beyond the count: not looked at
+    });
+    EXPECT_EQ(AllHostsGood(hosts), c.good);
+  }
+}
+
+}  // namespace
+}  // namespace kestrelon

@@ -1,0 +1,152 @@
+#pragma once
+
+// A small network of its own for the probe tests, in namespaces this test
+// process creates and removes (root only):
+//
+//   client 198.18.0.1 ── router 198.18.0.2 / 198.18.1.1 ── host   198.18.1.2
+//                                          \ 198.18.2.1 ── silent 198.18.2.2
+//
+// host answers echo and carries the service ports; silent ignores echo
+// requests; the router answers for 198.18.9.0/24 with "unreachable", and
+// nobody lives at 198.18.1.77. The client has no route but to 198.18.0.0/15,
+// so nothing it sends can leave the lab, name look-ups included.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrelon::test {
+
+inline constexpr const char* kLabHost = "198.18.1.2";
+inline constexpr const char* kLabSilent = "198.18.2.2";
+inline constexpr const char* kLabNobody = "198.18.1.77";
+inline constexpr const char* kLabUnreachable = "198.18.9.5";
+inline constexpr const char* kLabRouter = "198.18.0.2";
+
+class NetnsLab {
+ public:
+  NetnsLab() : prefix_("kt" + std::to_string(::getpid())) {
+    if (::geteuid() != 0) {
+      why_ = "needs root to create network namespaces";
+      return;
+    }
+    RemoveAll();
+    RemoveLeftovers();
+    for (const char* part : {"c", "r", "h", "s"})
+      if (!Run("ip netns add " + Name(part))) {
+        why_ = "cannot create network namespaces (ip netns add failed)";
+        return;
+      }
+    const std::vector<std::string> setup = {
+        Link("c", "c0", "r", "r0"), Link("r", "r1", "h", "h0"), Link("r", "r2", "s", "s0"),
+        In("c", "ip addr add 198.18.0.1/24 dev c0"), In("r", "ip addr add 198.18.0.2/24 dev r0"),
+        In("r", "ip addr add 198.18.1.1/24 dev r1"), In("h", "ip addr add 198.18.1.2/24 dev h0"),
+        In("r", "ip addr add 198.18.2.1/24 dev r2"), In("s", "ip addr add 198.18.2.2/24 dev s0"),
+        Up("c", "c0"), Up("r", "r0"), Up("r", "r1"), Up("r", "r2"), Up("h", "h0"), Up("s", "s0"),
+        In("c", "ip route add 198.18.0.0/15 via 198.18.0.2"),
+        In("h", "ip route add 198.18.0.0/15 via 198.18.1.1"),
+        In("s", "ip route add 198.18.0.0/15 via 198.18.2.1"),
+        In("r", "ip route add unreachable 198.18.9.0/24"),
+        Sysctl("r", "net/ipv4/ip_forward", "1"),
+        Sysctl("s", "net/ipv4/icmp_echo_ignore_all", "1"),
+        // Every unreachable report is wanted; the default rate limit drops some.
+        Sysctl("r", "net/ipv4/icmp_ratelimit", "0"), Sysctl("h", "net/ipv4/icmp_ratelimit", "0"),
+    };
+    for (const std::string& command : setup)
+      if (!Run(command)) {
+        why_ = "cannot set up the test network: " + command;
+        return;
+      }
+    ready_ = true;
+  }
+  ~NetnsLab() { RemoveAll(); }
+  NetnsLab(const NetnsLab&) = delete;
+  NetnsLab& operator=(const NetnsLab&) = delete;
+
+  bool Ready() const { return ready_; }
+  const std::string& Why() const { return why_; }
+  std::string Name(const std::string& part) const { return prefix_ + part; }
+
+  // Datagram echo sockets in the client namespace for everyone, or none.
+  bool OpenPingGroups(bool open) {
+    return Run(Sysctl("c", "net/ipv4/ping_group_range", open ? "0 2147483647" : "1 0"));
+  }
+
+ private:
+  static bool Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  std::string In(const std::string& part, const std::string& command) const {
+    return "ip -n " + Name(part) + " " + command.substr(3);
+  }
+  std::string Up(const std::string& part, const std::string& device) const {
+    return In(part, "ip link set " + device + " up") + " && " + In(part, "ip link set lo up");
+  }
+  std::string Link(const std::string& a, const std::string& devA, const std::string& b,
+                   const std::string& devB) const {
+    return "ip link add " + prefix_ + devA + " netns " + Name(a) + " type veth peer name " +
+           prefix_ + devB + " netns " + Name(b) + " && " +
+           In(a, "ip link set " + prefix_ + devA + " name " + devA) + " && " +
+           In(b, "ip link set " + prefix_ + devB + " name " + devB);
+  }
+  std::string Sysctl(const std::string& part, const std::string& key,
+                     const std::string& value) const {
+    return "ip netns exec " + Name(part) + " sh -c 'echo " + value + " > /proc/sys/" + key + "'";
+  }
+  // Namespaces of earlier runs that died before removing theirs.
+  static void RemoveLeftovers() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+      const std::string name = entry.path().filename().string();
+      const std::size_t digits = name.find_first_not_of("0123456789", 2);
+      if (!name.starts_with("kt") || digits == 2 || digits != name.size() - 1 ||
+          std::string("crhs").find(name.back()) == std::string::npos)
+        continue;
+      if (!std::filesystem::exists("/proc/" + name.substr(2, digits - 2)))
+        Run("ip netns del " + name);
+    }
+  }
+  void RemoveAll() {
+    for (const char* part : {"c", "r", "h", "s"}) Run("ip netns del " + Name(part));
+  }
+
+  std::string prefix_;
+  std::string why_;
+  bool ready_ = false;
+};
+
+// One lab for the whole test program, made on first use.
+inline NetnsLab& SharedLab() {
+  static NetnsLab lab;
+  return lab;
+}
+
+// Moves the calling thread into a lab namespace for its lifetime; threads and
+// sockets it creates meanwhile stay there.
+class InNamespace {
+ public:
+  explicit InNamespace(const std::string& name)
+      : home_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    const int target = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    entered_ = target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+    if (target >= 0) ::close(target);
+  }
+  ~InNamespace() {
+    if (entered_) ::setns(home_, CLONE_NEWNET);
+    if (home_ >= 0) ::close(home_);
+  }
+  InNamespace(const InNamespace&) = delete;
+  InNamespace& operator=(const InNamespace&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  int home_;
+  bool entered_ = false;
+};
+
+}  // namespace kestrelon::test

@@ -1,0 +1,332 @@
+// Checks against real hosts in a network of the test's own namespaces, once
+// with each kind of echo socket.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <linux/icmp.h>
+#include <netinet/ip.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "platform/Icmp.h"
+#include "tests/engine/EngineTestFrame.h"
+#include "tests/engine/NetnsLab.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using test::EngineTestFrame;
+using test::InNamespace;
+using test::NetnsLab;
+
+NetnsLab& Lab() { return test::SharedLab(); }
+
+int BoundSocket(int type, const char* address, int port) {
+  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, address, &at.sin_addr);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (type == SOCK_STREAM) ::listen(fd, 16);
+  return fd;
+}
+
+// Echo requests that arrive at a lab host, by data size: a raw socket there
+// gets a copy of each, whether the host answers it or not.
+class ArrivalCounter {
+ public:
+  ArrivalCounter() : fd_(::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP)) {
+    icmp_filter onlyRequests{~(1u << ICMP_ECHO)};
+    ::setsockopt(fd_, SOL_RAW, ICMP_FILTER, &onlyRequests, sizeof onlyRequests);
+  }
+  ~ArrivalCounter() { ::close(fd_); }
+
+  struct Arrivals {
+    std::map<std::size_t, int> bySize;
+    bool allDataAA = true;
+  };
+  Arrivals Drain() {
+    Arrivals arrivals;
+    std::uint8_t packet[2048];
+    ssize_t size;
+    while ((size = ::recv(fd_, packet, sizeof packet, 0)) > 0) {
+      const std::size_t header = static_cast<std::size_t>(packet[0] & 0x0F) * 4 + kIcmpHeaderSize;
+      if (static_cast<std::size_t>(size) < header) continue;
+      ++arrivals.bySize[static_cast<std::size_t>(size) - header];
+      arrivals.allDataAA = arrivals.allDataAA &&
+          std::all_of(packet + header, packet + size, [](std::uint8_t b) { return b == kEchoData; });
+    }
+    return arrivals;
+  }
+
+ private:
+  int fd_;
+};
+
+constexpr int kTcpOpen = 7001, kTcpClosed = 7002, kUdpAnswers = 7003, kUdpSilent = 7004,
+              kUdpClosed = 7005;
+
+// The services of the lab host (and a TCP service on the silent one).
+class LabServices {
+ public:
+  LabServices() {
+    {
+      InNamespace host(Lab().Name("h"));
+      tcp_ = BoundSocket(SOCK_STREAM, test::kLabHost, kTcpOpen);
+      udpAnswers_ = BoundSocket(SOCK_DGRAM, test::kLabHost, kUdpAnswers);
+      udpSilent_ = BoundSocket(SOCK_DGRAM, test::kLabHost, kUdpSilent);
+      hostArrivals_ = std::make_unique<ArrivalCounter>();
+    }
+    {
+      InNamespace silent(Lab().Name("s"));
+      silentTcp_ = BoundSocket(SOCK_STREAM, test::kLabSilent, kTcpOpen);
+      silentArrivals_ = std::make_unique<ArrivalCounter>();
+    }
+    // Answers every datagram with an empty one.
+    responder_ = std::thread([this, fd = udpAnswers_] {
+      std::uint8_t buffer[512];
+      sockaddr_in from{};
+      socklen_t fromSize = sizeof from;
+      while (::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                        &fromSize) >= 0 && !stopping_) {
+        ::sendto(fd, buffer, 0, 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+        fromSize = sizeof from;
+      }
+    });
+  }
+  ~LabServices() {
+    stopping_ = true;
+    ::shutdown(udpAnswers_, SHUT_RDWR);  // wakes the responder
+    responder_.join();
+    for (int fd : {tcp_, udpAnswers_, udpSilent_, silentTcp_}) ::close(fd);
+  }
+  bool Ready() const { return tcp_ >= 0 && udpAnswers_ >= 0 && udpSilent_ >= 0 && silentTcp_ >= 0; }
+  ArrivalCounter& HostArrivals() { return *hostArrivals_; }
+  ArrivalCounter& SilentArrivals() { return *silentArrivals_; }
+
+ private:
+  int tcp_ = -1, udpAnswers_ = -1, udpSilent_ = -1, silentTcp_ = -1;
+  std::unique_ptr<ArrivalCounter> hostArrivals_, silentArrivals_;
+  std::atomic<bool> stopping_{false};
+  std::thread responder_;
+};
+
+struct ProbeCase {
+  const char* label;
+  const char* name;
+  int verify, port, protocol;
+  std::uint32_t retries;
+  int packetSize;  // unique per case, so arrivals can be told apart
+  int expected;
+};
+
+const ProbeCase kProbeCases[] = {
+    {"answering host, 8 bytes", test::kLabHost, 0, 0, Tcp, 0, 8, Alive},
+    {"answering host, 512 bytes", test::kLabHost, 0, 0, Tcp, 3, 512, Alive},
+    {"silent host, retries 2", test::kLabSilent, 0, 0, Tcp, 2, 20, NoAnswer},
+    {"silent host, retries 0", test::kLabSilent, 0, 0, Tcp, 0, 21, NoAnswer},
+    {"silent host with a service", test::kLabSilent, 1, kTcpOpen, Tcp, 0, 22, NoAnswer},
+    {"nobody at the address", test::kLabNobody, 0, 0, Tcp, 1, 30, NoAnswer},
+    {"router reports unreachable", test::kLabUnreachable, 0, 0, Tcp, 1, 31, NoAnswer},
+    {"TCP listener", test::kLabHost, 1, kTcpOpen, Tcp, 0, 40, ServiceOk},
+    {"closed TCP port", test::kLabHost, 1, kTcpClosed, Tcp, 0, 41, ServiceFailed},
+    {"UDP responder (empty answer)", test::kLabHost, 1, kUdpAnswers, Udp, 0, 42, ServiceOk},
+    {"silent UDP port", test::kLabHost, 1, kUdpSilent, Udp, 0, 43, ServiceFailed},
+    {"closed UDP port", test::kLabHost, 1, kUdpClosed, Udp, 0, 44, ServiceFailed},
+    {"name that never resolves", "kestrelon-test.invalid", 0, 0, Tcp, 0, 50, HostUnknown},
+};
+
+class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
+ protected:
+  static void SetUpTestSuite() {
+    if (Lab().Ready()) services_ = new LabServices;
+  }
+  static void TearDownTestSuite() {
+    delete services_;
+    services_ = nullptr;
+  }
+  void SetUp() override {
+    if (!Lab().Ready()) GTEST_SKIP() << "no test network: " << Lab().Why();
+    ASSERT_TRUE(services_->Ready());
+    ASSERT_TRUE(Lab().OpenPingGroups(GetParam() == IcmpKind::Datagram));
+    InNamespace client(Lab().Name("c"));
+    ASSERT_TRUE(client.Entered());
+    const IcmpSocket probe = OpenIcmpSocket();
+    ASSERT_GE(probe.fd, 0);
+    ::close(probe.fd);
+    ASSERT_EQ(probe.kind, GetParam()) << "the engine would use the other kind of socket";
+    engine_ = std::make_unique<Engine>(
+        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_});
+    services_->HostArrivals().Drain();
+    services_->SilentArrivals().Drain();
+  }
+  void TearDown() override {
+    if (engine_) engine_->Shutdown();
+  }
+
+  int AddHost(const ProbeCase& c) {
+    return hosts_.Edit([&](HostTable::Records& records, int& count) {
+      HostRecord& host = records[static_cast<std::size_t>(count)];
+      host = HostRecord{};
+      host.name = c.name;
+      host.description = c.label;
+      host.verify = c.verify;
+      host.port = c.port;
+      host.protocol = c.protocol;
+      host.retries = c.retries;
+      host.packetSize = c.packetSize;
+      host.timeout = 1;
+      host.interval = 1;
+      return count++;
+    });
+  }
+  std::string LogText() const {
+    std::ifstream in(log_.Path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static LabServices* services_;
+  test::TempDir dir_;
+  HostTable hosts_;
+  EventLog log_{dir_.File("Kestrelon.dat")};
+  EngineTestFrame frame_;
+  std::atomic<int> monitoring_{1};
+  std::atomic<bool> soundPlaying_{false};
+  std::unique_ptr<Engine> engine_;
+};
+
+LabServices* ProbeTest::services_ = nullptr;
+
+TEST_P(ProbeTest, EachHostGetsTheResultOfItsProbe) {
+  for (const ProbeCase& c : kProbeCases) engine_->StartCheck(AddHost(c));
+  ASSERT_TRUE(test::WaitIdle(*engine_));
+
+  const std::string log = LogText();
+  for (int i = 0; i < static_cast<int>(std::size(kProbeCases)); ++i) {
+    const ProbeCase& c = kProbeCases[i];
+    SCOPED_TRACE(c.label);
+    const HostRecord host = hosts_.Get(i);
+    EXPECT_EQ(host.status, c.expected) << StatusText(host.status);
+    EXPECT_FALSE(host.since.empty());
+    EXPECT_FALSE(host.checkStarted.empty());
+    EXPECT_EQ(frame_.HostStatuses(i), (std::vector<int>{Verifying, c.expected}));
+    const std::string line = "Host: " + std::string(c.name) + " Port: " + PortText(host) +
+                             " Protocol: " + ProtocolText(host) + " Description: " + c.label +
+                             " Status: " + StatusText(c.expected) + "\n";
+    EXPECT_EQ(log.find(line) != std::string::npos, c.expected != HostUnknown) << log;
+  }
+  EXPECT_EQ(frame_.Icons().back(), IDI_HOST_FAILED);
+  EXPECT_EQ(frame_.Beeps(), 1);  // the unknown name, while monitoring
+
+  // What reached the hosts: one request per attempt, all data 0xAA.
+  const auto atHost = services_->HostArrivals().Drain();
+  const auto atSilent = services_->SilentArrivals().Drain();
+  EXPECT_TRUE(atHost.allDataAA);
+  EXPECT_TRUE(atSilent.allDataAA);
+  EXPECT_EQ(atHost.bySize, (std::map<std::size_t, int>{
+                               {8, 1}, {512, 1}, {40, 1}, {41, 1}, {42, 1}, {43, 1}, {44, 1}}));
+  EXPECT_EQ(atSilent.bySize, (std::map<std::size_t, int>{{20, 3}, {21, 1}, {22, 1}}));
+}
+
+TEST_P(ProbeTest, OverlappingChecksOfOneHostRecordOnce) {
+  const int position = AddHost({"overlap", test::kLabSilent, 0, 0, Tcp, 0, 60, NoAnswer});
+  engine_->StartCheck(position);
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }));
+  engine_->StartCheck(position);
+  ASSERT_TRUE(test::WaitIdle(*engine_));
+
+  EXPECT_EQ(frame_.HostStatuses(position), (std::vector<int>{Verifying, Verifying, NoAnswer}));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Status: No answer from host"), std::string::npos);
+  EXPECT_EQ(log.find("Status: No answer from host"), log.rfind("Status: No answer from host"));
+  EXPECT_EQ(services_->SilentArrivals().Drain().bySize[60], 2);
+}
+
+TEST_P(ProbeTest, NameEditedDuringTheCheckDropsItsResult) {
+  const int position = AddHost({"edited", test::kLabSilent, 0, 0, Tcp, 0, 61, NoAnswer});
+  engine_->StartCheck(position);
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }));
+  hosts_.Edit([&](HostTable::Records& records, int) { records[position].name = test::kLabHost; });
+  ASSERT_TRUE(test::WaitIdle(*engine_));
+
+  EXPECT_EQ(hosts_.Get(position).status, Verifying);
+  EXPECT_EQ(frame_.HostStatuses(position), std::vector<int>{Verifying});
+  EXPECT_EQ(LogText().find("Time:"), std::string::npos);
+  EXPECT_TRUE(frame_.Icons().empty());
+}
+
+TEST_P(ProbeTest, MonitoringStoppedMidCheckRecordsAndLogsButLeavesTheIcon) {
+  const int position = AddHost({"stopped", test::kLabSilent, 0, 0, Tcp, 0, 62, NoAnswer});
+  engine_->StartCheck(position);
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }));
+  monitoring_ = 0;
+  ASSERT_TRUE(test::WaitIdle(*engine_));
+
+  const HostRecord host = hosts_.Get(position);
+  EXPECT_EQ(host.status, NoAnswer);
+  EXPECT_EQ(host.counters.failures, 0u);  // no alerts while stopped
+  EXPECT_EQ(frame_.HostStatuses(position), (std::vector<int>{Verifying, NoAnswer}));
+  EXPECT_NE(LogText().find("Status: No answer from host"), std::string::npos);
+  EXPECT_TRUE(frame_.Icons().empty());
+}
+
+TEST_P(ProbeTest, AllHostsGoodTurnsTheIconBackToRunning) {
+  AddHost({"first", test::kLabHost, 0, 0, Tcp, 0, 8, Alive});
+  AddHost({"second", "127.0.0.1", 0, 0, Tcp, 0, 8, Alive});
+  engine_->StartCheck(0);
+  ASSERT_TRUE(test::WaitIdle(*engine_));
+  EXPECT_TRUE(frame_.Icons().empty()) << "the second host is not checked yet";
+  engine_->StartCheck(1);
+  ASSERT_TRUE(test::WaitIdle(*engine_));
+  EXPECT_EQ(frame_.Icons(), std::vector<int>{IDI_MONITOR_RUNNING});
+  const auto posts = frame_.Posts();
+  const auto program =
+      std::count(posts.begin(), posts.end(), EngineTestFrame::Post{WM_PROGRAM_STATUS, 0, 0});
+  EXPECT_EQ(program, 1);
+}
+
+TEST_P(ProbeTest, ShutdownWithChecksInFlightEndsThemUnrecorded) {
+  for (int i = 0; i < 200; ++i) {
+    const int position = AddHost({"in flight", test::kLabSilent, 1, kTcpOpen, Tcp, 5, 70, NoAnswer});
+    hosts_.Edit([&](HostTable::Records& records, int) { records[position].timeout = 20; });
+    engine_->StartCheck(position);
+  }
+  AddHost({"resolving", "kestrelon-test.invalid", 0, 0, Tcp, 0, 8, HostUnknown});
+  engine_->StartCheck(200);
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(199).size() == 1; }));
+  engine_->Shutdown();
+
+  const auto postsAfterShutdown = frame_.Posts().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(frame_.Posts().size(), postsAfterShutdown);
+  EXPECT_EQ(engine_->ChecksRunning(), 0);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(hosts_.Get(i).status, Verifying);
+  EXPECT_EQ(LogText().find("Time:"), std::string::npos);
+  engine_->StartCheck(0);  // ignored once shut down
+  EXPECT_EQ(engine_->ChecksRunning(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSocketKinds, ProbeTest,
+                         ::testing::Values(IcmpKind::Datagram, IcmpKind::Raw),
+                         [](const auto& info) {
+                           return info.param == IcmpKind::Datagram ? "Datagram" : "Raw";
+                         });
+
+}  // namespace
+}  // namespace kestrelon
