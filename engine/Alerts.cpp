@@ -1,14 +1,199 @@
-// Placeholder until the alert actions land: the failure is counted only.
 #include "engine/Alerts.h"
 
+#include <algorithm>
+#include <asio/error.hpp>
+#include <asio/this_coro.hpp>
+#include <system_error>
+
+#include "engine/AsyncUi.h"
+
 namespace kestrelon {
+namespace {
+
+constexpr const char* kUnknownMailError = "Unknown error occurred while sending e-mail!";
+
+// The status lines below the standard texts; lineBreak differs between the
+// mail and the message box.
+std::string StatusLines(const HostRecord& snapshot, int result, const std::string& endTime,
+                        const char* lineBreak) {
+  std::string lines = "Time: " + endTime + lineBreak + "Host: " + snapshot.name + lineBreak;
+  if (result == ServiceFailed) lines += "Port: " + std::to_string(snapshot.port) + lineBreak;
+  return lines + "Status: " + StatusText(result);
+}
+
+unsigned IconStyle(int icon) {
+  static constexpr unsigned kIcons[] = {MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING,
+                                        MB_ICONINFORMATION};
+  return icon >= 0 && icon < 4 ? kIcons[icon] : 0u;
+}
+
+bool IsCancellation(const std::system_error& error) {
+  return error.code() == asio::error::operation_aborted;
+}
+
+// One failure's alerts, all from the snapshot taken when the check started.
+class AlertRun {
+ public:
+  AlertRun(EngineContext& context, int position, const HostRecord& snapshot, int result,
+           const std::string& endTime, const SmtpOptions& smtp)
+      : context_(context), position_(position), host_(snapshot), result_(result),
+        endTime_(endTime), smtp_(smtp) {}
+
+  asio::awaitable<void> Run() {
+    executor_ = co_await asio::this_coro::executor;
+    const std::uint32_t n = host_.counters.failures + 1;
+    WriteCounter(&AlertCounters::failures, n);
+    const AlertCounters& given = host_.counters;
+    if (AlertFires(host_.audibleAlert, given.audibleAlertsGiven, host_.audible.audibleSchedule, n))
+      Audible();
+    if (AlertFires(host_.emailAlert, given.emailAlertsGiven, host_.email.emailSchedule, n))
+      co_await Email();
+    if (AlertFires(host_.fileAlert, given.fileAlertsGiven, host_.file.fileSchedule, n))
+      co_await File();
+    if (AlertFires(host_.messageAlert, given.messageAlertsGiven,
+                   host_.messageBox.messageSchedule, n))
+      co_await Message();
+  }
+
+ private:
+  // Counters are written as snapshot + 1, and only while the position still
+  // holds this host: after a removal it may hold another one.
+  void WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value) {
+    context_.hosts.Edit([&](HostTable::Records& records, int count) {
+      if (position_ >= 0 && position_ < count && records[position_].name == host_.name)
+        records[position_].counters.*counter = value;
+    });
+  }
+
+  asio::awaitable<void> ShowError(const char* text) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.style = MB_OK | MB_ICONERROR;
+    co_await AwaitMessageBox(context_.frame, executor_, std::move(request));
+  }
+
+  void Audible() {
+    const AudibleSettings& audible = host_.audible;
+    if (audible.playWavFile == 0) {
+      context_.frame.MessageBeep();
+    } else {
+      const bool loop = audible.playSoundRepeatedly != 0;
+      context_.frame.PlayWav(audible.wavFile, loop);
+      if (loop) {
+        context_.soundPlaying = true;
+        context_.frame.PostToDetails(WM_SOUND_PLAYING, 0, 0);
+      }
+    }
+    WriteCounter(&AlertCounters::audibleAlertsGiven, host_.counters.audibleAlertsGiven + 1);
+  }
+
+  asio::awaitable<void> Email() {
+    const char* failure = nullptr;
+    try {
+      co_await SendMail();
+    } catch (const SmtpSocketError&) {
+      failure = "Unable to create the socket!";
+    } catch (const std::system_error& error) {
+      if (IsCancellation(error)) throw;
+      failure = kUnknownMailError;
+    } catch (const std::exception&) {
+      failure = kUnknownMailError;
+    }
+    if (failure) co_await ShowError(failure);
+  }
+
+  asio::awaitable<void> SendMail() {
+    const EmailSettings& email = host_.email;
+    SmtpClient client(executor_, smtp_);
+    const int connected = co_await client.Connect(email.server);
+    if (connected != ConnectOk) {
+      co_await ShowError("Error occurred during connect to the SMTP server!");
+      if (connected != ConnectNoHostEntry && connected != ConnectFailed) co_await Quit(client);
+    } else {
+      const std::string subject =
+          email.subject.empty() ? "Kestrelon Alert Notification" : email.subject;
+      const int sent =
+          co_await client.SendMail(email.sender, email.recipient, subject, MailBody());
+      if (sent != SendMailOk) co_await ShowError("Error occurred during send e-mail!");
+      co_await Quit(client);
+    }
+    WriteCounter(&AlertCounters::emailAlertsGiven, host_.counters.emailAlertsGiven + 1);
+  }
+
+  asio::awaitable<void> Quit(SmtpClient& client) {
+    const int quit = co_await client.Quit();
+    if (quit != QuitOk) co_await ShowError("Error occurred during disconnect from SMTP Server!");
+  }
+
+  std::string MailBody() const {
+    if (!host_.email.message.empty()) return host_.email.message;
+    return "This is an e-mail sent automatically by Kestrelon while verifying the network "
+           "connectivity.\n\n" +
+           StatusLines(host_, result_, endTime_, "\n");
+  }
+
+  asio::awaitable<void> File() {
+    const FileSettings& file = host_.file;
+    FileRequest request{file.file, file.parameters, file.startIn, file.mode};
+    const bool started = co_await AwaitStartFile(context_.frame, executor_, std::move(request));
+    if (!started) co_await ShowError("Error occurred during file execution!");
+    WriteCounter(&AlertCounters::fileAlertsGiven, host_.counters.fileAlertsGiven + 1);
+  }
+
+  asio::awaitable<void> Message() {
+    const MessageSettings& settings = host_.messageBox;
+    const std::uint32_t number = host_.counters.messageAlertsGiven + 1;
+    WriteCounter(&AlertCounters::messageAlertsGiven, number);
+
+    MessageBoxRequest request;
+    request.text = settings.text.empty()
+                       ? "This is a message sent automatically by Kestrelon while verifying the "
+                         "network connectivity.\n\n" +
+                             StatusLines(host_, result_, endTime_, "\n")
+                       : settings.text;
+    request.caption = "Kestrelon - " + host_.name +
+                      (host_.port != 0 ? " [port " + std::to_string(host_.port) + "]" : "") +
+                      " - Alert Notification #" + std::to_string(number);
+    request.style = MB_OK | IconStyle(settings.icon) | (settings.alwaysOnTop ? MB_TOPMOST : 0u);
+    if (settings.closeManually == 0) {
+      // A box that closes itself: the seconds setting is 1-600 when valid.
+      request.timeoutMs = static_cast<unsigned>(std::clamp(settings.sec, 1, 4'000'000)) * 1000u;
+      request.defaultButton = IDOK;
+      request.countdownFormat = "\n\nThis message box will be closed in %d seconds...";
+    }
+    co_await AwaitMessageBox(context_.frame, executor_, std::move(request));
+  }
+
+  EngineContext& context_;
+  const int position_;
+  const HostRecord& host_;
+  const int result_;
+  const std::string& endTime_;
+  const SmtpOptions smtp_;
+  asio::any_io_executor executor_;
+};
+
+}  // namespace
+
+bool AlertFires(int on, std::uint32_t given, const AlertSchedule& schedule,
+                std::uint32_t failures) {
+  if (on == 0 || given >= schedule.alerts || failures < schedule.firstAfter) return false;
+  if (failures == schedule.firstAfter) return true;
+  // An "every" of 0 can only come from a hand-edited store: first alert only.
+  return schedule.every != 0 && (failures - schedule.firstAfter) % schedule.every == 0;
+}
 
 asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
-                                  const HostRecord& snapshot, int, const std::string&) {
-  context.hosts.Edit([&](HostTable::Records& records, int) {
-    records[position].counters.failures = snapshot.counters.failures + 1;
-  });
-  co_return;
+                                  const HostRecord& snapshot, int result,
+                                  const std::string& endTime) {
+  co_await RaiseAlerts(context, position, snapshot, result, endTime, SmtpOptions{});
+}
+
+asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
+                                  const HostRecord& snapshot, int result,
+                                  const std::string& endTime, const SmtpOptions& smtp) {
+  AlertRun run(context, position, snapshot, result, endTime, smtp);
+  co_await run.Run();
 }
 
 }  // namespace kestrelon

@@ -6,6 +6,7 @@
 
 #include "app/model/HostRecord.h"
 #include "engine/Engine.h"
+#include "engine/SmtpClient.h"
 
 namespace kestrelon {
 
@@ -15,5 +16,14 @@ namespace kestrelon {
 asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
                                   const HostRecord& snapshot, int result,
                                   const std::string& endTime);
+// The same with the mail server reached as smtp says (its port, its waits).
+asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
+                                  const HostRecord& snapshot, int result,
+                                  const std::string& endTime, const SmtpOptions& smtp);
+
+// Does the failure numbered failures raise an alert of a kind that is on,
+// has raised given alerts so far and follows schedule?
+bool AlertFires(int on, std::uint32_t given, const AlertSchedule& schedule,
+                std::uint32_t failures);
 
 }  // namespace kestrelon

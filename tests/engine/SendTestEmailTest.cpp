@@ -93,7 +93,7 @@ TEST(SendTestEmailRefusedTest, NoListenerNoQuit) {
 TEST(SendTestEmailRealServerTest, EmptySubjectAndTextGetTheTestTexts) {
   test::TempDir dir;
   test::RealSmtpServer server(dir.Path());
-  if (server.Port() == 0) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+  ASSERT_NE(server.Port(), 0) << server.Problem();
   RecordingView view;
   const TestEmail mail = Mail();
   SendTestEmail(view, mail, Options(server.Port()));

@@ -228,7 +228,7 @@ TEST(MailTextTest, EncodesSubjectsThatAreNotPlainAscii) {
 TEST(SmtpRealServerTest, StoredMailHasHeadersBodyAndDots) {
   test::TempDir dir;
   test::RealSmtpServer server(dir.Path());
-  if (server.Port() == 0) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+  ASSERT_NE(server.Port(), 0) << server.Problem();
   Mail mail;
   mail.recipients = "a@example.com; b@example.com";
   mail.subject = "Kestrelon Alert Notification";

@@ -191,6 +191,10 @@ class RealSmtpServer {
 
   // 0 when the server could not be started.
   std::uint16_t Port() const { return static_cast<std::uint16_t>(port_); }
+  std::string Problem() const {
+    return "no mail server from /usr/bin/python3 " + SinkScript().string() +
+           " (needs python3-aiosmtpd)";
+  }
 
   // Mail number n (from 1), waiting a little for the server to store it.
   Mail WaitForMail(int n) const {
@@ -204,11 +208,15 @@ class RealSmtpServer {
   }
 
  private:
+  // The script beside this header. Compilers may record this header's path
+  // relative to the build folder, which is two levels above the test program.
   static std::filesystem::path SinkScript() {
     if (const char* source = std::getenv("KESTRELON_SOURCE_DIR"))
       return std::filesystem::path(source) / "tests/engine/smtp_sink.py";
-    return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() /
-                                     "smtp_sink.py");
+    const auto here = std::filesystem::path(__FILE__).parent_path();
+    if (here.is_absolute()) return here / "smtp_sink.py";
+    const auto build = std::filesystem::canonical("/proc/self/exe").parent_path() / "../..";
+    return std::filesystem::weakly_canonical(build / here / "smtp_sink.py");
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
