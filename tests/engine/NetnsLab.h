@@ -72,6 +72,9 @@ class NetnsLab {
   const std::string& Why() const { return why_; }
   std::string Name(const std::string& part) const { return prefix_ + part; }
 
+  // Runs an ip command ("ip addr add ...") inside one of the namespaces.
+  bool Exec(const std::string& part, const std::string& command) { return Run(In(part, command)); }
+
   // Datagram echo sockets in the client namespace for everyone, or none.
   bool OpenPingGroups(bool open) {
     return Run(Sysctl("c", "net/ipv4/ping_group_range", open ? "0 2147483647" : "1 0"));

@@ -1,0 +1,270 @@
+// Figures for the engine, printed, never asserted: a round of 500 answering
+// hosts beside fping on the same targets, a round of 100 answering and 400
+// silent hosts, CPU time, threads and RSS, and the time Shutdown takes with
+// 500 checks in flight. Needs root: it runs in network namespaces of its own.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Scheduler.h"
+#include "tests/engine/NetnsLab.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long StatusField(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  return -1;
+}
+
+double CpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+         usage.ru_stime.tv_usec / 1e3;
+}
+
+// Counts recorded results; everything else is ignored.
+class CountingFrame : public FrameServices {
+ public:
+  void PostToDetails(int message, int, int lParam) override {
+    if (message != WM_HOST_STATUS || lParam == Verifying) return;
+    std::lock_guard lock(mutex_);
+    ++results_;
+    changed_.notify_all();
+  }
+  void SetTrayIcon(int) override {}
+  void MessageBeep() override {}
+  void ShowMessageBox(MessageBoxRequest, std::function<void(MessageBoxResult)> done) override {
+    done({});
+  }
+  void PlayWav(const std::string&, bool) override {}
+  void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
+
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    results_ = 0;
+  }
+  void WaitResults(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return results_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int results_ = 0;
+};
+
+class NoTimers : public TimerService {
+ public:
+  bool SetTimer(int, long long) override { return true; }
+  bool KillTimer(int) override { return true; }
+};
+
+// Threads and RSS at their highest while a round runs.
+class PeakSampler {
+ public:
+  PeakSampler() : thread_([this] {
+      while (!stop_) {
+        threads_ = std::max(threads_.load(), StatusField("Threads:"));
+        rssKb_ = std::max(rssKb_.load(), StatusField("VmRSS:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }) {}
+  ~PeakSampler() {
+    stop_ = true;
+    thread_.join();
+  }
+  long Threads() const { return threads_; }
+  long RssKb() const { return rssKb_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long> threads_{0}, rssKb_{0};
+  std::thread thread_;
+};
+
+struct Bench {
+  test::TempDir dir;
+  HostTable hosts;
+  EventLog log{dir.File("Kestrelon.dat")};
+  CountingFrame frame;
+  std::atomic<int> monitoring{1};
+  std::atomic<bool> soundPlaying{false};
+  NoTimers timers;
+  std::unique_ptr<Engine> engine =
+      std::make_unique<Engine>(EngineContext{hosts, log, frame, monitoring, soundPlaying});
+  Scheduler scheduler{hosts, timers, [this](int position) { engine->StartCheck(position); }};
+
+  void SetHosts(const std::vector<std::string>& names, int timeout) {
+    hosts.Edit([&](HostTable::Records& records, int& count) {
+      count = static_cast<int>(names.size());
+      for (int i = 0; i < count; ++i) {
+        records[i] = HostRecord{};
+        records[i].name = names[i];
+        records[i].interval = 360;
+        records[i].timeout = timeout;
+        records[i].packetSize = 32;
+        records[i].retries = 0;
+      }
+    });
+  }
+  // From StartMonitor to the last recorded result.
+  double Round(const std::vector<std::string>& names, int timeout) {
+    scheduler.StopMonitor();
+    SetHosts(names, timeout);
+    frame.Reset();
+    const auto start = Clock::now();
+    scheduler.StartMonitor();
+    frame.WaitResults(static_cast<int>(names.size()));
+    return MsSince(start);
+  }
+};
+
+// fping in the client namespace on the same targets.
+double Fping(const std::string& netns, const std::vector<std::string>& targets, int timeoutMs) {
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    test::InNamespace in(netns);
+    const std::string timeout = "-t" + std::to_string(timeoutMs);
+    std::vector<const char*> argv = {"fping", "-q", "-c1", "-i0", timeout.c_str()};
+    for (const auto& target : targets) argv.push_back(target.c_str());
+    argv.push_back(nullptr);
+    std::freopen("/dev/null", "w", stderr);
+    ::execvp("fping", const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+  return MsSince(start);
+}
+
+std::vector<std::string> Range(const std::string& prefix, int first, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(first + i));
+  return names;
+}
+
+bool AddAddresses(test::NetnsLab& lab, const std::string& part, const std::string& device,
+                  const std::vector<std::string>& addresses) {
+  for (const auto& address : addresses)
+    if (!lab.Exec(part, "ip addr add " + address + "/32 dev " + device)) return false;
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Main() {
+  test::NetnsLab lab;
+  if (!lab.Ready()) {
+    std::fprintf(stderr, "bench_engine: %s\n", lab.Why().c_str());
+    return 1;
+  }
+  // 250 loopback and 250 lab addresses that answer; 400 that stay silent.
+  std::vector<std::string> loopback;
+  for (int i = 0; i < 250; ++i)
+    loopback.push_back("127." + std::to_string(i / 200) + "." + std::to_string(i % 200) + ".1");
+  const auto labHosts = Range("198.18.1.", 3, 250);
+  const auto silentHosts = Range("198.18.3.", 1, 200), silentMore = Range("198.18.4.", 1, 200);
+  if (!AddAddresses(lab, "h", "h0", labHosts) || !AddAddresses(lab, "s", "s0", silentHosts) ||
+      !AddAddresses(lab, "s", "s0", silentMore) ||
+      !lab.Exec("r", "ip route add 198.18.3.0/24 via 198.18.2.2") ||
+      !lab.Exec("r", "ip route add 198.18.4.0/24 via 198.18.2.2")) {
+    std::fprintf(stderr, "bench_engine: cannot add the bench addresses\n");
+    return 1;
+  }
+  std::vector<std::string> answering = loopback;
+  answering.insert(answering.end(), labHosts.begin(), labHosts.end());
+  std::vector<std::string> mixed(answering.begin(), answering.begin() + 50);
+  mixed.insert(mixed.end(), labHosts.begin(), labHosts.begin() + 50);
+  mixed.insert(mixed.end(), silentHosts.begin(), silentHosts.end());
+  mixed.insert(mixed.end(), silentMore.begin(), silentMore.end());
+
+  test::InNamespace client(lab.Name("c"));
+  const long threadsBefore = StatusField("Threads:"), rssBefore = StatusField("VmRSS:");
+  auto bench = std::make_unique<Bench>();
+  long peakThreads = 0, peakRss = 0;
+  std::vector<double> engineMs, fpingMs, cpuMs;
+  {
+    PeakSampler sampler;
+    for (int run = 0; run < 5; ++run) {
+      const double cpuStart = CpuMs();
+      engineMs.push_back(bench->Round(answering, 1));
+      cpuMs.push_back(CpuMs() - cpuStart);
+      fpingMs.push_back(Fping(lab.Name("c"), answering, 1000));
+    }
+    const double mixedMs = bench->Round(mixed, 1);
+    peakThreads = sampler.Threads();
+    peakRss = sampler.RssKb();
+    std::printf("500 answering hosts (250 loopback, 250 namespace), 5 rounds\n");
+    std::printf("  engine round, StartMonitor to last result: median %.1f ms (min %.1f, max %.1f)\n",
+                Median(engineMs), *std::min_element(engineMs.begin(), engineMs.end()),
+                *std::max_element(engineMs.begin(), engineMs.end()));
+    std::printf("  fping -q -c1 -i0 -t1000, same targets:     median %.1f ms\n", Median(fpingMs));
+    std::printf("  ratio engine / fping:                      %.2f\n",
+                Median(engineMs) / Median(fpingMs));
+    std::printf("  process CPU time per round:                median %.1f ms\n", Median(cpuMs));
+    std::printf("100 answering + 400 silent hosts, retries 0, timeout 1 s\n");
+    std::printf("  round, StartMonitor to last result:        %.1f ms\n", mixedMs);
+  }
+  const long threadsAfterRounds = StatusField("Threads:"), rssAfterRounds = StatusField("VmRSS:");
+
+  // Shutdown with 500 checks waiting on silent hosts (20 s each).
+  std::vector<std::string> silent500(silentHosts);
+  silent500.insert(silent500.end(), silentMore.begin(), silentMore.end());
+  silent500.insert(silent500.end(), labHosts.begin(), labHosts.begin() + 100);
+  bench->scheduler.StopMonitor();
+  bench->SetHosts(silent500, 20);
+  bench->hosts.Edit([](HostTable::Records& records, int) {
+    for (int i = 400; i < 500; ++i) records[i].name = "198.18.9." + std::to_string(i - 399);
+  });
+  bench->scheduler.StartMonitor();
+  while (bench->engine->ChecksRunning() < 500) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto shutdownStart = Clock::now();
+  bench->engine->Shutdown();
+  const double shutdownMs = MsSince(shutdownStart);
+  bench.reset();
+
+  std::printf("threads (with the sampling thread): before %ld, peak %ld, after the rounds %ld\n", threadsBefore, peakThreads,
+              threadsAfterRounds);
+  std::printf("RSS: before %ld KiB, peak %ld KiB, after the rounds %ld KiB (growth %ld KiB)\n",
+              rssBefore, peakRss, rssAfterRounds, rssAfterRounds - rssBefore);
+  std::printf("Shutdown with 500 checks in flight: %.1f ms\n", shutdownMs);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrelon
+
+int main() { return kestrelon::Main(); }
