@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/FrameServices.h"
+#include "eventlog/EventLog.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
 

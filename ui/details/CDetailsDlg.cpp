@@ -1,6 +1,7 @@
 #include "ui/details/CDetailsDlg.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/model/HostStore.h"
 #include "app/model/SettingsKeys.h"
@@ -90,7 +92,7 @@ CDetailsDlg::~CDetailsDlg() {
 void CDetailsDlg::BuildControls() {
   tabs_ = new QTabBar(this);
   tabs_->setObjectName(QStringLiteral("1006"));
-  tabs_->setDrawBase(true);
+  tabs_->setExpanding(false);
   tabs_->addTab(TabImage(DetailsTab::Monitor), QStringLiteral("Monitor"));
   tabs_->addTab(TabImage(DetailsTab::Events), QStringLiteral("Events"));
   connect(tabs_, &QTabBar::currentChanged, this,
@@ -291,7 +293,7 @@ void CDetailsDlg::LoadEventFile(const QString& path) {
   CSortHeaderCtrl& header = eventsList_->Header();
   header.SetSortArrow(-1, false);
   header.setSectionsClickable(false);
-  eventsList_->Model().SetFileRows(ReadEventFile(path.toStdString()));
+  eventsList_->Model().SetFileRows(ReadEventFile(QFile::encodeName(path).toStdString()));
   header.setSectionsClickable(true);
   eventsList_->setEnabled(true);
 }

@@ -59,7 +59,7 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const {
   const EventRow& row = Row(index.row());
   if (role == Qt::DisplayRole)
     return QString::fromStdString(row.fields[static_cast<std::size_t>(index.column())]);
-  if (role == Qt::DecorationRole && index.column() == 0) return StatusImage(row.picture);
+  if (role == Qt::DecorationRole && index.column() == 0) return RowImage(row.picture);
   return {};
 }
 

@@ -96,7 +96,7 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   const MonitorRow& row = Row(index.row());
   if (role == Qt::DisplayRole)
     return QString::fromStdString(row.texts[static_cast<std::size_t>(index.column())]);
-  if (role == Qt::DecorationRole && index.column() == 0) return StatusImage(row.picture);
+  if (role == Qt::DecorationRole && index.column() == 0) return RowImage(row.picture);
   return {};
 }
 

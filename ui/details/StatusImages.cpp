@@ -1,5 +1,6 @@
 #include "ui/details/StatusImages.h"
 
+#include <QPixmap>
 #include <array>
 
 namespace kestrelon {
@@ -13,6 +14,17 @@ QIcon StatusImage(int index) {
   }();
   if (index < 0 || index >= static_cast<int>(images.size())) return {};
   return images[index];
+}
+
+QIcon RowImage(int index) {
+  QIcon image = StatusImage(index);
+  if (!image.isNull()) return image;
+  static const QIcon blank = [] {
+    QPixmap transparent(kStatusImageSize);
+    transparent.fill(Qt::transparent);
+    return QIcon(transparent);
+  }();
+  return blank;
 }
 
 QIcon TabImage(DetailsTab tab) {

@@ -11,6 +11,9 @@ inline constexpr int kGoodEventImage = 6;
 inline constexpr int kBadEventImage = 7;
 inline constexpr QSize kStatusImageSize{18, 18};
 QIcon StatusImage(int index);
+// A row's picture; a row without one keeps the picture's room blank so that
+// its text lines up with the others.
+QIcon RowImage(int index);
 
 enum class DetailsTab { Monitor = 0, Events = 1 };
 QIcon TabImage(DetailsTab tab);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/model/SettingsKeys.h"
@@ -295,6 +298,48 @@ TEST_F(HostEditing, RemovingEveryHostShowsTheRunningIconOnTrayAndWindow) {
   EXPECT_EQ(frame_.hosts.Count(), 0);
   EXPECT_TRUE(frame_.calls.empty()) << "monitoring is stopped";
   EXPECT_EQ(frame_.LoadedHosts()->Count(), 0);
+}
+
+// Answers the host dialog once it is up: object name 104 (Add) or 105 (Edit).
+void WhenDialogOpens(const QString& dialogId, std::function<void(QDialog&)> answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, dialogId, answer] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->objectName() != dialogId) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(*dialog);
+  });
+  poll->start();
+}
+
+TEST_F(HostEditing, TheHostDialogOfTheProgramAddsAndEdits) {
+  dlg_ = std::make_unique<CDetailsDlg>(frame_);
+  dlg_->Defaults().timeout = 7;
+  WhenDialogOpens(QStringLiteral("104"), [](QDialog& add) {
+    add.findChild<QLineEdit*>(QStringLiteral("1018"))->setText(QStringLiteral(" g w "));
+    add.findChild<QLineEdit*>(QStringLiteral("1024"))->setText(QStringLiteral("router"));
+    add.accept();
+  });
+  dlg_->OnCommand(1008);
+  ASSERT_EQ(frame_.hosts.Count(), 1);
+  EXPECT_EQ(frame_.hosts.Get(0).name, "gw");
+  EXPECT_EQ(frame_.hosts.Get(0).timeout, 7);
+  EXPECT_EQ(frame_.hosts.Get(0).interval, 10);
+  EXPECT_EQ(Cell(0, 3), "router");
+
+  Select({0});
+  QString shownHost;
+  WhenDialogOpens(QStringLiteral("105"), [&](QDialog& edit) {
+    shownHost = edit.findChild<QLineEdit*>(QStringLiteral("1092"))->text();
+    edit.findChild<QLineEdit*>(QStringLiteral("1098"))->setText(QStringLiteral("core router"));
+    edit.accept();
+  });
+  dlg_->OnCommand(1009);
+  EXPECT_EQ(shownHost, "gw");
+  EXPECT_EQ(frame_.hosts.Get(0).description, "core router");
+  EXPECT_EQ(frame_.LoadedHosts()->Get(0).description, "core router");
 }
 
 TEST_F(HostEditing, RefreshRestartsARunningMonitorOnly) {

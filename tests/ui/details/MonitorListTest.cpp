@@ -16,9 +16,12 @@ QString Cell(CDetailsDlg& dlg, int row, int column) {
 
 bool ShowsPicture(CDetailsDlg& dlg, int row, int picture) {
   const QIcon shown = dlg.MonitorModel().index(row, 0).data(Qt::DecorationRole).value<QIcon>();
-  if (picture < 0) return shown.isNull();
-  return !shown.isNull() && shown.pixmap(kStatusImageSize).toImage() ==
-                                StatusImage(picture).pixmap(kStatusImageSize).toImage();
+  const QImage image = shown.pixmap(kStatusImageSize).toImage();
+  if (picture >= 0) return image == StatusImage(picture).pixmap(kStatusImageSize).toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) != 0) return false;
+  return !image.isNull();  // room kept, nothing drawn
 }
 
 void Select(CDetailsDlg& dlg, const std::vector<int>& rows) {
