@@ -136,6 +136,15 @@ TEST(SmtpClientTest, ConnectWithoutServerOrListener) {
   EXPECT_EQ(refused.quit, kNotCalled);
 }
 
+TEST(SmtpClientTest, ServerNamesAndNumericFormsReachTheServer) {
+  for (const char* name : {"localhost", "127.1", "127.0.0.1"}) {
+    ScriptedSmtpServer server(Accepting());
+    Mail mail;
+    mail.server = name;
+    EXPECT_EQ(SendOne(Options(server.Port()), mail).send, SendMailOk) << name;
+  }
+}
+
 TEST(SmtpClientTest, DialogueForThreeRecipients) {
   ScriptedSmtpServer server({"220 hi\r\n", kOk, kOk, kOk, kOk, kOk, "354 go\r\n", kOk,
                              "221 bye\r\n"});
