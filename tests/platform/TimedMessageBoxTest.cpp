@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <atomic>
+#include <thread>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,6 +16,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "engine/AsyncUi.h"
 #include "platform/qt/MessageBoxes.h"
 
 namespace kestrelon {
@@ -144,6 +152,53 @@ TEST_F(TimedMessageBoxTest, AsyncRequestWithTimeoutCountsDown) {
   Advance(1000ms);
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->stoppedByUser);
+}
+
+// What a check asks of the user interface, as the main window passes it on.
+class BoxesOnlyFrame : public FrameServices {
+ public:
+  void PostToDetails(int, int, int) override {}
+  void SetTrayIcon(int) override {}
+  void MessageBeep() override {}
+  void ShowMessageBox(MessageBoxRequest request,
+                      std::function<void(MessageBoxResult)> done) override {
+    MessageBoxes::ShowAsync(std::move(request), std::move(done));
+  }
+  void PlayWav(const std::string&, bool) override {}
+  void StartFile(FileRequest, std::function<void(bool)> done) override { done(false); }
+};
+
+bool WaitFor(const std::function<bool()>& condition) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return condition();
+}
+
+TEST_F(TimedMessageBoxTest, CheckOnTheEngineThreadAwaitsItsAlertBox) {
+  asio::io_context io;
+  auto busy = asio::make_work_guard(io);
+  std::thread engine([&] { io.run(); });
+  BoxesOnlyFrame frame;
+  std::atomic<bool> resumed{false};
+  MessageBoxResult result;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        result = co_await AwaitMessageBox(frame, io.get_executor(), Request("Alert", 2000));
+        resumed = true;
+      },
+      asio::detached);
+  ASSERT_TRUE(WaitFor([] { return OpenBox("Alert") != nullptr; }));
+  EXPECT_FALSE(OpenBox("Alert")->isModal());
+  Advance(1000ms);
+  EXPECT_FALSE(resumed);
+  Advance(1000ms);
+  EXPECT_TRUE(WaitFor([&] { return resumed.load(); }));
+  busy.reset();
+  engine.join();
+  EXPECT_EQ(result.button, IDOK);
+  EXPECT_FALSE(result.stoppedByUser);
 }
 
 TEST(TimedMessageBoxModalTest, ClosedByTheUser) {
