@@ -249,15 +249,16 @@ int Main() {
     for (int i = 400; i < 500; ++i) records[i].name = "198.18.9." + std::to_string(i - 399);
   });
   bench->scheduler.StartMonitor();
-  while (bench->engine->ChecksRunning() < 500) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (bench->engine->ChecksRunning() < 500)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto shutdownStart = Clock::now();
   bench->engine->Shutdown();
   const double shutdownMs = MsSince(shutdownStart);
   bench.reset();
 
-  std::printf("threads (with the sampling thread): before %ld, peak %ld, after the rounds %ld\n", threadsBefore, peakThreads,
-              threadsAfterRounds);
+  std::printf("threads (with the sampling thread): before %ld, peak %ld, after the rounds %ld\n",
+              threadsBefore, peakThreads, threadsAfterRounds);
   std::printf("RSS: before %ld KiB, peak %ld KiB, after the rounds %ld KiB (growth %ld KiB)\n",
               rssBefore, peakRss, rssAfterRounds, rssAfterRounds - rssBefore);
   std::printf("Shutdown with 500 checks in flight: %.1f ms\n", shutdownMs);
