@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -49,6 +50,7 @@ void SetupList(QTreeView& list, int id) {
   list.setEditTriggers(QAbstractItemView::NoEditTriggers);
   list.setIconSize(kStatusImageSize);
   list.setContextMenuPolicy(Qt::CustomContextMenu);
+  list.header()->setSectionsMovable(false);  // column i stays column i
 }
 
 QAction* AddMenuItem(QMenu& menu, int id, const QString& text, bool enabled = true) {
