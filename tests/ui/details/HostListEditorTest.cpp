@@ -285,6 +285,23 @@ TEST_F(HostEditing, RemoveAsksAndStopsWhenTheAnswerIsNoOrTheMonitorWillNotStop) 
   EXPECT_EQ(dlg_->MonitorModel().rowCount(), 2);
 }
 
+TEST_F(HostEditing, TimerAndRestartFailuresAreReportedAndTheChangeStays) {
+  StoreHosts({MakeHost("a"), MakeHost("b")});
+  frame_.monitoring = true;
+  frame_.setTimerOk = false;
+  frame_.startMonitorOk = false;
+  Open();
+  answers_ = {MakeHost("c")};
+  dlg_->OnCommand(1008);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Unable to set timer!"});
+  Select({0});
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Are you sure you wish to remove this host?",
+                                               "Unable to start monitor!"}));
+  EXPECT_EQ(Names(*frame_.LoadedHosts()), (std::vector<std::string>{"b", "c"}));
+}
+
 TEST_F(HostEditing, RemovingEveryHostShowsTheRunningIconOnTrayAndWindow) {
   StoreHosts({MakeHost("a"), MakeHost("b")});
   frame_.trayIcon = IDI_HOST_FAILED;
