@@ -15,7 +15,7 @@ constexpr const char* kNotVerified = "N/A";
 
 bool IsYes(const std::string& text) { return text == "Yes"; }
 
-// Identity of a host as the list shows it: host, port and protocol texts.
+// With the host text, these tell one host from another as the list shows them.
 struct Identity {
   std::string port;
   std::string protocol;
@@ -44,7 +44,8 @@ void TakeNumbersAndSwitches(HostRecord& host, const HostRowTexts& texts) {
 }
 
 // Status a remaining host keeps after a removal, by its row's status text. A
-// check shown as running is cut short by the restart, so it counts as not checked.
+// host shown as being checked becomes NotChecked: the check under way then
+// records nothing, and the restart checks it afresh.
 int StatusAfterRemoval(const std::string& text, int own) {
   if (text == StatusText(Verifying)) return NotChecked;
   for (int s = Alive; s <= ServiceFailed; ++s)
