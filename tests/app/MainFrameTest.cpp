@@ -22,7 +22,7 @@ class MainFrameTest : public ::testing::Test {
 
   void AddHost(int number, int interval) {
     profile.WriteInt(kOptionsSection, kHostNumberKey, number);
-    profile.WriteString(kOptionsSection, HostKey(number, "Name"), "198.18.0." + std::to_string(number));
+    profile.WriteString(kOptionsSection, HostKey(number, "Name"), "127.0.0." + std::to_string(number));
     profile.WriteInt(kOptionsSection, HostKey(number, "Interval"), interval);
   }
   std::string LogText() {

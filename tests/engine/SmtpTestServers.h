@@ -164,14 +164,16 @@ class RealSmtpServer {
     std::string data;
   };
 
-  explicit RealSmtpServer(const std::filesystem::path& folder) : folder_(folder) {
+  explicit RealSmtpServer(const std::filesystem::path& folder, int port = 0) : folder_(folder) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
       const std::string script = SinkScript().string();
-      execl("/usr/bin/python3", "python3", script.c_str(), folder_.c_str(), nullptr);
+      const std::string portText = std::to_string(port);
+      execl("/usr/bin/python3", "python3", script.c_str(), folder_.c_str(), portText.c_str(),
+            nullptr);
       _exit(127);
     }
     close(out[1]);

@@ -1,6 +1,7 @@
 """A mail server for the tests: takes every mail on 127.0.0.1 and stores it.
 
-Prints the port it listens on, then for mail number N writes N.from (the
+Listens on the port given as its second argument (default: any free one),
+prints the port it listens on, then for mail number N writes N.from (the
 envelope sender), N.to (the envelope recipients, one a line) and N.data
 (the content as received, after the server's own dot handling) into the
 folder given as its argument.
@@ -37,7 +38,8 @@ async def main():
     handler = Sink(sys.argv[1])
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
-        lambda: SMTP(handler, hostname="sink.test"), "127.0.0.1", 0)
+        lambda: SMTP(handler, hostname="sink.test"), "127.0.0.1",
+        int(sys.argv[2]) if len(sys.argv) > 2 else 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await asyncio.Event().wait()
 
