@@ -104,10 +104,8 @@ QWidget* HostDialog::BuildConfiguration() {
   description_->setMaxLength(static_cast<int>(kText80));
   grid->addWidget(Labelled(QStringLiteral("&Description:"), description_), 2, 0);
   grid->addWidget(description_, 2, 1);
-  auto* intervalGrid = new QGridLayout;
-  grid->addLayout(intervalGrid, 3, 0, 1, 2);
-  interval_ = AddNumberRow(intervalGrid, 0, QStringLiteral("&Interval:"), id(1025), id(1026), 1,
-                           360, QStringLiteral("min"));
+  interval_ = AddNumberRow(grid, 3, QStringLiteral("&Interval:"), id(1025), id(1026), 1, 360,
+                           QStringLiteral("min"));
   connect(verify_, &QCheckBox::toggled, this, &HostDialog::UpdateServiceEnabling);
   return group;
 }

@@ -58,6 +58,7 @@ MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
                           QStringLiteral("sec"), &secLabel_, &secondsSpin_);
   secLabel_->setObjectName(QString::number(ids.secLabel));
   secondsGrid->addWidget(closeManually_, 1, 0);
+  secondsGrid->setColumnStretch(2, 1);
 
   schedule_ = new AlertScheduleGroup(ids.schedule, texts.schedule, this);
   test_ = Named(new QPushButton(QStringLiteral("Te&st")), ids.test);
