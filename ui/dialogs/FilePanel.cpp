@@ -102,9 +102,9 @@ bool FilePanel::ValidatePaths() {
   return RequireText(file_, QStringLiteral("Unrecognized file data."));
 }
 
+// Programs here carry no ".exe", so a filter by that ending would hide them all.
 void FilePanel::Browse() {
-  const QString path =
-      FileDialogs::GetOpenFileName(this, QStringLiteral("EXE Files (*.exe);;All Files (*)"));
+  const QString path = FileDialogs::GetOpenFileName(this, QStringLiteral("All Files (*)"));
   if (!path.isEmpty()) file_->setText(path);
 }
 

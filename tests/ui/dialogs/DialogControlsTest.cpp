@@ -70,7 +70,7 @@ TEST(BrowseTest, AChosenFileReplacesTheFieldAndCancelKeepsIt) {
   };
   const Case cases[] = {
       {&audible, 1038, 1037, "WAV Files (*.wav);;All Files (*)", "old.wav"},
-      {&file, 1155, 1154, "EXE Files (*.exe);;All Files (*)", "/old/prog"},
+      {&file, 1155, 1154, "All Files (*)", "/old/prog"},
   };
   for (const Case& c : cases) {
     Control<QPushButton>(c.dialog, c.browse)->click();  // cancelled
