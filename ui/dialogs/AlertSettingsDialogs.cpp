@@ -1,6 +1,5 @@
 #include "ui/dialogs/AlertSettingsDialogs.h"
 
-#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,14 +51,9 @@ AlertSettingsDialog::AlertSettingsDialog(int dialogId, const QString& caption, Q
 }
 
 void AlertSettingsDialog::SetPanel(QWidget* panel) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  Named(buttons->button(QDialogButtonBox::Ok), 1);
-  Named(buttons->button(QDialogButtonBox::Cancel), 2);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel);
-  layout->addWidget(buttons);
+  layout->addWidget(OkCancelButtons(this));
 }
 
 AudibleSettingsDlg::AudibleSettingsDlg(DialogVariant v, QWidget* parent)

@@ -43,14 +43,7 @@ AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
   schedule_ = new AlertScheduleGroup(ids.schedule, texts.schedule, this);
   test_ = Named(new QPushButton(kTestCaption), ids.test);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(action);
-  layout->addWidget(schedule_);
-  auto* testRow = new QHBoxLayout;
-  testRow->addStretch();
-  testRow->addWidget(test_);
-  layout->addLayout(testRow);
+  StackAlertPanel(this, action, schedule_, test_);
 
   connect(systemSound_, &QRadioButton::toggled, this, &AudiblePanel::UpdateEnabling);
   connect(browse_, &QPushButton::clicked, this, &AudiblePanel::Browse);

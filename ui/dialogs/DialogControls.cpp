@@ -1,11 +1,15 @@
 #include "ui/dialogs/DialogControls.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpressionValidator>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
@@ -165,6 +169,26 @@ bool RequireText(QLineEdit* field, const QString& message) {
 void FocusAndSelect(QLineEdit* field) {
   field->setFocus(Qt::OtherFocusReason);
   field->selectAll();
+}
+
+QWidget* OkCancelButtons(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  Named(buttons->button(QDialogButtonBox::Ok), 1);
+  Named(buttons->button(QDialogButtonBox::Cancel), 2);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
+void StackAlertPanel(QWidget* panel, QWidget* settings, QWidget* schedule, QPushButton* test) {
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(settings);
+  layout->addWidget(schedule);
+  auto* testRow = new QHBoxLayout;
+  testRow->addStretch();
+  testRow->addWidget(test);
+  layout->addLayout(testRow);
 }
 
 }  // namespace kestrelon

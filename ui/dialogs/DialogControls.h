@@ -3,8 +3,10 @@
 #include <QLineEdit>
 #include <QString>
 
+class QDialog;
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace kestrelon {
@@ -76,5 +78,12 @@ QString CleanField(QLineEdit* field, Cleanup cleanup);
 bool RequireText(QLineEdit* field, const QString& message);
 // Focus with the whole text selected, as after a failed test.
 void FocusAndSelect(QLineEdit* field);
+
+// OK (1) and Cancel (2) at the foot of a dialog, wired to accept and reject.
+QWidget* OkCancelButtons(QDialog* dialog);
+
+// An alert's settings, its schedule group under them and its Test button at
+// the bottom right: the layout every alert dialog and option page shares.
+void StackAlertPanel(QWidget* panel, QWidget* settings, QWidget* schedule, QPushButton* test);
 
 }  // namespace kestrelon

@@ -38,14 +38,7 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
   schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
   test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(configuration);
-  layout->addWidget(schedule_);
-  auto* testRow = new QHBoxLayout;
-  testRow->addStretch();
-  testRow->addWidget(test_);
-  layout->addLayout(testRow);
+  StackAlertPanel(this, configuration, schedule_, test_);
 
   connect(test_, &QPushButton::clicked, this, &EmailPanel::Test);
   for (QLineEdit* field : {server_, sender_, recipient_, subject_})

@@ -43,14 +43,7 @@ FilePanel::FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule,
   schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
   test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(execute);
-  layout->addWidget(schedule_);
-  auto* testRow = new QHBoxLayout;
-  testRow->addStretch();
-  testRow->addWidget(test_);
-  layout->addLayout(testRow);
+  StackAlertPanel(this, execute, schedule_, test_);
 
   connect(browse_, &QPushButton::clicked, this, &FilePanel::Browse);
   connect(test_, &QPushButton::clicked, this, &FilePanel::Test);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,17 +58,11 @@ HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
   const bool add = variant == DialogVariant::Add;
   setObjectName(add ? QStringLiteral("104") : QStringLiteral("105"));
   setWindowTitle(add ? QStringLiteral("Add") : QStringLiteral("Edit"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  Named(buttons->button(QDialogButtonBox::Ok), 1);
-  Named(buttons->button(QDialogButtonBox::Cancel), 2);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(BuildConfiguration());
   layout->addWidget(BuildIcmpSettings());
   layout->addWidget(BuildAlerts());
-  layout->addWidget(buttons);
+  layout->addWidget(OkCancelButtons(this));
 
   held_.interval = 10;
   if (add) held_.audibleAlert = 1;

@@ -63,14 +63,7 @@ MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
   schedule_ = new AlertScheduleGroup(ids.schedule, texts.schedule, this);
   test_ = Named(new QPushButton(QStringLiteral("Te&st")), ids.test);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(configuration);
-  layout->addWidget(schedule_);
-  auto* testRow = new QHBoxLayout;
-  testRow->addStretch();
-  testRow->addWidget(test_);
-  layout->addLayout(testRow);
+  StackAlertPanel(this, configuration, schedule_, test_);
 
   connect(closeAfter_, &QRadioButton::toggled, this, &MessagePanel::UpdateEnabling);
   connect(test_, &QPushButton::clicked, this, &MessagePanel::Test);
