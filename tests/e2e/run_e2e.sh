@@ -6,45 +6,9 @@ set -euo pipefail
 bin="$(realpath "$1")"
 artifacts="${E2E_ARTIFACTS:-$(dirname "$bin")/../e2e-artifacts}"
 mkdir -p "$artifacts"
-root="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "${E2E_KEEP:-}" ] && echo "kept $root" || rm -rf "$root"
-}
-trap cleanup EXIT
-fail() { echo "e2e: FAILED: $*" >&2; exit 1; }
-
-wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-
-display=""
-for n in $(seq 90 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-wait_for 20 xdpyinfo || fail "Xvfb did not start"
-for attempt in 1 2 3; do
-  trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-    --expand false --transparent false >>"$root/trayer.log" 2>&1 &
-  pids+=($!)
-  wait_for 10 xdotool search --class trayer && break
-  [ "$attempt" -lt 3 ] || fail "the tray did not start: $(cat "$root/trayer.log")"
-done
-
-mkdir -p "$root/home" "$root/runtime"
-chmod 700 "$root/runtime"
-export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/home/.config"
-export KESTRELON_TRAY_WAIT_MS=10000
-unset QT_QPA_PLATFORM
+e2e_name="e2e"
+source "$(dirname "$0")/desktop.sh"
+start_desktop 90 160
 
 start() {  # start DIR: runs Kestrelon in DIR, sets $kpid
   mkdir -p "$1"
@@ -52,7 +16,6 @@ start() {  # start DIR: runs Kestrelon in DIR, sets $kpid
   kpid=$!
   pids+=($kpid)
 }
-tray_icon() { xdotool search --onlyvisible --class kestrelon | head -n 1; }
 visible_windows() { xdotool search --onlyvisible --class kestrelon | wc -l; }
 archive_of() { find "$1" -maxdepth 1 -name '*.log' | head -n 1; }
 check_archive() {  # check_archive DIR

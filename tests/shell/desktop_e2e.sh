@@ -9,49 +9,16 @@ set -euo pipefail
 build="$(realpath "$1")"
 artifacts="${E2E_ARTIFACTS:-$build/e2e-artifacts}"
 mkdir -p "$artifacts"
-root="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-fail() { echo "desktop e2e: FAILED: $*" >&2; exit 1; }
+e2e_name="desktop e2e"
+source "$(dirname "$0")/../e2e/desktop.sh"
 ok() { echo "desktop e2e: ok: $*"; }
-
-wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
 
 prefix="$root/prefix"
 cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1 || fail "install: $(cat "$root/install.log")"
 
-display=""
-for n in $(seq 161 230); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-wait_for 20 xdpyinfo || fail "Xvfb did not start"
-for attempt in 1 2 3; do
-  trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-    --expand false --transparent false >>"$root/trayer.log" 2>&1 &
-  pids+=($!)
-  wait_for 10 xdotool search --class trayer && break
-  [ "$attempt" -lt 3 ] || fail "the tray did not start"
-done
-
-mkdir -p "$root/home/.config/Quenmarsh" "$root/runtime"
-chmod 700 "$root/runtime"
-export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/home/.config"
-export XDG_DATA_HOME="$root/home/data" KESTRELON_TRAY_WAIT_MS=10000
-unset QT_QPA_PLATFORM
+start_desktop 161 230
+mkdir -p "$HOME/.config/Quenmarsh"
+export XDG_DATA_HOME="$root/home/data"
 # Three loopback hosts, so the Details window has something to show.
 {
   echo "[Options]"
@@ -74,7 +41,6 @@ exec_line="$(sed -n 's/^Exec=//p' "$entry")"
 sh -c "exec $exec_line" >"$root/kestrelon.out" 2>&1 &
 kpid=$!
 pids+=($kpid)
-tray_icon() { xdotool search --onlyvisible --class kestrelon | head -n 1; }
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
 wait_for 20 tray_icon || fail "no tray icon: $(cat "$root/kestrelon.out")"
 data="$XDG_DATA_HOME/Kestrelon"
