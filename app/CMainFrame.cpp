@@ -12,6 +12,7 @@
 #include "shell/Help.h"
 #include "shell/OnlineLinks.h"
 #include "ui/details/CDetailsDlg.h"
+#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 
@@ -109,7 +110,7 @@ void CMainFrame::OnDetails() {
   {
     // Saves its placement, columns and defaults when it goes.
     CDetailsDlg details(*this);
-    details.exec();
+    RunModal(details);
   }
   detailsEnabled_ = true;
 }

@@ -15,6 +15,7 @@
 #include "platform/qt/QtProfile.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CSystemTray.h"
+#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 namespace {
@@ -115,7 +116,7 @@ void CMonitorApp::QuitOnSignals() {
 void CMonitorApp::OnAppAbout() {
   aboutEnabled_ = false;
   CAboutDlg about;
-  about.exec();
+  RunModal(about);
   // Every way out of the box (OK, Escape, closing it) enables the item again.
   aboutEnabled_ = true;
 }

@@ -87,6 +87,8 @@ MessageBoxResult MessageBoxes::ShowForResult(const MessageBoxRequest& request, Q
   if (AnsweredByHook(request, &hooked)) return hooked;
   if (request.timeoutMs > 0) return RunTimedMessageBox(request, parent);
   QMessageBox* box = Build(request, parent);
+  // Modal to its own window only, so alert boxes elsewhere stay answerable.
+  if (parent) box->setWindowModality(Qt::WindowModal);
   const int result = ButtonId(static_cast<QMessageBox::StandardButton>(box->exec()));
   delete box;
   return {result, true};

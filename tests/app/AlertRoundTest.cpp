@@ -80,7 +80,7 @@ TEST(AlertRound, FailingHostRaisesEveryAlertInOrder) {
   Sound::SetRecording(true);
   ScopedMessageBoxAnswers boxes;
   struct AtMessage {
-    bool seen = false, soundRequested = false, mailStored = false, programRan = false;
+    bool seen = false, soundRequested = false, mailStored = false;
     MessageBoxRequest request;
   } atMessage;
   MessageBoxes::SetAnswerer([&](const MessageBoxRequest& r) {
@@ -89,7 +89,6 @@ TEST(AlertRound, FailingHostRaisesEveryAlertInOrder) {
     for (const auto& s : Sound::TakeRequests())
       atMessage.soundRequested |= s.kind == Sound::Request::Wav;
     atMessage.mailStored = std::filesystem::exists(dir.Path() / "1.data");
-    atMessage.programRan = std::filesystem::exists(marker);
     return MessageBoxResult{IDOK, false};
   });
 
@@ -106,8 +105,12 @@ TEST(AlertRound, FailingHostRaisesEveryAlertInOrder) {
 
     EXPECT_TRUE(atMessage.soundRequested) << "the sound comes first";
     EXPECT_TRUE(atMessage.mailStored) << "then the mail";
-    EXPECT_TRUE(atMessage.programRan) << "then the program";
-    EXPECT_LE(Mtime(dir.Path() / "1.data"), Mtime(marker));
+    // The program was started before the box; it runs on its own time.
+    ASSERT_TRUE(WaitFor([&] {
+      std::error_code e;
+      return std::filesystem::file_size(marker, e) > 0 && !e;
+    }));
+    EXPECT_LE(Mtime(dir.Path() / "1.data"), Mtime(marker)) << "the mail before the program";
     EXPECT_EQ(atMessage.request.caption, "Kestrelon - 198.18.1.2 - Alert Notification #1");
     EXPECT_EQ(atMessage.request.style, MB_ICONWARNING | MB_TOPMOST);
     EXPECT_EQ(atMessage.request.timeoutMs, 30000u);

@@ -7,6 +7,7 @@
 #include "engine/FrameServices.h"
 #include "platform/qt/MessageBoxes.h"
 #include "ui/dialogs/HostDialog.h"
+#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 namespace {
@@ -92,7 +93,7 @@ std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord&
   else
     dialog = std::make_unique<CMonitorEditDlg>(parent);
   dialog->SetValues(values);
-  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
   return dialog->Values();
 }
 

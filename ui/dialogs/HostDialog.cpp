@@ -10,6 +10,7 @@
 
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"
+#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 namespace {
@@ -34,7 +35,7 @@ template <class AddDialog, class EditDialog, class Settings>
 void EditGroup(DialogVariant variant, QWidget* parent, Settings& group) {
   auto run = [&](auto& dialog) {
     dialog.SetValues(group);
-    if (dialog.exec() == QDialog::Accepted) group = dialog.Values();
+    if (RunModal(dialog) == QDialog::Accepted) group = dialog.Values();
   };
   if (variant == DialogVariant::Add) {
     AddDialog dialog(parent);

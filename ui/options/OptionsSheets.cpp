@@ -2,6 +2,7 @@
 
 #include "ui/options/DefaultsPages.h"
 #include "ui/options/ShowFieldsPage.h"
+#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 
@@ -23,12 +24,12 @@ CEventsOptionsSheet::CEventsOptionsSheet(QWidget* parent, ColumnAccess& eventsCo
 
 int RunMonitorOptions(QWidget* parent, HostDefaults& defaults, ColumnAccess& monitorColumns) {
   CMonitorOptionsSheet sheet(parent, defaults, monitorColumns);
-  return sheet.exec();
+  return RunModal(sheet);
 }
 
 int RunEventsOptions(QWidget* parent, ColumnAccess& eventsColumns) {
   CEventsOptionsSheet sheet(parent, eventsColumns);
-  return sheet.exec();
+  return RunModal(sheet);
 }
 
 }  // namespace kestrelon
