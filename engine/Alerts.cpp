@@ -10,8 +10,6 @@
 namespace kestrelon {
 namespace {
 
-constexpr const char* kUnknownMailError = "Unknown error occurred while sending e-mail!";
-
 // The status lines below the standard texts; lineBreak differs between the
 // mail and the message box.
 std::string StatusLines(const HostRecord& snapshot, int result, const std::string& endTime,
@@ -92,12 +90,12 @@ class AlertRun {
     try {
       co_await SendMail();
     } catch (const SmtpSocketError&) {
-      failure = "Unable to create the socket!";
+      failure = kSmtpSocketError;
     } catch (const std::system_error& error) {
       if (IsCancellation(error)) throw;
-      failure = kUnknownMailError;
+      failure = kSmtpUnknownError;
     } catch (const std::exception&) {
-      failure = kUnknownMailError;
+      failure = kSmtpUnknownError;
     }
     if (failure) co_await ShowError(failure);
   }
@@ -107,14 +105,14 @@ class AlertRun {
     SmtpClient client(executor_, smtp_);
     const int connected = co_await client.Connect(email.server);
     if (connected != ConnectOk) {
-      co_await ShowError("Error occurred during connect to the SMTP server!");
+      co_await ShowError(kSmtpConnectError);
       if (connected != ConnectNoHostEntry && connected != ConnectFailed) co_await Quit(client);
     } else {
       const std::string subject =
           email.subject.empty() ? "Kestrelon Alert Notification" : email.subject;
       const int sent =
           co_await client.SendMail(email.sender, email.recipient, subject, MailBody());
-      if (sent != SendMailOk) co_await ShowError("Error occurred during send e-mail!");
+      if (sent != SendMailOk) co_await ShowError(kSmtpSendError);
       co_await Quit(client);
     }
     WriteCounter(&AlertCounters::emailAlertsGiven, host_.counters.emailAlertsGiven + 1);
@@ -122,7 +120,7 @@ class AlertRun {
 
   asio::awaitable<void> Quit(SmtpClient& client) {
     const int quit = co_await client.Quit();
-    if (quit != QuitOk) co_await ShowError("Error occurred during disconnect from SMTP Server!");
+    if (quit != QuitOk) co_await ShowError(kSmtpDisconnectError);
   }
 
   std::string MailBody() const {

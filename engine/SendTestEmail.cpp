@@ -44,14 +44,14 @@ void ShowError(TestEmailView& view, const char* text) { view.ShowMessage(text, M
 
 void QuitReporting(TestEmailView& view, StepRunner& runner, SmtpClient& client) {
   if (runner.Run(client.Quit()) != QuitOk)
-    ShowError(view, "Error occurred during disconnect from SMTP Server!");
+    ShowError(view, kSmtpDisconnectError);
 }
 
 void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
                  const TestEmail& mail) {
   const int connected = runner.Run(client.Connect(mail.server));
   if (connected != ConnectOk) {
-    ShowError(view, "Error occurred during connect to the SMTP server!");
+    ShowError(view, kSmtpConnectError);
     view.FocusField(EmailField::Server);
     if (connected != ConnectNoHostEntry && connected != ConnectFailed)
       QuitReporting(view, runner, client);
@@ -64,7 +64,7 @@ void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
     view.ShowMessage("The test e-mail will appear in the inbox of the specified recipient.",
                      MB_ICONINFORMATION);
   } else {
-    ShowError(view, "Error occurred during send e-mail!");
+    ShowError(view, kSmtpSendError);
     if (sent == SendMailSenderRefused) view.FocusField(EmailField::Sender);
     if (sent == SendMailRecipientRefused) view.FocusField(EmailField::Recipient);
   }
@@ -86,8 +86,8 @@ void SendTestEmail(TestEmailView& view, const TestEmail& mail, const SmtpOptions
       failure = Failure::Other;
     }
   }
-  if (failure == Failure::Socket) ShowError(view, "Unable to create the socket!");
-  if (failure == Failure::Other) ShowError(view, "Unknown error occurred while sending e-mail!");
+  if (failure == Failure::Socket) ShowError(view, kSmtpSocketError);
+  if (failure == Failure::Other) ShowError(view, kSmtpUnknownError);
 }
 
 }  // namespace kestrelon

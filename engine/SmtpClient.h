@@ -39,6 +39,14 @@ enum QuitResult : int {
   QuitBadReply = 3,
 };
 
+// What the alert and the Test tell the user when a mail goes wrong.
+inline constexpr const char* kSmtpConnectError = "Error occurred during connect to the SMTP server!";
+inline constexpr const char* kSmtpSendError = "Error occurred during send e-mail!";
+inline constexpr const char* kSmtpDisconnectError =
+    "Error occurred during disconnect from SMTP Server!";
+inline constexpr const char* kSmtpSocketError = "Unable to create the socket!";
+inline constexpr const char* kSmtpUnknownError = "Unknown error occurred while sending e-mail!";
+
 // How long each wait of the dialogue may take. The defaults are the
 // server-side limits of RFC 5321 4.5.3.2, so a slow but working server is
 // never cut off; a wait that runs out fails like a broken receive.
@@ -63,7 +71,7 @@ struct SmtpOptions {
 // The socket could not be created; callers say "Unable to create the socket!".
 class SmtpSocketError : public std::runtime_error {
  public:
-  SmtpSocketError() : std::runtime_error("Unable to create the socket!") {}
+  SmtpSocketError() : std::runtime_error(kSmtpSocketError) {}
   int code() const { return 1; }
 };
 
