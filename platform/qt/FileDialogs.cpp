@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <deque>
 
+#include "platform/qt/Modal.h"
+
 namespace kestrelon {
 namespace {
 
@@ -29,7 +31,10 @@ QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {
     hook.answers.pop_front();
     return answer;
   }
-  return QFileDialog::getOpenFileName(parent, {}, {}, filter);
+  QFileDialog dialog(parent, {}, {}, filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (RunModal(dialog) != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
 }
 
 FileDialogs::Hook::Hook() { TheHook() = TestHook{true, {}, {}}; }

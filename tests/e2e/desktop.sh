@@ -45,4 +45,8 @@ start_desktop() {
   unset QT_QPA_PLATFORM
 }
 
-tray_icon() { xdotool search --onlyvisible --class kestrelon | head -n 1; }
+tray_icon() {  # the window id of Kestrelon's tray icon; fails while there is none
+  local id
+  id="$(xdotool search --onlyvisible --class kestrelon 2>/dev/null | head -n 1)"
+  [ -n "$id" ] && echo "$id"
+}
