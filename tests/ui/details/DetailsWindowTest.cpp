@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -172,6 +173,29 @@ TEST(DetailsWindow, EveryControlCarriesItsId) {
   CDetailsDlg dlg(frame);
   for (int id : {2, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017})
     EXPECT_NE(dlg.findChild<QWidget*>(QString::number(id)), nullptr) << id;
+  dlg.reject();
+}
+
+}  // namespace
+}  // namespace kestrelon::test
+
+namespace kestrelon::test {
+namespace {
+
+TEST(DetailsWindow, CtrlTabSwitchesBetweenTheTabs) {
+  FakeDetailsFrame frame;
+  CDetailsDlg dlg(frame);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  auto* tabs = dlg.findChild<QTabBar*>(QStringLiteral("1006"));
+  auto* eventsList = dlg.findChild<QWidget*>(QStringLiteral("1014"));
+  QTest::keyClick(&dlg, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_TRUE(eventsList->isVisible());
+  QTest::keyClick(&dlg, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_FALSE(eventsList->isVisible());
   dlg.reject();
 }
 
