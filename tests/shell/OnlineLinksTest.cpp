@@ -3,24 +3,15 @@
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/UrlOpener.h"
 #include "shell/Commands.h"
+#include "tests/shell/OnlinePages.h"
 #include "shell/OnlineLinks.h"
 
 namespace kestrelon {
 namespace {
 
 TEST(OnlineLinksTest, EachCommandOpensItsPageUnderTheWebSite) {
-  struct Case {
-    int command;
-    const char* address;
-  } cases[] = {
-      {ID_ONLINE_WHATS_NEW, "https://www.kestrelon.example/whatsnew.html"},
-      {ID_ONLINE_FAQ, "https://www.kestrelon.example/faqs.html"},
-      {ID_ONLINE_CONTACT_US, "https://www.kestrelon.example/contactus.html"},
-      {ID_ONLINE_SUPPORT, "https://www.kestrelon.example/support.html"},
-      {ID_ONLINE_HOME_PAGE, "https://www.kestrelon.example"},
-  };
   ScopedUrlRecording urls;
-  for (const Case& c : cases) {
+  for (const test::OnlinePage& c : test::kOnlinePages) {
     OpenOnlinePage(c.command);
     const std::vector<QUrl> opened = UrlOpener::TakeOpened();
     ASSERT_EQ(opened.size(), 1u) << c.command;

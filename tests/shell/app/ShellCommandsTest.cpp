@@ -12,6 +12,7 @@
 #include "platform/qt/UrlOpener.h"
 #include "shell/CAboutDlg.h"
 #include "shell/Commands.h"
+#include "tests/shell/OnlinePages.h"
 #include "shell/HelpFiles.h"
 #include "shell/HelpViewer.h"
 #include "tests/support/TempDir.h"
@@ -81,18 +82,8 @@ TEST_F(ShellCommandsTest, AboutItemIsEnabledAgainHoweverTheBoxCloses) {
 }
 
 TEST_F(ShellCommandsTest, OnlineCommandsOpenTheirPages) {
-  struct Case {
-    int command;
-    const char* address;
-  } cases[] = {
-      {ID_ONLINE_WHATS_NEW, "https://www.kestrelon.example/whatsnew.html"},
-      {ID_ONLINE_FAQ, "https://www.kestrelon.example/faqs.html"},
-      {ID_ONLINE_CONTACT_US, "https://www.kestrelon.example/contactus.html"},
-      {ID_ONLINE_SUPPORT, "https://www.kestrelon.example/support.html"},
-      {ID_ONLINE_HOME_PAGE, "https://www.kestrelon.example"},
-  };
   ScopedUrlRecording urls(/*result=*/false);
-  for (const Case& c : cases) {
+  for (const test::OnlinePage& c : test::kOnlinePages) {
     frame.OnCommand(c.command);
     const std::vector<QUrl> opened = UrlOpener::TakeOpened();
     ASSERT_EQ(opened.size(), 1u) << c.command;
