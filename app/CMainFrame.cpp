@@ -7,12 +7,12 @@
 #include "platform/TimeText.h"
 #include "platform/qt/FileLauncher.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/Modal.h"
 #include "platform/qt/Sound.h"
 #include "shell/Commands.h"
 #include "shell/Help.h"
 #include "shell/OnlineLinks.h"
 #include "ui/details/CDetailsDlg.h"
-#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 

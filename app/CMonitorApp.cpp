@@ -12,10 +12,10 @@
 #include "app/CMainFrame.h"
 #include "platform/TimeText.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/Modal.h"
 #include "platform/qt/QtProfile.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CSystemTray.h"
-#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 namespace {

@@ -6,8 +6,8 @@
 #include "app/model/SettingsKeys.h"
 #include "engine/FrameServices.h"
 #include "platform/qt/MessageBoxes.h"
-#include "ui/dialogs/HostDialog.h"
 #include "platform/qt/Modal.h"
+#include "ui/dialogs/HostDialog.h"
 
 namespace kestrelon {
 namespace {

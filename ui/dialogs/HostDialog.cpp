@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/Modal.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"
-#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 namespace {

@@ -1,8 +1,8 @@
 #include "ui/options/OptionsSheets.h"
 
+#include "platform/qt/Modal.h"
 #include "ui/options/DefaultsPages.h"
 #include "ui/options/ShowFieldsPage.h"
-#include "platform/qt/Modal.h"
 
 namespace kestrelon {
 
