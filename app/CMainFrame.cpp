@@ -2,13 +2,13 @@
 
 #include <QMetaObject>
 
-#include "app/model/HostStore.h"
-#include "app/model/SettingsKeys.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
 #include "platform/TimeText.h"
-#include "platform/qt/FileLauncher.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/Modal.h"
-#include "platform/qt/Sound.h"
+#include "desktop/FileLauncher.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/Modal.h"
+#include "desktop/Sound.h"
 #include "shell/Commands.h"
 #include "shell/Help.h"
 #include "shell/OnlineLinks.h"

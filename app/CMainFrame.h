@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "app/model/HostTable.h"
+#include "model/HostTable.h"
 #include "engine/Engine.h"
 #include "engine/FrameServices.h"
 #include "engine/Scheduler.h"

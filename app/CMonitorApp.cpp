@@ -11,9 +11,9 @@
 
 #include "app/CMainFrame.h"
 #include "platform/TimeText.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/Modal.h"
-#include "platform/qt/QtProfile.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/Modal.h"
+#include "desktop/QtProfile.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CSystemTray.h"
 

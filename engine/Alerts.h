@@ -4,7 +4,7 @@
 #include <asio/awaitable.hpp>
 #include <string>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 #include "engine/Engine.h"
 #include "engine/SmtpClient.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/model/HostRecord.h"
-#include "app/model/HostTable.h"
+#include "model/HostRecord.h"
+#include "model/HostTable.h"
 #include "eventlog/EventLog.h"
 
 namespace kestrelon {

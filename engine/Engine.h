@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/model/HostTable.h"
+#include "model/HostTable.h"
 #include "engine/FrameServices.h"
 #include "eventlog/EventLog.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/model/HostTable.h"
+#include "model/HostTable.h"
 
 namespace kestrelon {
 

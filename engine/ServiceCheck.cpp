@@ -11,7 +11,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 namespace {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QLayout>
 
-#include "platform/qt/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 namespace kestrelon {
 namespace {

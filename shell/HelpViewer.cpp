@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 #include "shell/Help.h"
 #include "shell/HelpFiles.h"
 

@@ -1,6 +1,6 @@
 #include "shell/OnlineLinks.h"
 
-#include "platform/qt/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 #include "shell/Commands.h"
 
 namespace kestrelon {

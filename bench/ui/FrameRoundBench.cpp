@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "app/CMainFrame.h"
-#include "app/model/HostStore.h"
-#include "app/model/SettingsKeys.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
 #include "tests/support/TempDir.h"
 #include "ui/details/CDetailsDlg.h"
 

@@ -10,11 +10,11 @@
 #include <fstream>
 
 #include "app/CMainFrame.h"
-#include "app/model/HostStore.h"
-#include "app/model/SettingsKeys.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
-#include "platform/qt/Sound.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
+#include "desktop/Sound.h"
 #include "tests/engine/NetnsLab.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/support/TempDir.h"

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "app/CMainFrame.h"
-#include "app/model/SettingsKeys.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
+#include "model/SettingsKeys.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
 #include "shell/Commands.h"
 #include "tests/support/TempDir.h"
 

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/CMainFrame.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
 #include "shell/Commands.h"
 #include "tests/support/TempDir.h"
 #include "ui/details/CDetailsDlg.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 #include "eventlog/EventLog.h"
 #include "tests/support/TempDir.h"
 

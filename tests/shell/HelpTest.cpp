@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 #include "shell/Help.h"
 #include "shell/HelpFiles.h"
 #include "shell/HelpViewer.h"

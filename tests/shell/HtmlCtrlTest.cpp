@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "platform/qt/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 #include "shell/CHtmlCtrl.h"
 
 namespace kestrelon {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/UrlOpener.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/UrlOpener.h"
 #include "shell/Commands.h"
 #include "tests/shell/OnlinePages.h"
 #include "shell/OnlineLinks.h"

@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/model/HostStore.h"
-#include "app/model/SettingsKeys.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
 #include "engine/FrameServices.h"
 #include "eventlog/EventLog.h"
-#include "platform/qt/FileDialogs.h"
+#include "desktop/FileDialogs.h"
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
 #include "ui/details/StatusImages.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/model/HostDefaults.h"
+#include "model/HostDefaults.h"
 #include "ui/details/CSortListCtrl.h"
 #include "ui/details/DetailsFrame.h"
 #include "ui/details/HostListEditor.h"

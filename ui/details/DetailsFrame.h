@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <functional>
 
-#include "app/model/HostTable.h"
-#include "app/model/Profile.h"
+#include "model/HostTable.h"
+#include "model/Profile.h"
 
 namespace kestrelon {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/model/SettingsKeys.h"
+#include "model/SettingsKeys.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon {

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/model/HostStore.h"
-#include "app/model/SettingsKeys.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
 #include "engine/FrameServices.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/Modal.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/Modal.h"
 #include "ui/dialogs/HostDialog.h"
 
 namespace kestrelon {

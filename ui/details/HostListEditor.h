@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/HostDefaults.h"
+#include "model/HostDefaults.h"
 #include "ui/details/DetailsFrame.h"
 #include "ui/details/MonitorListModel.h"
 #include "ui/dialogs/DialogVariant.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/model/Profile.h"
-#include "app/model/SettingsKeys.h"
+#include "model/Profile.h"
+#include "model/SettingsKeys.h"
 #include "ui/options/ColumnAccess.h"
 
 class QHeaderView;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/model/SettingsKeys.h"
+#include "model/SettingsKeys.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon {

@@ -3,8 +3,8 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "app/model/HostRow.h"
-#include "app/model/HostTable.h"
+#include "model/HostRow.h"
+#include "model/HostTable.h"
 
 namespace kestrelon {
 

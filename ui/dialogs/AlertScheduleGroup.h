@@ -2,7 +2,7 @@
 
 #include <QGroupBox>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 

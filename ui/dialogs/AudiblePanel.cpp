@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 
-#include "platform/qt/FileDialogs.h"
-#include "platform/qt/Sound.h"
+#include "desktop/FileDialogs.h"
+#include "desktop/Sound.h"
 #include "ui/dialogs/DialogControls.h"
 
 namespace kestrelon {

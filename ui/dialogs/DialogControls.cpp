@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 
 namespace kestrelon {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 #include "ui/dialogs/AlertScheduleGroup.h"
 
 class QLineEdit;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/SendTestEmail.h"
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 #include "ui/dialogs/DialogControls.h"
 
 namespace kestrelon {

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
-#include "platform/qt/FileDialogs.h"
-#include "platform/qt/FileLauncher.h"
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/FileDialogs.h"
+#include "desktop/FileLauncher.h"
+#include "desktop/MessageBoxes.h"
 #include "ui/dialogs/DialogControls.h"
 
 namespace kestrelon {

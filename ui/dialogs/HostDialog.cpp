@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/qt/Modal.h"
+#include "desktop/Modal.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 #include "ui/dialogs/DialogVariant.h"
 
 class QCheckBox;

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 #include "ui/dialogs/DialogControls.h"
 #include "ui/dialogs/TestMessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs/TestMessageBox.h"
 
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/TimedMessageBox.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/TimedMessageBox.h"
 
 namespace kestrelon {
 

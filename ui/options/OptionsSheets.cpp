@@ -1,6 +1,6 @@
 #include "ui/options/OptionsSheets.h"
 
-#include "platform/qt/Modal.h"
+#include "desktop/Modal.h"
 #include "ui/options/DefaultsPages.h"
 #include "ui/options/ShowFieldsPage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/HostDefaults.h"
+#include "model/HostDefaults.h"
 #include "ui/options/ColumnAccess.h"
 #include "ui/options/PropertySheet.h"
 

@@ -7,9 +7,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CMonitorApp.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
-#include "platform/qt/UrlOpener.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
+#include "desktop/UrlOpener.h"
 #include "shell/CAboutDlg.h"
 #include "shell/Commands.h"
 #include "tests/shell/OnlinePages.h"

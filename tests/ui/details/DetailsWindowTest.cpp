@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/model/SettingsKeys.h"
+#include "model/SettingsKeys.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
 

@@ -5,9 +5,9 @@
 #include <QTimer>
 
 #include "app/CMainFrame.h"
-#include "app/model/SettingsKeys.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
+#include "model/SettingsKeys.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
 #include "shell/Commands.h"
 #include "tests/support/TempDir.h"
 #include "ui/details/CDetailsDlg.h"

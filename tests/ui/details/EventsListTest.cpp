@@ -3,7 +3,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "platform/qt/FileDialogs.h"
+#include "desktop/FileDialogs.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
 #include "ui/details/EventFile.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/HostStore.h"
+#include "model/HostStore.h"
 #include "engine/FrameServices.h"
-#include "platform/qt/QtProfile.h"
+#include "desktop/QtProfile.h"
 #include "shell/CSystemTray.h"
 #include "tests/support/TempDir.h"
 #include "ui/details/DetailsFrame.h"

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/model/SettingsKeys.h"
-#include "platform/qt/MessageBoxes.h"
+#include "model/SettingsKeys.h"
+#include "desktop/MessageBoxes.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
 

@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "platform/qt/FileLauncher.h"
-#include "platform/qt/Sound.h"
+#include "desktop/FileLauncher.h"
+#include "desktop/Sound.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/dialogs/ScriptedSmtpServer.h"
 #include "tests/ui/dialogs/WidgetTestSupport.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "platform/qt/FileDialogs.h"
+#include "desktop/FileDialogs.h"
 #include "tests/ui/dialogs/WidgetTestSupport.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"

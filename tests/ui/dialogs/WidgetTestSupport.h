@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 
 namespace kestrelon::test {
 

@@ -10,7 +10,7 @@
 #include <QTabBar>
 #include <memory>
 
-#include "platform/qt/Sound.h"
+#include "desktop/Sound.h"
 #include "tests/ui/dialogs/WidgetTestSupport.h"
 #include "ui/options/OptionsSheets.h"
 

@@ -10,8 +10,8 @@
 
 #include "platform/SingleInstance.h"
 #include "platform/TimeText.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtProfile.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtProfile.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {

@@ -1,4 +1,4 @@
-#include "platform/qt/Sound.h"
+#include "desktop/Sound.h"
 
 #include <gtest/gtest.h>
 

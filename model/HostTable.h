@@ -3,7 +3,7 @@
 #include <array>
 #include <mutex>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 

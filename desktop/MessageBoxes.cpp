@@ -1,4 +1,4 @@
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/qt/TimedMessageBox.h"
+#include "desktop/TimedMessageBox.h"
 
 namespace kestrelon {
 namespace {

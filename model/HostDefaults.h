@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/TimedMessageBox.h"
+#include "desktop/TimedMessageBox.h"
 
 #include <QAbstractButton>
 #include <QEventLoop>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 
 namespace kestrelon {
 namespace {

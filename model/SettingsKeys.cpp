@@ -1,4 +1,4 @@
-#include "app/model/SettingsKeys.h"
+#include "model/SettingsKeys.h"
 
 namespace kestrelon {
 

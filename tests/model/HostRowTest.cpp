@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/model/HostRow.h"
+#include "model/HostRow.h"
 
 namespace kestrelon {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 #include <QDesktopServices>
 

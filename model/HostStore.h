@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/model/HostDefaults.h"
-#include "app/model/HostTable.h"
-#include "app/model/Profile.h"
+#include "model/HostDefaults.h"
+#include "model/HostTable.h"
+#include "model/Profile.h"
 
 namespace kestrelon {
 

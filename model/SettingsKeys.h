@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "app/model/HostDefaults.h"
-#include "app/model/HostRecord.h"
+#include "model/HostDefaults.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 

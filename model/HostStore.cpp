@@ -1,8 +1,8 @@
-#include "app/model/HostStore.h"
+#include "model/HostStore.h"
 
 #include <algorithm>
 
-#include "app/model/SettingsKeys.h"
+#include "model/SettingsKeys.h"
 
 namespace kestrelon {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 

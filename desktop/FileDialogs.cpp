@@ -1,9 +1,9 @@
-#include "platform/qt/FileDialogs.h"
+#include "desktop/FileDialogs.h"
 
 #include <QFileDialog>
 #include <deque>
 
-#include "platform/qt/Modal.h"
+#include "desktop/Modal.h"
 
 namespace kestrelon {
 namespace {

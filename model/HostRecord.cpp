@@ -1,4 +1,4 @@
-#include "app/model/HostRecord.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <mutex>
 
-#include "platform/qt/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 namespace kestrelon {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/HostStore.h"
-#include "app/model/SettingsKeys.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
 
 namespace kestrelon {
 namespace {

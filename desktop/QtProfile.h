@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/model/Profile.h"
+#include "model/Profile.h"
 
 namespace kestrelon {
 

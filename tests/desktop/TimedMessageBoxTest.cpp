@@ -1,4 +1,4 @@
-#include "platform/qt/TimedMessageBox.h"
+#include "desktop/TimedMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "engine/AsyncUi.h"
-#include "platform/qt/MessageBoxes.h"
+#include "desktop/MessageBoxes.h"
 
 namespace kestrelon {
 namespace {

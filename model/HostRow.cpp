@@ -1,4 +1,4 @@
-#include "app/model/HostRow.h"
+#include "model/HostRow.h"
 
 #include <cctype>
 

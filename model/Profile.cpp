@@ -1,4 +1,4 @@
-#include "app/model/Profile.h"
+#include "model/Profile.h"
 
 #include <cstdlib>
 

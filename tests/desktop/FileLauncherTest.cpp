@@ -1,4 +1,4 @@
-#include "platform/qt/FileLauncher.h"
+#include "desktop/FileLauncher.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/qt/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {

@@ -1,4 +1,4 @@
-#include "app/model/HostTable.h"
+#include "model/HostTable.h"
 
 namespace kestrelon {
 
