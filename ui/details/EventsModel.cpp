@@ -46,6 +46,10 @@ void EventsModel::SortByColumn(int column, bool ascending) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+int EventsModel::Picture(int row) const {
+  return Row(row).good ? kGoodEventImage : kBadEventImage;
+}
+
 int EventsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -59,7 +63,7 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const {
   const EventRow& row = Row(index.row());
   if (role == Qt::DisplayRole)
     return QString::fromStdString(row.fields[static_cast<std::size_t>(index.column())]);
-  if (role == Qt::DecorationRole && index.column() == 0) return RowImage(row.picture);
+  if (role == Qt::DecorationRole && index.column() == 0) return RowImage(Picture(index.row()));
   return {};
 }
 

@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "ui/details/EventFile.h"
+#include "eventlog/EventFile.h"
 
 namespace kestrelon {
 
@@ -23,6 +23,7 @@ class EventsModel : public QAbstractTableModel {
   void SortByColumn(int column, bool ascending);
 
   const EventRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+  int Picture(int row) const;  // kGoodEventImage or kBadEventImage
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

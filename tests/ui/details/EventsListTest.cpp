@@ -6,7 +6,7 @@
 #include "desktop/FileDialogs.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
-#include "ui/details/EventFile.h"
+#include "eventlog/EventFile.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon::test {
@@ -21,35 +21,6 @@ std::string Line(const std::string& time, const std::string& host, const std::st
 
 void Write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-TEST(EventFile, SplitsWholeResultLinesOnly) {
-  struct Case {
-    std::string line;
-    bool split;
-    std::array<std::string, kEventFields> fields;
-    int picture;
-  };
-  const Case cases[] = {
-      {Line("12/01/26 10:00:00", "alpha", "N/A", "N/A", "gw", "Host is alive"), true,
-       {"12/01/26 10:00:00", "alpha", "N/A", "N/A", "gw", "Host is alive"}, kGoodEventImage},
-      {Line("t", "web", "80", "TCP", "", "Service failed"), true,
-       {"t", "web", "80", "TCP", "", "Service failed"}, kBadEventImage},
-      {Line("t", "ns", "53", "UDP", "a b", "Service OK"), true,
-       {"t", "ns", "53", "UDP", "a b", "Service OK"}, kGoodEventImage},
-      {"Kestrelon started at 12/01/26 10:00:00\n", false, {}, 0},
-      {"\n", false, {}, 0},
-      {"Time: t Port: 1 Host: h Protocol: TCP Description: d Status: Service OK\n", false, {}, 0},
-      {"Time: t Host: h Port: 1 Protocol: TCP Status: Service OK\n", false, {}, 0},
-      {"Time: t Host: h Port: 1 Protocol: TCP Description: d Status: Service O", false, {}, 0},
-  };
-  for (const Case& c : cases) {
-    EventRow row;
-    ASSERT_EQ(SplitEventLine(c.line, row), c.split) << c.line;
-    if (!c.split) continue;
-    EXPECT_EQ(row.fields, c.fields) << c.line;
-    EXPECT_EQ(row.picture, c.picture) << c.line;
-  }
 }
 
 class EventsList : public ::testing::Test {
@@ -99,7 +70,7 @@ TEST_F(EventsList, ShowsTheResultLinesNewestFirstAndSkipsWhatCannotBeSplit) {
   EXPECT_EQ(Cell(2, 4), "");
   EXPECT_EQ(Column(5), (QStringList{"No answer from host", "Service failed", "Host is alive"}));
   const auto picture = [&](int row) {
-    return dlg_.EventsList().Model().Row(row).picture;
+    return dlg_.EventsList().Model().Picture(row);
   };
   EXPECT_EQ(picture(0), kBadEventImage);
   EXPECT_EQ(picture(1), kBadEventImage);

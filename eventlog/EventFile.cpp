@@ -1,9 +1,8 @@
-#include "ui/details/EventFile.h"
+#include "eventlog/EventFile.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "ui/details/StatusImages.h"
 
 namespace kestrelon {
 namespace {
@@ -44,7 +43,7 @@ bool SplitEventLine(std::string_view line, EventRow& row) {
     if (at[i + 1] < begin + separator) return false;
     row.fields[i].assign(line.substr(begin, at[i + 1] - separator - begin));
   }
-  row.picture = IsGoodStatusText(row.fields[5]) ? kGoodEventImage : kBadEventImage;
+  row.good = IsGoodStatusText(row.fields[5]);
   return true;
 }
 

@@ -11,7 +11,7 @@ inline constexpr int kEventFields = 6;  // time, host, port, protocol, descripti
 
 struct EventRow {
   std::array<std::string, kEventFields> fields;
-  int picture = 0;  // kGoodEventImage or kBadEventImage
+  bool good = false;  // "Host is alive" or "Service OK"
 };
 
 // Splits one result line of the event log, its line feed included. False for
