@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/SettingsKeys.h"
+#include "model/Utf8Text.h"
 
 namespace kestrelon {
 namespace {
@@ -15,8 +16,8 @@ T Clamp(std::int64_t v, const Field& f) {
 void LoadField(Profile& p, const std::string& key, const Field& f, bool clampToRange) {
   if (auto* s = std::get_if<std::string*>(&f.target)) {
     **s = p.GetString(kOptionsSection, key);
-    if (clampToRange && f.max > 0 && (*s)->size() > static_cast<std::size_t>(f.max))
-      (*s)->resize(static_cast<std::size_t>(f.max));
+    if (clampToRange && f.max > 0)
+      **s = std::string(FirstCharacters(**s, static_cast<std::size_t>(f.max)));
   } else if (auto* i = std::get_if<int*>(&f.target)) {
     const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
     **i = clampToRange ? Clamp<int>(v, f) : v;

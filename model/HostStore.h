@@ -8,8 +8,9 @@ namespace kestrelon {
 
 // Loads "Host Number" hosts from section "Options". A count above 500 is
 // clamped and written back; values a hand edit put out of range are clamped
-// to their range and texts of 80-character fields cut, so no check or timer
-// ever sees them. Every host starts NotChecked with zero counters.
+// to their range and texts of 80-character fields cut (at 80 characters,
+// never inside one), so no check or timer ever sees them. Every host starts
+// NotChecked with zero counters.
 void LoadHostTable(Profile& profile, HostTable& table);
 
 // The 42 keys of one host under its 1-based number, in load order.

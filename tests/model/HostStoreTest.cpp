@@ -101,6 +101,29 @@ TEST(HostStore, OutOfRangeValuesAreClampedTextsCut) {
   EXPECT_EQ(b.email.server.size(), 300u) << "only 80-character fields are cut";
 }
 
+TEST(HostStore, TextsAreCutAtEightyCharactersNeverInsideOne) {
+  std::string e45, euro81, emoji80;
+  for (int i = 0; i < 45; ++i) e45 += "\xC3\xA9";          // é
+  for (int i = 0; i < 81; ++i) euro81 += "\xE2\x82\xAC";  // €
+  for (int i = 0; i < 80; ++i) emoji80 += "\xF0\x9F\x9B\xB0";
+  std::string euro80;
+  for (int i = 0; i < 80; ++i) euro80 += "\xE2\x82\xAC";
+  const std::string stray = std::string(10, 'a') + "\xFF";  // not UTF-8: one character
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", 3},
+            {"Host 1 Name", e45, 0},
+            {"Host 1 Description", euro81, 0},
+            {"Host 2 Name", emoji80, 0},
+            {"Host 2 Description", stray + std::string(85, 'b'), 0},
+            {"Host 3 Name", "h", 0}});
+  HostTable t;
+  LoadHostTable(p, t);
+  EXPECT_EQ(t.Get(0).name, e45) << "45 characters are not 90";
+  EXPECT_EQ(t.Get(0).description, euro80);
+  EXPECT_EQ(t.Get(1).name, emoji80);
+  EXPECT_EQ(t.Get(1).description, stray + std::string(69, 'b'));
+}
+
 TEST(HostStore, WrittenHostLoadsBackTheSame) {
   HostRecord h;
   h.name = "mail.example";

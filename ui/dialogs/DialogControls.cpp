@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -141,6 +142,25 @@ QString RemoveSpaces(const QString& text) {
   QString result = text;
   result.remove(QLatin1Char(' '));
   return result;
+}
+
+namespace {
+
+class CharacterLimit final : public QValidator {
+ public:
+  CharacterLimit(int maxChars, QObject* parent) : QValidator(parent), max_(maxChars) {}
+  State validate(QString& text, int&) const override {
+    return text.toUcs4().size() <= max_ ? Acceptable : Invalid;
+  }
+
+ private:
+  qsizetype max_;
+};
+
+}  // namespace
+
+void LimitCharacters(QLineEdit* field, int maxChars) {
+  field->setValidator(new CharacterLimit(maxChars, field));
 }
 
 QString TrimSpaces(const QString& text) {

@@ -66,6 +66,10 @@ void ShowFieldMessage(const QString& text, QWidget* parent);
 QString RangeMessage(int min, int max);
 QString NumberMessage();
 
+// The field takes at most maxChars characters; QLineEdit's own limit counts
+// UTF-16 units and would take 40 characters outside the basic plane.
+void LimitCharacters(QLineEdit* field, int maxChars);
+
 // The two clean-ups: every space (code 32) removed, or spaces trimmed at the
 // ends; other characters, tabs included, stay.
 QString RemoveSpaces(const QString& text);

@@ -75,7 +75,7 @@ QWidget* HostDialog::BuildConfiguration() {
   auto* group = new QGroupBox(QStringLiteral("Configuration"));
   auto* grid = new QGridLayout(group);
   host_ = Named(new QLineEdit, id(1018));
-  host_->setMaxLength(static_cast<int>(kText80));
+  LimitCharacters(host_, static_cast<int>(kText80));
   grid->addWidget(Labelled(QStringLiteral("&Host:"), host_), 0, 0);
   grid->addWidget(host_, 0, 1);
 
@@ -95,7 +95,7 @@ QWidget* HostDialog::BuildConfiguration() {
   grid->addWidget(service, 1, 0, 1, 2);
 
   description_ = Named(new QLineEdit, id(1024));
-  description_->setMaxLength(static_cast<int>(kText80));
+  LimitCharacters(description_, static_cast<int>(kText80));
   grid->addWidget(Labelled(QStringLiteral("&Description:"), description_), 2, 0);
   grid->addWidget(description_, 2, 1);
   interval_ = AddNumberRow(grid, 3, QStringLiteral("&Interval:"), id(1025), id(1026), 1, 360,

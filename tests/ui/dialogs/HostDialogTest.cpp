@@ -69,6 +69,34 @@ TEST_F(HostDialogTest, HostHasEverySpaceRemovedAndMustNotBeEmpty) {
   }
 }
 
+TEST_F(HostDialogTest, HostAndDescriptionHoldEightyCharactersNotEightyUnits) {
+  std::string emoji80, euro80;
+  for (int i = 0; i < 80; ++i) emoji80 += "\xF0\x9F\x9B\xB0";
+  for (int i = 0; i < 80; ++i) euro80 += "\xE2\x82\xAC";
+  HostRecord h = SomeHost();
+  h.name = emoji80;
+  h.description = euro80;
+  CMonitorEditDlg dialog;
+  dialog.SetValues(h);
+  auto* host = Control<QLineEdit>(&dialog, 1092);
+  auto* description = Control<QLineEdit>(&dialog, 1098);
+  host->end(false);
+  host->insert(QStringLiteral("x"));
+  description->end(false);
+  description->insert(QStringLiteral("x"));
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Values().name, emoji80);
+  EXPECT_EQ(dialog.Values().description, euro80);
+
+  CMonitorAddDlg add;
+  auto* addDescription = Control<QLineEdit>(&add, 1024);
+  addDescription->insert(QString(79, QChar(0xE9)));
+  addDescription->insert(QStringLiteral("\U0001F6F0"));
+  addDescription->insert(QStringLiteral("y"));
+  EXPECT_EQ(addDescription->text().toUcs4().size(), 80) << "the 80th character fits, not an 81st";
+}
+
 TEST_F(HostDialogTest, NumbersOutsideTheirRangesAreRefusedWithTheFieldFocused) {
   struct Case {
     int field;
