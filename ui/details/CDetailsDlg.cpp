@@ -15,12 +15,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <new>
 
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
 #include "engine/FrameServices.h"
 #include "eventlog/EventLog.h"
 #include "desktop/FileDialogs.h"
+#include "desktop/MessageBoxes.h"
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
 #include "ui/details/StatusImages.h"
@@ -302,7 +304,16 @@ void CDetailsDlg::LoadEventFile(const QString& path) {
   CSortHeaderCtrl& header = eventsList_->Header();
   header.SetSortArrow(-1, false);
   header.setSectionsClickable(false);
-  eventsList_->Model().SetFileRows(ReadEventFile(QFile::encodeName(path).toStdString()));
+  EventsModel& model = eventsList_->Model();
+  try {
+    model.SetFileRows(ReadEventFile(QFile::encodeName(path).toStdString()));
+  } catch (const std::bad_alloc&) {
+    // The reader keeps within a budget; should memory run out all the same,
+    // this load is refused and monitoring goes on.
+    model.Clear();
+    MessageBoxes::Error(QStringLiteral("The event log is too large to be shown."), this);
+  }
+  if (model.NoteRow() >= 0) eventsList_->setFirstColumnSpanned(model.NoteRow(), {}, true);
   header.setSectionsClickable(true);
   eventsList_->setEnabled(true);
 }

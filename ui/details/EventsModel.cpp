@@ -8,12 +8,15 @@
 
 namespace kestrelon {
 
-void EventsModel::SetFileRows(std::vector<EventRow> fileRows) {
+void EventsModel::SetFileRows(EventFileContents contents) {
   beginResetModel();
-  std::reverse(fileRows.begin(), fileRows.end());
-  rows_ = std::move(fileRows);
+  std::reverse(contents.rows.begin(), contents.rows.end());
+  rows_ = std::move(contents.rows);
+  leftOut_ = contents.olderRowsLeftOut;
   endResetModel();
 }
+
+int EventsModel::NoteRow() const { return leftOut_ ? static_cast<int>(rows_.size()) : -1; }
 
 void EventsModel::Clear() { SetFileRows({}); }
 
@@ -40,8 +43,10 @@ void EventsModel::SortByColumn(int column, bool ascending) {
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());
-  for (const QModelIndex& index : before)
-    after.append(this->index(newRowOf[static_cast<std::size_t>(index.row())], index.column()));
+  for (const QModelIndex& index : before) {
+    const int row = index.row() == NoteRow() ? index.row() : newRowOf[static_cast<std::size_t>(index.row())];
+    after.append(this->index(row, index.column()));
+  }
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -51,7 +56,7 @@ int EventsModel::Picture(int row) const {
 }
 
 int EventsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size()) + (leftOut_ ? 1 : 0);
 }
 
 int EventsModel::columnCount(const QModelIndex& parent) const {
@@ -60,6 +65,11 @@ int EventsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant EventsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  if (index.row() == NoteRow()) {
+    if (role != Qt::DisplayRole || index.column() != 0) return {};
+    return QStringLiteral("Older results not shown: %1 (the log is too large to show whole)")
+        .arg(leftOut_);
+  }
   const EventRow& row = Row(index.row());
   if (role == Qt::DisplayRole)
     return QString::fromStdString(row.fields[static_cast<std::size_t>(index.column())]);

@@ -146,6 +146,38 @@ TEST_F(EventsList, TitleClicksSortByTextAndReverse) {
   EXPECT_FALSE(dlg_.EventsList().SortAscending());
 }
 
+TEST_F(EventsList, HugeFieldsShowCutAndCrLfLogsShowGoodLinesGood) {
+  Write(LogPath(), "Time: 1 Host: h Port: N/A Protocol: N/A Description: " +
+                       std::string(1 << 20, 'd') + " Status: Host is alive\r\n" +
+                       "Time: 2 Host: h Port: N/A Protocol: N/A Description: Backup Status: see "
+                       "wiki Status: Service OK\r\n");
+  dlg_.findChild<QTabBar*>(QStringLiteral("1006"))->setCurrentIndex(1);
+  ASSERT_EQ(dlg_.EventsList().Model().rowCount(), 2);
+  EXPECT_EQ(Cell(0, 4), "Backup Status: see wiki");
+  EXPECT_EQ(Cell(1, 4), QString(255, QChar('d')) + QChar(0x2026));
+  EXPECT_EQ(Column(5), (QStringList{"Service OK", "Host is alive"}));
+  EXPECT_EQ(dlg_.EventsList().Model().Picture(0), kGoodEventImage);
+  EXPECT_EQ(dlg_.EventsList().Model().Picture(1), kGoodEventImage);
+  EXPECT_LT(dlg_.EventsList().sizeHintForRow(1), 60) << "a cut field keeps its row one line high";
+}
+
+TEST_F(EventsList, ANoteAfterTheRowsTellsOfResultsLeftOutAndStaysLastWhenSorted) {
+  EventsModel& model = dlg_.EventsList().Model();
+  EventFileContents contents;
+  for (const char* time : {"b", "a", "c"}) contents.rows.push_back({{time, "h", "", "", "", ""}});
+  contents.olderRowsLeftOut = 7;
+  model.SetFileRows(std::move(contents));
+  ASSERT_EQ(model.rowCount(), 4);
+  EXPECT_EQ(model.NoteRow(), 3);
+  EXPECT_EQ(Cell(3, 0), "Older results not shown: 7 (the log is too large to show whole)");
+  model.SortByColumn(0, true);
+  EXPECT_EQ(Column(0).mid(0, 3), (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(model.NoteRow(), 3);
+  model.Clear();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.NoteRow(), -1);
+}
+
 TEST_F(EventsList, ContextMenuOffersEverythingAlways) {
   std::unique_ptr<QMenu> menu = dlg_.EventsContextMenu();
   QStringList ids;
