@@ -40,7 +40,9 @@ void EventLog::Close(const std::string& time) {
   if (closed_) return;
   closed_ = true;
   Append("\nKestrelon terminated at " + time + "\n\n");
-  RenameNoReplace(path_, ArchiveName(time));
+  const std::size_t slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+  RenameNoReplace(path_, folder + ArchiveName(time));
 }
 
 std::string ArchiveName(const std::string& time) {

@@ -20,7 +20,8 @@ class EventLog {
   void WriteEventLine(const std::string& time, const std::string& host,
                       const std::string& portText, const std::string& protocolText,
                       const std::string& description, int status);
-  // Terminate banner, then the rename. Lines that come later are dropped, so
+  // Terminate banner, then the rename to the archive name in the log's own
+  // folder. Lines that come later are dropped, so
   // the banner stays the last line whatever checks are still running.
   void Close(const std::string& time);
 

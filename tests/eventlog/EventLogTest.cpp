@@ -74,6 +74,17 @@ TEST(EventLog, CloseWritesTerminateBannerAndArchives) {
             "\nKestrelon terminated at 12/12/26 21:09:00\n\n");
 }
 
+TEST(EventLog, TheArchiveGoesBesideTheLogWhateverTheCurrentDirectory) {
+  test::TempDir logDir, workDir;
+  test::ScopedCwd cwd(workDir.Path());
+  EventLog log(logDir.File("Kestrelon.dat"));
+  log.WriteStartBanner(kTime);
+  log.Close("12/12/26 21:09:00");
+  EXPECT_TRUE(std::filesystem::exists(logDir.File("12-12-26 21.09.00.log")));
+  EXPECT_FALSE(std::filesystem::exists(logDir.File("Kestrelon.dat")));
+  EXPECT_TRUE(std::filesystem::is_empty(workDir.Path()));
+}
+
 TEST(EventLog, ArchiveClashKeepsTheCurrentLogAndNextRunAppends) {
   test::TempDir dir;
   test::ScopedCwd cwd(dir.Path());
