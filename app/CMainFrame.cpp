@@ -43,7 +43,8 @@ bool CMainFrame::OnCreate() {
     return false;
   }
   LoadHostTable(profile_, hosts_);
-  monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load());
+  // Only 1 is monitoring; a hand-edited value of anything else is stopped.
+  monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load()) == 1;
   QString tip = kStoppedTip;
   int icon = IDI_MONITOR_STOPPED;
   if (monitoring_ == 1) {

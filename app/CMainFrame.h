@@ -65,7 +65,7 @@ class CMainFrame : public QObject,
   // DetailsFrame (user-interface thread)
   HostTable& Hosts() override { return hosts_; }
   Profile& Settings() override { return profile_; }
-  bool Monitoring() const override { return monitoring_.load() != 0; }
+  bool Monitoring() const override { return monitoring_.load() == 1; }
   bool SoundPlaying() const override { return soundPlaying_.load(); }
   void StopSound() override;
   bool StartMonitor() override { return scheduler_.StartMonitor(); }

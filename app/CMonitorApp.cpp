@@ -42,7 +42,33 @@ int TrayWaitMs() {
   return ok ? ms : 15000;
 }
 
+bool WaitForTray() {
+  QElapsedTimer waited;
+  waited.start();
+  while (!CSystemTray::TrayAvailable()) {
+    if (waited.elapsed() >= TrayWaitMs()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QThread::msleep(100);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath,
+                                           const std::function<void(CMainFrame&)>& wire) {
+  auto frame = std::make_unique<CMainFrame>(profile, std::move(logPath));
+  wire(*frame);
+  if (!WaitForTray()) {
+    MessageBoxes::Error(QStringLiteral(
+        "Kestrelon lives in the system tray, and this desktop has none.\n\n"
+        "Start a panel with a system tray (on GNOME, enable the AppIndicator and "
+        "KStatusNotifierItem Support extension), then start Kestrelon again."));
+    return nullptr;
+  }
+  if (!frame->OnCreate()) return nullptr;
+  return frame;
+}
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
@@ -62,37 +88,16 @@ bool CMonitorApp::InitInstance() {
   setApplicationName(QStringLiteral("Kestrelon"));
   profile_ = std::make_unique<QtProfile>();
 
-  if (!WaitForTray()) {
-    MessageBoxes::Error(QStringLiteral(
-        "Kestrelon lives in the system tray, and this desktop has none.\n\n"
-        "Start a panel with a system tray (on GNOME, enable the AppIndicator and "
-        "KStatusNotifierItem Support extension), then start Kestrelon again."));
-    return false;
-  }
-
-  frame_ = std::make_unique<CMainFrame>(*profile_);
-  frame_->onExit = [] { QApplication::quit(); };
-  frame_->onAbout = [this] { OnAppAbout(); };
-  frame_->aboutEnabled = [this] { return aboutEnabled_; };
-  if (!frame_->OnCreate()) {
-    frame_.reset();
-    return false;
-  }
+  frame_ = StartMainFrame(*profile_, kEventLogFile, [this](CMainFrame& frame) {
+    frame.onExit = [] { QApplication::quit(); };
+    frame.onAbout = [this] { OnAppAbout(); };
+    frame.aboutEnabled = [this] { return aboutEnabled_; };
+  });
+  if (!frame_) return false;
   QuitOnSignals();
   runningFrame = frame_.get();
   static const bool registered = std::atexit(CloseLogAtExit) == 0;
   (void)registered;
-  return true;
-}
-
-bool CMonitorApp::WaitForTray() {
-  QElapsedTimer waited;
-  waited.start();
-  while (!CSystemTray::TrayAvailable()) {
-    if (waited.elapsed() >= TrayWaitMs()) return false;
-    processEvents(QEventLoop::AllEvents, 100);
-    QThread::msleep(100);
-  }
   return true;
 }
 

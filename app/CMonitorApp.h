@@ -1,14 +1,23 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/SingleInstance.h"
 
 namespace kestrelon {
 
 class CMainFrame;
+class Profile;
 class QtProfile;
+
+// The main window's part of start-up: its start banner, a tray to live in,
+// then OnCreate. When any of it fails the window goes again, and with it
+// come the terminate banner and the archive, as after Exit; null then.
+std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath,
+                                           const std::function<void(CMainFrame&)>& wire);
 
 // The application object: one copy per user, the settings root, the main
 // window, and the About command.
@@ -27,7 +36,6 @@ class CMonitorApp : public QApplication {
   void OnAppAbout();
 
  private:
-  bool WaitForTray();
   void QuitOnSignals();
 
   bool aboutEnabled_ = true;

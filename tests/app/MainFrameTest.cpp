@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/CMainFrame.h"
+#include "app/CMonitorApp.h"
 #include "model/SettingsKeys.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/QtProfile.h"
@@ -25,8 +26,16 @@ class MainFrameTest : public ::testing::Test {
     profile.WriteString(kOptionsSection, HostKey(number, "Name"), "127.0.0." + std::to_string(number));
     profile.WriteInt(kOptionsSection, HostKey(number, "Interval"), interval);
   }
-  std::string LogText() {
-    std::ifstream in(dir.File("Kestrelon.dat"));
+  std::string LogText() { return Read(dir.File("Kestrelon.dat")); }
+  // The text of the one archive in the folder; empty when there is not exactly one.
+  std::string ArchiveText() {
+    std::vector<std::string> archives;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      if (e.path().extension() == ".log") archives.push_back(e.path().string());
+    return archives.size() == 1 ? Read(archives[0]) : std::string();
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -56,6 +65,22 @@ TEST_F(MainFrameTest, StoppedProgramStatusStartsStopped) {
   EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_STOPPED);
   EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped");
   EXPECT_TRUE(frame.RunningTimers().empty());
+}
+
+TEST_F(MainFrameTest, OnlyProgramStatusOneIsMonitoringEverywhere) {
+  for (int stored : {2, -1}) {
+    AddHost(1, 5);
+    profile.WriteInt(kOptionsSection, kProgramStatusKey, stored);
+    CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+    ASSERT_TRUE(frame.OnCreate());
+    EXPECT_FALSE(frame.Monitoring()) << stored;
+    EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_STOPPED) << stored;
+    EXPECT_TRUE(frame.RunningTimers().empty()) << stored;
+    frame.OnCommand(ID_START_STOP);
+    EXPECT_TRUE(frame.Monitoring()) << stored;
+    EXPECT_EQ(profile.GetInt(kOptionsSection, kProgramStatusKey, 0), 1) << stored;
+    EXPECT_EQ(frame.RunningTimers().size(), 1u) << stored;
+  }
 }
 
 TEST_F(MainFrameTest, EveryHostGetsItsTimer) {
@@ -113,14 +138,22 @@ TEST_F(MainFrameTest, ExitWritesTerminateBannerAndArchives) {
     CMainFrame frame(profile);
     ASSERT_TRUE(frame.OnCreate());
   }
-  std::vector<std::string> archives;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-    if (e.path().extension() == ".log") archives.push_back(e.path().string());
-  ASSERT_EQ(archives.size(), 1u);
-  std::ifstream in(archives[0]);
-  std::ostringstream s;
-  s << in.rdbuf();
-  EXPECT_NE(s.str().find("Kestrelon terminated at "), std::string::npos);
+  EXPECT_NE(ArchiveText().find("Kestrelon terminated at "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Kestrelon.dat")));
+}
+
+TEST_F(MainFrameTest, StartUpWithoutATrayLeavesAnArchivedLogWithBothBanners) {
+  CSystemTray::SetTrayAvailableForTest(false);
+  qputenv("KESTRELON_TRAY_WAIT_MS", "0");
+  bool wired = false;
+  EXPECT_EQ(StartMainFrame(profile, dir.File("Kestrelon.dat"), [&](CMainFrame&) { wired = true; }),
+            nullptr);
+  qunsetenv("KESTRELON_TRAY_WAIT_MS");
+  EXPECT_TRUE(wired);
+  ASSERT_EQ(MessageBoxes::TakeShown().size(), 1u);
+  const std::string archive = ArchiveText();
+  EXPECT_EQ(archive.rfind("Kestrelon started at ", 0), 0u);
+  EXPECT_NE(archive.find("\nKestrelon terminated at "), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("Kestrelon.dat")));
 }
 
