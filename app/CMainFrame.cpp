@@ -60,6 +60,16 @@ bool CMainFrame::OnCreate() {
   return true;
 }
 
+void CMainFrame::ReloadHosts() {
+  const bool monitoring = Monitoring();
+  // Before the table changes, so the timers of hosts that went are killed too.
+  if (monitoring) StopMonitor();
+  ReloadHostTable(profile_, hosts_);
+  if (monitoring && hosts_.Count() == 0) tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
+  if (monitoring && !StartMonitor()) MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+  PostToDetails(WM_HOSTS_RELOADED, 0, 0);
+}
+
 bool CMainFrame::IsCommandEnabled(int id) const {
   if (id == ID_DETAILS) return detailsEnabled_;
   if (id == ID_APP_ABOUT) return aboutEnabled();

@@ -39,6 +39,10 @@ class CMainFrame : public QObject,
   // Start-up after construction; false ends the program.
   bool OnCreate();
 
+  // Reads the host list again after another program changed the store and
+  // restarts the checks, as a removal does.
+  void ReloadHosts();
+
   // Routes a tray command; a command whose item is disabled is ignored.
   void OnCommand(int id);
   bool IsCommandEnabled(int id) const;

@@ -30,8 +30,8 @@ void CloseLogAtExit() {
   if (CMainFrame* frame = runningFrame.exchange(nullptr)) frame->Log().Close(FormatNow());
 }
 
-void OnSignal(int) {
-  const char c = 1;
+void OnSignal(int signal) {
+  const char c = static_cast<char>(signal);
   [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
@@ -80,6 +80,9 @@ CMonitorApp::~CMonitorApp() {
 }
 
 bool CMonitorApp::InitInstance() {
+  // The command line may ask the lock's holder to re-read its hosts before
+  // the handler is in place; the hosts are read after that anyway.
+  std::signal(SIGUSR1, SIG_IGN);
   instance_ = std::make_unique<SingleInstance>();
   if (!instance_->IsFirst()) return false;
 
@@ -102,18 +105,25 @@ bool CMonitorApp::InitInstance() {
 }
 
 // SIGTERM, SIGINT and the end of the desktop session end the program the way
-// Exit does, so the log is always closed and archived.
+// Exit does, so the log is always closed and archived. SIGUSR1 comes from the
+// command line after it changed the host list.
 void CMonitorApp::QuitOnSignals() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [] { QApplication::quit(); });
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+      char signal = 0;
+      if (::read(signalPipe[0], &signal, 1) == 1 && signal == SIGUSR1) {
+        profile_->Settings().sync();
+        frame_->ReloadHosts();
+      } else {
+        QApplication::quit();
+      }
+    });
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(signal, &sa, nullptr);
   }
   connect(this, &QGuiApplication::commitDataRequest, this, [] { QApplication::quit(); });
 }

@@ -1,7 +1,16 @@
 #include "app/CMonitorApp.h"
+#include "app/core/HostCommands.h"
+#include "desktop/QtProfile.h"
 #include "platform/TimeText.h"
 
 int main(int argc, char** argv) {
+  // The host commands need no display: they run before the application exists.
+  {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    kestrelon::QtProfile store;
+    if (const auto status = kestrelon::RunHostCommandLine(args, store)) return *status;
+  }
+
   kestrelon::UseUserTimeLocale();
   kestrelon::CMonitorApp app(argc, argv);
   if (!app.InitInstance()) return 0;

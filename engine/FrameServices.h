@@ -11,6 +11,8 @@ inline constexpr int WM_TRAY_NOTIFY = WM_USER + 1;
 inline constexpr int WM_PROGRAM_STATUS = WM_USER + 2;
 inline constexpr int WM_HOST_STATUS = WM_USER + 3;  // wParam position, lParam HostStatus
 inline constexpr int WM_SOUND_PLAYING = WM_USER + 4;
+// The host table was read again from the store: the list shows it afresh.
+inline constexpr int WM_HOSTS_RELOADED = WM_USER + 5;
 
 // Icons of the program state (tray and Details window).
 inline constexpr int IDI_MONITOR_RUNNING = 126;

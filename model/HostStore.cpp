@@ -1,6 +1,7 @@
 #include "model/HostStore.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/SettingsKeys.h"
 #include "model/Utf8Text.h"
@@ -57,6 +58,43 @@ void LoadHostTable(Profile& profile, HostTable& table) {
   table.Edit([&](HostTable::Records& records, int& tableCount) {
     for (int i = 0; i < count; ++i) records[i] = std::move(loaded[i]);
     tableCount = count;
+  });
+}
+
+namespace {
+
+// The old record when it has exactly the loaded one's settings.
+const HostRecord* SameSettings(const HostRecord& loaded, const std::vector<HostRecord>& old) {
+  for (const HostRecord& o : old) {
+    HostRecord settings = o;
+    settings.status = loaded.status;
+    settings.since = loaded.since;
+    settings.checkStarted = loaded.checkStarted;
+    settings.counters = loaded.counters;
+    if (settings == loaded) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ReloadHostTable(Profile& profile, HostTable& table) {
+  HostTable fresh;
+  LoadHostTable(profile, fresh);
+  const int freshCount = fresh.Count();
+  table.Edit([&](HostTable::Records& records, int& count) {
+    const std::vector<HostRecord> old(records.begin(), records.begin() + count);
+    for (int i = 0; i < std::max(count, freshCount); ++i) {
+      HostRecord host = i < freshCount ? fresh.Get(i) : HostRecord{};
+      if (const HostRecord* kept = SameSettings(host, old)) {
+        host.status = kept->status == Verifying ? NotChecked : kept->status;
+        host.since = kept->since;
+        host.checkStarted = kept->checkStarted;
+        host.counters = kept->counters;
+      }
+      records[static_cast<std::size_t>(i)] = std::move(host);
+    }
+    count = freshCount;
   });
 }
 

@@ -13,6 +13,11 @@ namespace kestrelon {
 // NotChecked with zero counters.
 void LoadHostTable(Profile& profile, HostTable& table);
 
+// Loads the table again after another program changed the store. A host
+// whose settings did not change keeps its status, times and counters (one
+// being checked goes back to NotChecked); every other host starts afresh.
+void ReloadHostTable(Profile& profile, HostTable& table);
+
 // The 42 keys of one host under its 1-based number, in load order.
 void WriteHostKeys(Profile& profile, int number, const HostRecord& host);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +131,29 @@ TEST_F(MainFrameTest, ProgramStatusNotificationReachesOnlyAnOpenDetailsWindow) {
   EXPECT_TRUE(received.empty()) << "posted, not sent";
   QCoreApplication::processEvents();
   EXPECT_EQ(received, std::vector<int>{WM_PROGRAM_STATUS});
+}
+
+TEST_F(MainFrameTest, ReloadFollowsTheStoreWithTimersAndTheDetailsList) {
+  AddHost(1, 1);
+  AddHost(2, 5);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  std::vector<int> received;
+  frame.SetDetailsSink([&](int message, int, int) { received.push_back(message); });
+
+  AddHost(3, 360);
+  frame.ReloadHosts();
+  EXPECT_EQ(frame.Hosts().Count(), 3);
+  EXPECT_EQ(frame.RunningTimers(),
+            (std::map<int, long long>{{1, 60000}, {2, 300000}, {3, 21600000}}));
+  QCoreApplication::processEvents();
+  EXPECT_NE(std::find(received.begin(), received.end(), WM_HOSTS_RELOADED), received.end());
+
+  profile.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  frame.ReloadHosts();
+  EXPECT_EQ(frame.RunningTimers(), (std::map<int, long long>{{1, 60000}}))
+      << "the timers of hosts that went are gone";
+  EXPECT_TRUE(MessageBoxes::TakeShown().empty());
 }
 
 TEST_F(MainFrameTest, ExitWritesTerminateBannerAndArchives) {

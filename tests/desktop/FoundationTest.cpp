@@ -42,19 +42,56 @@ TEST(SingleInstance, OneCopyPerLockAndACrashReleasesIt) {
     SingleInstance second(lock);
     EXPECT_FALSE(second.IsFirst());
   }
-  // A copy that dies without cleaning up leaves nothing behind.
+  // A copy that dies without cleaning up leaves nothing behind. The child
+  // says when it holds the lock: probing for it here would take it away.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     SingleInstance held(lock);
+    [[maybe_unused]] auto n = write(ready[1], "x", 1);
     pause();
     _exit(0);
   }
-  for (int i = 0; i < 100 && SingleInstance(lock).IsFirst(); ++i) usleep(10000);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
   EXPECT_FALSE(SingleInstance(lock).IsFirst()) << "the child holds it";
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(SingleInstance(lock).IsFirst());
+}
+
+TEST(SingleInstance, TheHolderIsFoundWithoutTakingTheLock) {
+  test::TempDir dir;
+  const std::string lock = dir.File("Kestrelon.lock");
+  EXPECT_FALSE(SingleInstance::FindHolder(lock)) << "no file";
+  { SingleInstance ended(lock, "kestrelond"); }
+  EXPECT_FALSE(SingleInstance::FindHolder(lock)) << "a record left by an ended copy";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstance held(lock, "kestrelond");
+    [[maybe_unused]] auto n = write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const auto holder = SingleInstance::FindHolder(lock);
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->pid, child);
+  EXPECT_EQ(holder->program, "kestrelond");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(SingleInstance::FindHolder(lock));
+  EXPECT_TRUE(SingleInstance(lock).IsFirst());
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(SingleInstance, AnUnusableLockFileDoesNotStopTheProgram) {

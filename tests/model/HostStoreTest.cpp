@@ -185,6 +185,42 @@ TEST(HostDefaults, StoredOutOfRangeDefaultsLoadAsTheyAre) {
   EXPECT_EQ(d.messageBox.sec, 900);
 }
 
+TEST(HostStore, ReloadKeepsTheStateOfUnchangedHostsOnly) {
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", 3}, {"Host 1 Name", "kept", 0}, {"Host 2 Name", "edited", 0},
+            {"Host 3 Name", "busy", 0}});
+  HostTable t;
+  LoadHostTable(p, t);
+  t.Edit([](HostTable::Records& r, int&) {
+    for (int i = 0; i < 3; ++i) {
+      r[i].status = i == 2 ? Verifying : NoAnswer;
+      r[i].since = "then";
+      r[i].counters.failures = 4;
+    }
+  });
+  // Another program puts a host in front and changes one.
+  Store(p, {{"Host Number", "", 3}, {"Host 1 Name", "new", 0}, {"Host 2 Name", "kept", 0},
+            {"Host 3 Name", "edited", 0}, {"Host 3 Timeout", "", 9}});
+  ReloadHostTable(p, t);
+  ASSERT_EQ(t.Count(), 3);
+  EXPECT_EQ(t.Get(0).status, NotChecked);
+  EXPECT_EQ(t.Get(1).name, "kept");
+  EXPECT_EQ(t.Get(1).status, NoAnswer);
+  EXPECT_EQ(t.Get(1).since, "then");
+  EXPECT_EQ(t.Get(1).counters.failures, 4u);
+  EXPECT_EQ(t.Get(2).status, NotChecked) << "its settings changed";
+  EXPECT_EQ(t.Get(2).counters.failures, 0u);
+
+  Store(p, {{"Host Number", "", 1}, {"Host 1 Name", "kept", 0}, {"Host 1 Timeout", "", 0}});
+  t.Edit([](HostTable::Records& r, int&) { r[1].status = Verifying; });
+  ReloadHostTable(p, t);
+  ASSERT_EQ(t.Count(), 1);
+  EXPECT_EQ(t.Get(0).status, NotChecked) << "a check under way records nothing";
+  EXPECT_EQ(t.Get(0).since, "then");
+  EXPECT_TRUE(t.Read([](const HostTable::Records& r, int) { return r[1].name.empty(); }))
+      << "a check of a host that went finds no name to record into";
+}
+
 TEST(MemoryProfile, RemoveSectionLeavesOtherSections) {
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 2);

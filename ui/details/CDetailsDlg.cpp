@@ -243,6 +243,8 @@ void CDetailsDlg::OnNotification(int message, int wParam, int lParam) {
     monitorModel_.OnHostStatus(wParam, lParam, frame_.Hosts());
   else if (message == WM_SOUND_PLAYING)
     buttons_[kStopSound]->setEnabled(true);
+  else if (message == WM_HOSTS_RELOADED)
+    monitorModel_.Fill(frame_.Hosts(), frame_.Monitoring());
 }
 
 void CDetailsDlg::UpdateWindowIcon() { setWindowIcon(frame_.TrayIcon()); }

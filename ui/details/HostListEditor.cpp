@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/HostListRules.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
 #include "engine/FrameServices.h"
@@ -15,14 +16,6 @@ namespace {
 constexpr const char* kNotVerified = "N/A";
 
 bool IsYes(const std::string& text) { return text == "Yes"; }
-
-// With the host text, these tell one host from another as the list shows them.
-struct Identity {
-  std::string port;
-  std::string protocol;
-};
-
-Identity IdentityOf(const HostRecord& host) { return {PortText(host), ProtocolText(host)}; }
 
 int ShowBox(const QString& text, unsigned style, QWidget* parent) {
   MessageBoxRequest request;
@@ -102,32 +95,12 @@ HostListEditor::HostListEditor(DetailsFrame& frame, MonitorListModel& list,
     : frame_(frame), list_(list), defaults_(defaults), parent_(parent), runDialog_(RunHostDialog) {}
 
 bool HostListEditor::IsDuplicate(const HostRecord& host, int excludedRow) const {
-  const Identity identity = IdentityOf(host);
-  const QString name = QString::fromStdString(host.name);
+  const HostIdentity identity = IdentityOf(host);
   for (int row = 0; row < list_.RowCount(); ++row) {
-    if (row == excludedRow) continue;
     const HostRowTexts& texts = list_.Row(row).texts;
-    if (QString::fromStdString(texts[0]).compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (texts[1] == identity.port && texts[2] == identity.protocol) return true;
+    if (row != excludedRow && IsSameHost({texts[0], texts[1], texts[2]}, identity)) return true;
   }
   return false;
-}
-
-HostRecord HostListEditor::NewHostValues() const {
-  HostRecord host;
-  host.interval = 10;
-  host.port = 0;
-  host.protocol = Tcp;
-  host.verify = 0;
-  host.audibleAlert = 1;
-  host.timeout = defaults_.timeout;
-  host.packetSize = defaults_.packetSize;
-  host.retries = defaults_.retries;
-  host.audible = defaults_.audible;
-  host.messageBox = defaults_.messageBox;
-  host.email = defaults_.email;
-  host.file = defaults_.file;
-  return host;
 }
 
 HostRecord HostListEditor::EditValues(int row) const {
@@ -150,14 +123,13 @@ void HostListEditor::StartChecking(int row) {
 
 void HostListEditor::AddHost() {
   if (list_.RowCount() >= kMaxHosts) {
-    ShowBox(QStringLiteral("Unable to add host. The maximum number of hosts is %1.").arg(kMaxHosts),
-            MB_OK, parent_);
+    ShowBox(QString::fromStdString(MaxHostsText()), MB_OK, parent_);
     return;
   }
-  const std::optional<HostRecord> values = runDialog_(DialogVariant::Add, NewHostValues(), parent_);
+  const std::optional<HostRecord> values = runDialog_(DialogVariant::Add, NewHostValues(defaults_), parent_);
   if (!values) return;
   if (IsDuplicate(*values, -1)) {
-    MessageBoxes::Information(QStringLiteral("This host already exists in the list."), parent_);
+    MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), parent_);
     return;
   }
   const HostRowTexts texts = FormatHostRow(*values);
@@ -182,7 +154,7 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
   const std::optional<HostRecord> values = runDialog_(DialogVariant::Edit, old, parent_);
   if (!values) return;
   if (IsDuplicate(*values, row)) {
-    MessageBoxes::Information(QStringLiteral("This host already exists in the list."), parent_);
+    MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), parent_);
     return;
   }
   if (frame_.Monitoring() && !frame_.KillHostTimer(row + 1)) {

@@ -36,7 +36,6 @@ class HostListEditor {
 
  private:
   bool IsDuplicate(const HostRecord& host, int excludedRow) const;
-  HostRecord NewHostValues() const;
   HostRecord EditValues(int row) const;
   void StartChecking(int row);
   void RewriteStore();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/HostListRules.h"
 #include "desktop/MessageBoxes.h"
 
 namespace kestrelon {
@@ -132,16 +133,12 @@ void ShowFieldMessage(const QString& text, QWidget* parent) {
   MessageBoxes::Show(request, parent);
 }
 
-QString RangeMessage(int min, int max) {
-  return QStringLiteral("Please enter an integer between %1 and %2.").arg(min).arg(max);
-}
+QString RangeMessage(int min, int max) { return QString::fromStdString(RangeText(min, max)); }
 
-QString NumberMessage() { return QStringLiteral("Please enter a positive integer."); }
+QString NumberMessage() { return QString::fromLatin1(kNumberText); }
 
 QString RemoveSpaces(const QString& text) {
-  QString result = text;
-  result.remove(QLatin1Char(' '));
-  return result;
+  return QString::fromStdString(kestrelon::RemoveSpaces(text.toStdString()));
 }
 
 namespace {
@@ -164,11 +161,7 @@ void LimitCharacters(QLineEdit* field, int maxChars) {
 }
 
 QString TrimSpaces(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
-  while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
-  return text.mid(begin, end - begin);
+  return QString::fromStdString(kestrelon::TrimSpaces(text.toStdString()));
 }
 
 QString CleanField(QLineEdit* field, Cleanup cleanup) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "model/HostListRules.h"
 #include "desktop/Modal.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"
@@ -210,7 +211,7 @@ bool HostDialog::ReadNumbers(HostRecord& into) {
 
 void HostDialog::accept() {
   const QString host = CleanField(host_, Cleanup::RemoveSpaces);
-  if (!RequireText(host_, QStringLiteral("Unrecognized host data."))) return;
+  if (!RequireText(host_, QString::fromLatin1(kUnrecognizedHostText))) return;
   HostRecord accepted = held_;
   accepted.name = host.toStdString();
   accepted.description = description_->text().toStdString();

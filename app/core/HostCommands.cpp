@@ -1,0 +1,285 @@
+#include "app/core/HostCommands.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+
+#include "model/HostListRules.h"
+#include "model/HostRow.h"
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
+#include "platform/SingleInstance.h"
+
+namespace kestrelon {
+namespace {
+
+constexpr const char* kOneCommand = "Give one of --list, --add, --remove, --import, --export.";
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() && std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); });
+}
+
+// A number the way the dialogs take one: digits only, then its range.
+std::optional<int> ParseNumber(const std::string& text, int min, int max, std::string& error) {
+  if (!IsDigits(text) || text.size() > 9) {
+    error = IsDigits(text) ? RangeText(min, max) : kNumberText;
+    return std::nullopt;
+  }
+  const int value = std::stoi(text);
+  if (value < min || value > max) {
+    error = RangeText(min, max);
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The host list as the store holds it, written back as each change is made.
+class StoredHosts {
+ public:
+  explicit StoredHosts(Profile& store) : store_(store) {
+    HostTable table;
+    LoadHostTable(store, table);
+    table.Read([&](const HostTable::Records& records, int count) {
+      hosts_.assign(records.begin(), records.begin() + count);
+    });
+  }
+
+  const std::vector<HostRecord>& Hosts() const { return hosts_; }
+
+  // Empty when added, else why not.
+  std::string Add(HostRecord host) {
+    if (hosts_.size() >= static_cast<std::size_t>(kMaxHosts)) return MaxHostsText();
+    host.name = RemoveSpaces(host.name);
+    if (host.name.empty()) return kUnrecognizedHostText;
+    if (host.name.size() > kText80) return "The host name is longer than 80 characters.";
+    if (host.description.size() > kText80) return "The description is longer than 80 characters.";
+    const HostIdentity identity = IdentityOf(host);
+    for (const HostRecord& h : hosts_)
+      if (IsSameHost(IdentityOf(h), identity)) return kDuplicateHostText;
+    hosts_.push_back(host);
+    const int number = static_cast<int>(hosts_.size());
+    store_.WriteInt(kOptionsSection, kHostNumberKey, number);
+    WriteHostKeys(store_, number, host);
+    return {};
+  }
+
+  // Removes the matching hosts and rewrites the list; how many went. The
+  // section stays, so the defaults and "Program Status" do too.
+  int RemoveIf(const std::function<bool(const HostRecord&)>& matches) {
+    const auto removed = std::erase_if(hosts_, matches);
+    if (removed == 0) return 0;
+    store_.WriteInt(kOptionsSection, kHostNumberKey, static_cast<int>(hosts_.size()));
+    for (std::size_t k = 0; k < hosts_.size(); ++k)
+      WriteHostKeys(store_, static_cast<int>(k + 1), hosts_[k]);
+    return static_cast<int>(removed);
+  }
+
+ private:
+  Profile& store_;
+  std::vector<HostRecord> hosts_;
+};
+
+HostRecord NewHost(Profile& store, const std::string& name, const std::string& port, bool udp,
+                   const std::string& description) {
+  HostRecord host = NewHostValues(LoadDefaults(store));
+  host.name = name;
+  host.verify = port.empty() ? 0 : 1;
+  host.protocol = udp ? Udp : Tcp;
+  host.description = description;
+  return host;
+}
+
+HostCommandResult List(Profile& store, std::ostream& out) {
+  const StoredHosts hosts(store);
+  int number = 0;
+  for (const HostRecord& h : hosts.Hosts()) {
+    const HostRowTexts texts = FormatHostRow(h);
+    out << ++number << '\t' << texts[0] << '\t' << texts[1] << '\t' << texts[2] << '\t'
+        << texts[3] << '\t' << texts[6] << '\n';
+  }
+  return {};
+}
+
+HostCommandResult Export(Profile& store, std::ostream& out) {
+  out << "# Kestrelon hosts: NAME [PORT/tcp|PORT/udp] [description]\n";
+  const StoredHosts hosts(store);
+  for (const HostRecord& h : hosts.Hosts()) {
+    out << h.name;
+    if (h.verify == 1) out << ' ' << h.port << (h.protocol == Udp ? "/udp" : "/tcp");
+    if (!h.description.empty()) out << ' ' << h.description;
+    out << '\n';
+  }
+  return {};
+}
+
+HostCommandResult Add(const HostCommand& c, Profile& store, std::ostream& err) {
+  std::string error;
+  HostRecord host = NewHost(store, c.name, c.port, c.udp, c.description);
+  if (!c.port.empty()) {
+    const auto port = ParseNumber(c.port, 0, 65535, error);
+    if (!port) return err << "--port: " << error << '\n', HostCommandResult{1, false};
+    host.port = *port;
+  }
+  if (!c.interval.empty()) {
+    const auto interval = ParseNumber(c.interval, 1, 360, error);
+    if (!interval) return err << "--interval: " << error << '\n', HostCommandResult{1, false};
+    host.interval = *interval;
+  }
+  error = StoredHosts(store).Add(std::move(host));
+  if (!error.empty()) return err << error << '\n', HostCommandResult{1, false};
+  return {0, true};
+}
+
+HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err) {
+  std::string name = c.name;
+  std::optional<int> port;
+  if (const auto colon = name.rfind(':'); colon != std::string::npos) {
+    std::string error;
+    port = ParseNumber(name.substr(colon + 1), 0, 65535, error);
+    if (!port) return err << "--remove: " << error << '\n', HostCommandResult{1, false};
+    name.resize(colon);
+  }
+  name = RemoveSpaces(name);
+  const int removed = StoredHosts(store).RemoveIf([&](const HostRecord& h) {
+    return IsSameHost({h.name, {}, {}}, {name, {}, {}}) &&
+           (!port || (h.verify == 1 && h.port == *port));
+  });
+  if (removed == 0) return err << c.name << " is not in the list.\n", HostCommandResult{1, false};
+  return {0, true};
+}
+
+HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err) {
+  std::ifstream in(c.file);
+  if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false};
+  StoredHosts hosts(store);
+  HostCommandResult result;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    const ImportLine line = ParseImportLine(text);
+    if (!line.isHost) continue;
+    std::string error = line.error;
+    if (error.empty()) {
+      HostRecord host = NewHost(store, line.name, line.port, line.udp, line.description);
+      host.port = line.port.empty() ? 0 : std::stoi(line.port);
+      error = hosts.Add(std::move(host));
+      result.changed = result.changed || error.empty();
+    }
+    if (!error.empty()) {
+      err << c.file << ':' << number << ": " << error << '\n';
+      result.exitStatus = 1;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+ImportLine ParseImportLine(const std::string& text) {
+  ImportLine line;
+  std::istringstream words(text);
+  std::string first;
+  if (!(words >> first) || first.front() == '#') return line;
+  line.isHost = true;
+  line.name = first;
+  std::string rest;
+  std::getline(words, rest);
+  std::istringstream restWords(rest);
+  std::string service;
+  restWords >> service;
+  const auto slash = service.find('/');
+  std::string protocol = slash == std::string::npos ? "" : service.substr(slash + 1);
+  std::ranges::transform(protocol, protocol.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  const bool isService = IsDigits(service.substr(0, slash)) && (protocol == "tcp" || protocol == "udp");
+  if (isService) {
+    if (!ParseNumber(service.substr(0, slash), 0, 65535, line.error)) return line;
+    line.port = service.substr(0, slash);
+    line.udp = protocol == "udp";
+    std::getline(restWords, rest);
+  }
+  const auto begin = rest.find_first_not_of(" \t");
+  const auto end = rest.find_last_not_of(" \t\r");
+  line.description = begin == std::string::npos ? "" : rest.substr(begin, end - begin + 1);
+  return line;
+}
+
+std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::string& error) {
+  std::optional<HostCommand> command;
+  bool modifiers = false;
+  bool protocolGiven = false;
+  std::vector<std::string> others;
+  auto setKind = [&](HostCommand::Kind kind) {
+    if (command) error = kOneCommand;
+    command.emplace();
+    command->kind = kind;
+  };
+  HostCommand values;
+  for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) error = arg + " needs a value.";
+      else into = args[++i];
+    };
+    using Kind = HostCommand::Kind;
+    if (arg == "--list") setKind(Kind::List);
+    else if (arg == "--export") setKind(Kind::Export);
+    else if (arg == "--add") setKind(Kind::Add), value(values.name);
+    else if (arg == "--remove") setKind(Kind::Remove), value(values.name);
+    else if (arg == "--import") setKind(Kind::Import), value(values.file);
+    else if (arg == "--port") modifiers = true, value(values.port);
+    else if (arg == "--description") modifiers = true, value(values.description);
+    else if (arg == "--interval") modifiers = true, value(values.interval);
+    else if (arg == "--tcp" || arg == "--udp")
+      modifiers = protocolGiven = true, values.udp = arg == "--udp";
+    else others.push_back(arg);
+  }
+  if (!error.empty()) return std::nullopt;
+  if (modifiers && (!command || command->kind != HostCommand::Kind::Add)) {
+    error = "--port, --tcp, --udp, --description and --interval go with --add.";
+    return std::nullopt;
+  }
+  if (protocolGiven && values.port.empty()) {
+    error = "--tcp and --udp go with --port.";
+    return std::nullopt;
+  }
+  if (!command) return std::nullopt;
+  values.kind = command->kind;
+  args = std::move(others);
+  return values;
+}
+
+HostCommandResult RunHostCommand(const HostCommand& command, Profile& store, std::ostream& out,
+                                 std::ostream& err) {
+  switch (command.kind) {
+    case HostCommand::Kind::List: return List(store, out);
+    case HostCommand::Kind::Export: return Export(store, out);
+    case HostCommand::Kind::Add: return Add(command, store, err);
+    case HostCommand::Kind::Remove: return Remove(command, store, err);
+    case HostCommand::Kind::Import: return Import(command, store, err);
+  }
+  return {};
+}
+
+std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store) {
+  std::string error;
+  const std::optional<HostCommand> command = TakeHostCommand(args, error);
+  if (!error.empty()) return std::cerr << error << '\n', 2;
+  if (!command) return std::nullopt;
+  if (!args.empty()) return std::cerr << "Unknown option " << args.front() << ".\n", 2;
+  const HostCommandResult result = RunHostCommand(*command, store, std::cout, std::cerr);
+  if (result.changed) NotifyRunningCopy();
+  return result.exitStatus;
+}
+
+std::optional<std::string> NotifyRunningCopy() {
+  const auto holder = SingleInstance::FindHolder();
+  if (!holder || ::kill(holder->pid, SIGUSR1) != 0) return std::nullopt;
+  return holder->program;
+}
+
+}  // namespace kestrelon

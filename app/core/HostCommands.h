@@ -1,0 +1,62 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Profile.h"
+
+namespace kestrelon {
+
+// The host list from the command line, the same in both programs:
+//   --list                      one host per line: number, name, port, protocol,
+//                               description, interval, separated by tabs
+//   --add NAME [--port N --tcp|--udp] [--description TEXT] [--interval MIN]
+//   --remove NAME[:PORT]        every entry of that name (and port)
+//   --import FILE               lines "NAME [PORT/tcp|PORT/udp] [description]"
+//   --export                    the list in the import format
+// The dialogs' rules hold: spaces removed, duplicates and a 501st host refused
+// with the dialogs' messages.
+struct HostCommand {
+  enum class Kind { List, Add, Remove, Import, Export } kind = Kind::List;
+  std::string name;         // Add: as typed; Remove: NAME[:PORT]
+  std::string port;         // Add, as typed; empty without a service check
+  bool udp = false;
+  std::string description;
+  std::string interval;     // Add, as typed; empty gives 10
+  std::string file;         // Import
+};
+
+// Takes the host command's arguments out of args and leaves the others.
+// Nothing when args hold none; a usage message in error when they are wrong.
+std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::string& error);
+
+struct HostCommandResult {
+  int exitStatus = 0;     // non-zero when anything was refused
+  bool changed = false;   // the store now holds another host list
+};
+
+// Runs the command on the settings store: output to out, refusals to err.
+HostCommandResult RunHostCommand(const HostCommand& command, Profile& store, std::ostream& out,
+                                 std::ostream& err);
+
+// The whole host command of a program's command line: runs it on the store,
+// tells the running copy, and gives the exit status. Nothing when args hold
+// no host command (they then stay as they were).
+std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store);
+
+// Asks the running copy, if any, to re-read its host list; its program name,
+// or nothing when none runs.
+std::optional<std::string> NotifyRunningCopy();
+
+// One line of an import file; a refusal message when it cannot be a host.
+struct ImportLine {
+  bool isHost = false;  // false for blank lines and comments
+  std::string name, port, description;
+  bool udp = false;
+  std::string error;
+};
+ImportLine ParseImportLine(const std::string& line);
+
+}  // namespace kestrelon

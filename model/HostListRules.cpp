@@ -1,0 +1,55 @@
+#include "model/HostListRules.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kestrelon {
+
+std::string MaxHostsText() {
+  return "Unable to add host. The maximum number of hosts is " + std::to_string(kMaxHosts) + ".";
+}
+
+std::string RangeText(long long min, long long max) {
+  return "Please enter an integer between " + std::to_string(min) + " and " +
+         std::to_string(max) + ".";
+}
+
+std::string RemoveSpaces(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+std::string TrimSpaces(const std::string& text) {
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+HostIdentity IdentityOf(const HostRecord& host) {
+  return {host.name, PortText(host), ProtocolText(host)};
+}
+
+bool IsSameHost(const HostIdentity& a, const HostIdentity& b) {
+  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  return std::ranges::equal(a.name, b.name, {}, lower, lower) && a.port == b.port &&
+         a.protocol == b.protocol;
+}
+
+HostRecord NewHostValues(const HostDefaults& defaults) {
+  HostRecord host;
+  host.interval = 10;
+  host.port = 0;
+  host.protocol = Tcp;
+  host.verify = 0;
+  host.audibleAlert = 1;
+  host.timeout = defaults.timeout;
+  host.packetSize = defaults.packetSize;
+  host.retries = defaults.retries;
+  host.audible = defaults.audible;
+  host.messageBox = defaults.messageBox;
+  host.email = defaults.email;
+  host.file = defaults.file;
+  return host;
+}
+
+}  // namespace kestrelon

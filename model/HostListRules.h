@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "model/HostDefaults.h"
+#include "model/HostRecord.h"
+
+namespace kestrelon {
+
+// The rules every way of changing the host list follows: the host dialog,
+// the Details window's commands and the command line.
+
+inline constexpr const char* kDuplicateHostText = "This host already exists in the list.";
+inline constexpr const char* kUnrecognizedHostText = "Unrecognized host data.";
+// "Unable to add host. The maximum number of hosts is 500."
+std::string MaxHostsText();
+// "Please enter an integer between 1 and 360."
+std::string RangeText(long long min, long long max);
+inline constexpr const char* kNumberText = "Please enter a positive integer.";
+
+// Every space (code 32) goes; tabs and other characters stay.
+std::string RemoveSpaces(std::string text);
+// Spaces at both ends go.
+std::string TrimSpaces(const std::string& text);
+
+// A host as the list tells hosts apart: its name, and its port and protocol
+// texts ("N/A" without a service check).
+struct HostIdentity {
+  std::string name;
+  std::string port;
+  std::string protocol;
+};
+HostIdentity IdentityOf(const HostRecord& host);
+// Names equal ignoring letter case, port and protocol texts equal exactly.
+bool IsSameHost(const HostIdentity& a, const HostIdentity& b);
+
+// What a new host starts with, as Add gives it: interval 10, port 0, TCP,
+// no service check, only the audible alert on, the rest from the defaults.
+HostRecord NewHostValues(const HostDefaults& defaults);
+
+}  // namespace kestrelon
