@@ -102,7 +102,8 @@ void MessagePanel::Test() {
   const unsigned style = MessageBoxStyle(icon_->currentIndex(), alwaysOnTop_->isChecked());
   int seconds = 0;
   if (ReadTestSeconds(&seconds))
-    ShowTestMessageBox(style, text_->toPlainText(), closeAfter_->isChecked() ? seconds : 0, this);
+    ShowTestMessageBox(style, text_->toPlainText(), closeAfter_->isChecked() ? seconds : 0,
+                       window());
   test_->setEnabled(true);
 }
 

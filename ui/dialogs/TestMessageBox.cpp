@@ -13,10 +13,12 @@ void ShowTestMessageBox(unsigned style, const QString& text, int seconds, QWidge
                                        : text;
   const QString caption = QStringLiteral("Kestrelon Test Message");
   if (seconds > 0) {
-    // Owned by the main window, as a real alert's box; who closed it does
-    // not matter to a test.
+    // Owned by the testing dialog: without an owner it would block every
+    // window, real alert boxes included, for up to ten minutes. Who closed
+    // it does not matter to a test.
     ShowTimedMessageBox(style, shown, caption, static_cast<unsigned>(seconds) * 1000, IDOK,
-                        QStringLiteral("\n\nThis message box will be closed in %d seconds..."));
+                        QStringLiteral("\n\nThis message box will be closed in %d seconds..."),
+                        owner);
     return;
   }
   MessageBoxRequest request;
