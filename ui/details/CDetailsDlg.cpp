@@ -224,7 +224,8 @@ void CDetailsDlg::SaveState() {
 
 void CDetailsDlg::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && event->modifiers() == Qt::NoModifier) {
+  // The keypad's Enter carries the keypad modifier and is Enter all the same.
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     // A focused button takes Enter; anywhere else Enter is OK, which closes
     // the window without taking its current placement.
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()))

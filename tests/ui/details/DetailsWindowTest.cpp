@@ -116,7 +116,19 @@ TEST(DetailsWindow, ClosedMaximizedReopensMaximizedAndRestoresTheOldRectangle) {
 TEST(DetailsWindow, EnterClosesWithoutStoringThePlacementAndEscapeStoresIt) {
   const QRect opened(50, 60, 720, 460);
   const QRect moved(80, 90, 760, 480);
-  for (const auto& [key, expected] : {std::pair{Qt::Key_Return, opened}, {Qt::Key_Escape, moved}}) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int result;
+    QRect stored;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, QDialog::Accepted, opened},
+      {Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted, opened},  // the keypad's Enter
+      {Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected, moved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key);
     FakeDetailsFrame frame;
     StoreRect(frame.Settings(), opened, 1);
     int result = -1;
@@ -125,13 +137,13 @@ TEST(DetailsWindow, EnterClosesWithoutStoringThePlacementAndEscapeStoresIt) {
       dlg.show();
       dlg.setGeometry(moved);
       dlg.MonitorList().setFocus();
-      QTest::keyClick(&dlg.MonitorList(), key);
+      QTest::keyClick(&dlg.MonitorList(), c.key, c.modifiers);
       result = dlg.result();
       EXPECT_FALSE(dlg.isVisible());
     }
-    EXPECT_EQ(result, key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(result, c.result);
     QtProfile stored = frame.Reopened();
-    EXPECT_EQ(StoredRect(stored), expected) << "key " << key;
+    EXPECT_EQ(StoredRect(stored), c.stored);
   }
 }
 
