@@ -1,5 +1,6 @@
 #include "ui/dialogs/AlertSettingsDialogs.h"
 
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -184,10 +184,18 @@ void FocusAndSelect(QLineEdit* field) {
   field->selectAll();
 }
 
-QWidget* OkCancelButtons(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  Named(buttons->button(QDialogButtonBox::Ok), 1);
-  Named(buttons->button(QDialogButtonBox::Cancel), 2);
+QDialogButtonBox* OkCancelButtons(QDialog* dialog, bool withApply) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  // Texts of our own: desktop themes give these buttons mnemonics ("&OK",
+  // "&Cancel") that clash with the dialogs' own.
+  auto* ok = Named(new QPushButton(QStringLiteral("OK")), 1);
+  ok->setDefault(true);
+  buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+  buttons->addButton(Named(new QPushButton(QStringLiteral("Cancel")), 2),
+                     QDialogButtonBox::RejectRole);
+  if (withApply)
+    buttons->addButton(Named(new QPushButton(QStringLiteral("&Apply")), kApplyId),
+                       QDialogButtonBox::ApplyRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return buttons;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QDialog;
+class QDialogButtonBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -83,8 +84,11 @@ bool RequireText(QLineEdit* field, const QString& message);
 // Focus with the whole text selected, as after a failed test.
 void FocusAndSelect(QLineEdit* field);
 
-// OK (1) and Cancel (2) at the foot of a dialog, wired to accept and reject.
-QWidget* OkCancelButtons(QDialog* dialog);
+inline constexpr int kApplyId = 12321;
+
+// OK (1) and Cancel (2), and Apply when asked, at the foot of a dialog; OK and
+// Cancel wired to accept and reject.
+QDialogButtonBox* OkCancelButtons(QDialog* dialog, bool withApply = false);
 
 // An alert's settings, its schedule group under them and its Test button at
 // the bottom right: the layout every alert dialog and option page shares.

@@ -7,20 +7,16 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/DialogControls.h"
+
 namespace kestrelon {
 
 PropertySheet::PropertySheet(QWidget* parent)
     : QDialog(parent), tabs_(new QTabBar(this)), stack_(new QStackedWidget(this)) {
   setWindowTitle(QStringLiteral("Options"));
-  auto* buttons = new QDialogButtonBox(
-      QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-  apply_ = buttons->button(QDialogButtonBox::Apply);
-  apply_->setObjectName(QStringLiteral("12321"));
+  QDialogButtonBox* buttons = OkCancelButtons(this, true);
+  apply_ = buttons->findChild<QPushButton*>(QString::number(kApplyId));
   apply_->setEnabled(false);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(apply_, &QPushButton::clicked, this, [this] {
     if (ApplyShownPages()) apply_->setEnabled(false);
   });
