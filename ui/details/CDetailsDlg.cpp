@@ -27,6 +27,7 @@
 #include "shell/Help.h"
 #include "ui/details/StatusImages.h"
 #include "ui/options/OptionsSheets.h"
+#include "ui/options/PropertySheet.h"
 
 namespace kestrelon {
 namespace {
@@ -150,13 +151,7 @@ void CDetailsDlg::BuildControls() {
 
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, [this] { ShowHelp(this, QStringLiteral("Kestrelon.htm")); });
-  // Ctrl+Tab and Ctrl+Shift+Tab switch tabs, as in any tabbed dialog.
-  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab),
-                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}) {
-    auto* next = new QShortcut(keys, this);
-    connect(next, &QShortcut::activated, this,
-            [this] { tabs_->setCurrentIndex(1 - tabs_->currentIndex()); });
-  }
+  AddTabSwitchKeys(*tabs_, *this);
 }
 
 QPushButton* CDetailsDlg::AddButton(int id, const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -11,23 +12,38 @@
 
 namespace kestrelon {
 
+void AddTabSwitchKeys(QTabBar& tabs, QWidget& window) {
+  const auto step = [&tabs](int by) {
+    const int count = tabs.count();
+    if (count > 0) tabs.setCurrentIndex((tabs.currentIndex() + by + count) % count);
+  };
+  for (auto [keys, by] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                          {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                          {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+    auto* shortcut = new QShortcut(keys, &window);
+    QObject::connect(shortcut, &QShortcut::activated, &tabs, [step, by = by] { step(by); });
+  }
+}
+
 PropertySheet::PropertySheet(QWidget* parent)
     : QDialog(parent), tabs_(new QTabBar(this)), stack_(new QStackedWidget(this)) {
   setWindowTitle(QStringLiteral("Options"));
-  QDialogButtonBox* buttons = OkCancelButtons(this, true);
-  apply_ = buttons->findChild<QPushButton*>(QString::number(kApplyId));
+  buttons_ = OkCancelButtons(this, true);
+  apply_ = buttons_->findChild<QPushButton*>(QString::number(kApplyId));
   apply_->setEnabled(false);
   connect(apply_, &QPushButton::clicked, this, [this] {
     if (ApplyShownPages()) apply_->setEnabled(false);
   });
   connect(tabs_, &QTabBar::currentChanged, this, &PropertySheet::TabRequested);
+  AddTabSwitchKeys(*tabs_, *this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->addWidget(tabs_);
   layout->addWidget(stack_);
   layout->addSpacing(8);
-  layout->addWidget(buttons);
+  layout->addWidget(buttons_);
 }
 
 void PropertySheet::AddPage(PropertyPage* page, const QString& caption) {
@@ -40,8 +56,37 @@ void PropertySheet::AddPage(PropertyPage* page, const QString& caption) {
 }
 
 void PropertySheet::showEvent(QShowEvent* event) {
-  if (current_ < 0 && !pages_.empty()) ShowPage(0);
+  if (current_ < 0 && !pages_.empty()) {
+    PutButtonsLastInTabOrder();
+    ShowPage(0);
+  }
   QDialog::showEvent(event);
+}
+
+// Pages join the sheet after its buttons; Tab is to go from the tab bar
+// through the page shown, then to OK, Cancel and Apply.
+void PropertySheet::PutButtonsLastInTabOrder() {
+  QWidget* last = tabs_;
+  for (QWidget* w = tabs_->nextInFocusChain(); w != tabs_; w = w->nextInFocusChain())
+    if (isAncestorOf(w) && !buttons_->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
+      last = w;
+  for (QAbstractButton* button : buttons_->buttons()) {
+    QWidget::setTabOrder(last, button);
+    last = button;
+  }
+}
+
+// Tab from the tab bar enters the page shown.
+bool PropertySheet::focusNextPrevChild(bool next) {
+  if (next && focusWidget() == tabs_ && current_ >= 0) {
+    QWidget* page = pages_[current_];
+    for (QWidget* w = page->nextInFocusChain(); page->isAncestorOf(w); w = w->nextInFocusChain())
+      if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+  }
+  return QDialog::focusNextPrevChild(next);
 }
 
 void PropertySheet::accept() {

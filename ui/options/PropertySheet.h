@@ -4,11 +4,16 @@
 #include <QWidget>
 #include <vector>
 
+class QDialogButtonBox;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 
 namespace kestrelon {
+
+// Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp step through the tabs
+// of a window, round the ends, as in any tabbed dialog.
+void AddTabSwitchKeys(QTabBar& tabs, QWidget& window);
 
 // One page of a property sheet. Set up when first shown, checked when left
 // (its controls read into its values), applied on OK or Apply.
@@ -40,14 +45,17 @@ class PropertySheet : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void ShowPage(int index);
   void TabRequested(int index);
   bool ApplyShownPages();
+  void PutButtonsLastInTabOrder();
 
   QTabBar* tabs_;
   QStackedWidget* stack_;
+  QDialogButtonBox* buttons_;
   QPushButton* apply_;
   std::vector<PropertyPage*> pages_;
   std::vector<bool> initialized_;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <memory>
 
 #include "desktop/Sound.h"
@@ -289,6 +290,46 @@ TEST_F(OptionsSheetTest, UseDefaultOnFactoryColumnsChangesNoTick) {
   Control<QPushButton>(sheet.get(), 1168)->click();
   Control<QPushButton>(sheet.get(), 1169)->click();
   EXPECT_EQ(Ticks(sheet.get(), 1166), before);
+}
+
+TEST_F(OptionsSheetTest, KeysSwitchPagesAndTabGoesFromTheTabsIntoThePageThenToTheButtons) {
+  auto sheet = OpenMonitorSheet();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+  QTabBar* tabs = sheet->findChild<QTabBar*>();
+  const int last = tabs->count() - 1;
+  struct Step {
+    QKeyCombination keys;
+    int page;
+  };
+  const Step steps[] = {
+      {Qt::CTRL | Qt::Key_Tab, 1},
+      {Qt::CTRL | Qt::Key_PageDown, 2},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 1},
+      {Qt::CTRL | Qt::Key_PageUp, 0},
+      {Qt::CTRL | Qt::Key_PageUp, last},
+      {Qt::CTRL | Qt::Key_Tab, 0},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(sheet.get(), step.keys.key(), step.keys.keyboardModifiers());
+    EXPECT_EQ(CurrentPage(*sheet), step.page) << "after key " << step.keys.key();
+  }
+
+  SelectPage(*sheet, 1);  // TCP/IP: its first field follows the tabs
+  auto* timeout = Control<QLineEdit>(sheet.get(), 1170);
+  tabs->setFocus();
+  QTest::keyClick(tabs, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), timeout);
+  QTest::keyClick(timeout, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), tabs);
+  QWidget* page = timeout;
+  while (page && !qobject_cast<PropertyPage*>(page)) page = page->parentWidget();
+  ASSERT_NE(page, nullptr);
+  timeout->setFocus();
+  for (int i = 0; i < 20 && page->isAncestorOf(QApplication::focusWidget()); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Control<QPushButton>(sheet.get(), 1))
+      << "after the page comes OK";
 }
 
 }  // namespace
