@@ -32,10 +32,10 @@ bool IsCancellation(const std::system_error& error) {
 // One failure's alerts, all from the snapshot taken when the check started.
 class AlertRun {
  public:
-  AlertRun(EngineContext& context, int position, const HostRecord& snapshot, int result,
-           const std::string& endTime, const SmtpOptions& smtp)
-      : context_(context), position_(position), host_(snapshot), result_(result),
-        endTime_(endTime), smtp_(smtp) {}
+  AlertRun(EngineContext& context, Resolver& resolver, int position, const HostRecord& snapshot,
+           int result, const std::string& endTime, const SmtpOptions& smtp)
+      : context_(context), resolver_(resolver), position_(position), host_(snapshot),
+        result_(result), endTime_(endTime), smtp_(smtp) {}
 
   asio::awaitable<void> Run() {
     executor_ = co_await asio::this_coro::executor;
@@ -102,7 +102,7 @@ class AlertRun {
 
   asio::awaitable<void> SendMail() {
     const EmailSettings& email = host_.email;
-    SmtpClient client(executor_, smtp_);
+    SmtpClient client(executor_, resolver_, smtp_);
     const int connected = co_await client.Connect(email.server);
     if (connected != ConnectOk) {
       co_await ShowError(kSmtpConnectError);
@@ -163,6 +163,7 @@ class AlertRun {
   }
 
   EngineContext& context_;
+  Resolver& resolver_;
   const int position_;
   const HostRecord& host_;
   const int result_;
@@ -181,16 +182,10 @@ bool AlertFires(int on, std::uint32_t given, const AlertSchedule& schedule,
   return schedule.every != 0 && (failures - schedule.firstAfter) % schedule.every == 0;
 }
 
-asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
-                                  const HostRecord& snapshot, int result,
-                                  const std::string& endTime) {
-  co_await RaiseAlerts(context, position, snapshot, result, endTime, SmtpOptions{});
-}
-
-asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
+asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
                                   const std::string& endTime, const SmtpOptions& smtp) {
-  AlertRun run(context, position, snapshot, result, endTime, smtp);
+  AlertRun run(context, resolver, position, snapshot, result, endTime, smtp);
   co_await run.Run();
 }
 

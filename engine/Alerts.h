@@ -6,20 +6,18 @@
 
 #include "model/HostRecord.h"
 #include "engine/Engine.h"
+#include "engine/Resolver.h"
 #include "engine/SmtpClient.h"
 
 namespace kestrelon {
 
 // A failure while monitoring: counts it for the host at position and raises,
 // in the order audible, e-mail, file, message, each alert whose schedule
-// matches, from the snapshot the check took at its start.
-asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
+// matches, from the snapshot the check took at its start. The mail server's
+// name is looked up through resolver; smtp gives its port and waits.
+asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
-                                  const std::string& endTime);
-// The same with the mail server reached as smtp says (its port, its waits).
-asio::awaitable<void> RaiseAlerts(EngineContext& context, int position,
-                                  const HostRecord& snapshot, int result,
-                                  const std::string& endTime, const SmtpOptions& smtp);
+                                  const std::string& endTime, const SmtpOptions& smtp = {});
 
 // Does the failure numbered failures raise an alert of a kind that is on,
 // has raised given alerts so far and follows schedule?

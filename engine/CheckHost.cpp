@@ -30,7 +30,7 @@ void AfterUnknownHost(EngineContext& context) {
   context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
 }
 
-asio::awaitable<void> AfterResult(EngineContext& context, int position,
+asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int position,
                                   const CheckStart& start, int result,
                                   const std::string& endTime) {
   if (context.monitoring.load() != 1) co_return;
@@ -42,7 +42,7 @@ asio::awaitable<void> AfterResult(EngineContext& context, int position,
   } else if (IsFailureStatus(result)) {
     context.frame.SetTrayIcon(IDI_HOST_FAILED);
     context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
-    co_await RaiseAlerts(context, position, start.snapshot, result, endTime);
+    co_await RaiseAlerts(context, tools.resolver, position, start.snapshot, result, endTime);
   }
 }
 
@@ -105,7 +105,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
 
   if (!RecordResult(context.hosts, context.log, position, *start, *result, endTime)) co_return;
   context.frame.PostToDetails(WM_HOST_STATUS, position, *result);
-  co_await AfterResult(context, position, *start, *result, endTime);
+  co_await AfterResult(context, tools, position, *start, *result, endTime);
 }
 
 }  // namespace kestrelon

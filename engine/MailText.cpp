@@ -8,10 +8,35 @@ namespace {
 
 // An encoded word is at most 75 bytes: "=?UTF-8?B?" + 60 base64 + "?=" = 72.
 constexpr std::size_t kEncodedWordBytes = 45;
+// RFC 5322 2.1.1: a line should hold at most 78 characters and must hold at
+// most 998, both without its CR LF.
+constexpr std::size_t kFoldAt = 78;
+constexpr std::size_t kMaxLine = 998;
 
 bool IsPlainAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](unsigned char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); });
+}
+
+// A header can only be folded before a blank, so a longer run of other
+// characters would leave a line over the limit.
+bool HasUnfoldableRun(std::string_view text) {
+  std::size_t run = 0;
+  for (char c : text) {
+    run = c == ' ' || c == '\t' ? 0 : run + 1;
+    if (run > kMaxLine - kFoldAt) return true;
+  }
+  return false;
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a piece of at most limit bytes from begin ends, never inside a UTF-8
+// sequence.
+std::size_t PieceEnd(std::string_view text, std::size_t begin, std::size_t limit) {
+  std::size_t end = std::min(text.size(), begin + limit);
+  while (end < text.size() && end > begin + 1 && IsUtf8Continuation(text[end])) --end;
+  return end;
 }
 
 std::string Base64(std::string_view bytes) {
@@ -29,14 +54,6 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-// Never splits a UTF-8 sequence between two encoded words.
-std::size_t ChunkEnd(std::string_view text, std::size_t begin) {
-  std::size_t end = std::min(text.size(), begin + kEncodedWordBytes);
-  while (end < text.size() && end > begin + 1 &&
-         (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  return end;
-}
 
 std::string JoinRecipients(const std::vector<std::string>& recipients) {
   std::string joined;
@@ -47,25 +64,32 @@ std::string JoinRecipients(const std::vector<std::string>& recipients) {
   return joined;
 }
 
-// CR LF, bare LF and bare CR all end a line; a line that starts with "."
-// gets one more so the server does not take it for the end of the mail.
+// One line of the message as lines of at most kMaxLine bytes, a leading "."
+// doubled so the server does not take it for the end of the mail.
+void AppendBodyLine(std::string& out, std::string_view line) {
+  std::size_t begin = 0;
+  do {
+    const bool dot = begin < line.size() && line[begin] == '.';
+    const std::size_t end = PieceEnd(line, begin, kMaxLine - (dot ? 1 : 0));
+    if (begin > 0) out += "\r\n";
+    if (dot) out += '.';
+    out.append(line.substr(begin, end - begin));
+    begin = end;
+  } while (begin < line.size());
+}
+
+// CR LF, bare LF and bare CR all end a line.
 std::string BodyLines(std::string_view message) {
   std::string out;
   out.reserve(message.size() + message.size() / 16 + 8);
-  bool lineStart = true;
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    const char c = message[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') ++i;
-      out += "\r\n";
-      lineStart = true;
-      continue;
-    }
-    if (lineStart && c == '.') out += '.';
-    out += c;
-    lineStart = false;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = std::min(message.find_first_of("\r\n", begin), message.size());
+    AppendBodyLine(out, message.substr(begin, end - begin));
+    if (end == message.size()) return out;
+    out += "\r\n";
+    begin = end + (message.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  return out;
 }
 
 }  // namespace
@@ -78,15 +102,40 @@ std::string WithoutLineBreaks(std::string_view text) {
 
 std::string EncodeHeaderText(std::string_view text) {
   const std::string line = WithoutLineBreaks(text);
-  if (IsPlainAscii(line)) return line;
+  if (IsPlainAscii(line) && !HasUnfoldableRun(line)) return line;
   std::string out;
   for (std::size_t begin = 0; begin < line.size();) {
-    const std::size_t end = ChunkEnd(line, begin);
+    const std::size_t end = PieceEnd(line, begin, kEncodedWordBytes);
     if (!out.empty()) out += "\r\n ";
     out += "=?UTF-8?B?" + Base64(std::string_view(line).substr(begin, end - begin)) + "?=";
     begin = end;
   }
   return out;
+}
+
+std::string FoldHeader(std::string_view header) {
+  // Lines folded already (encoded words) are folded no further.
+  const std::size_t fold = header.find("\r\n");
+  if (fold != std::string_view::npos)
+    return FoldHeader(header.substr(0, fold)) + "\r\n" + FoldHeader(header.substr(fold + 2));
+  std::string out;
+  std::string_view line = header;
+  while (line.size() > kFoldAt) {
+    // Before the last blank that keeps this line short, else the first
+    // blank at all; a continuation line's own leading blank does not count.
+    std::size_t at = line.find_last_of(" \t", kFoldAt);
+    if (at == std::string_view::npos || at == 0) at = line.find_first_of(" \t", 1);
+    if (at == std::string_view::npos || at > kMaxLine) {
+      if (line.size() <= kMaxLine) break;
+      // No blank in reach: cut, and the continuation starts with one.
+      at = PieceEnd(line, 0, kMaxLine - 1);
+      out.append(line.substr(0, at)).append("\r\n ");
+    } else {
+      out.append(line.substr(0, at)).append("\r\n");
+    }
+    line.remove_prefix(at);
+  }
+  return out.append(line);
 }
 
 std::string MailDate(std::time_t when) {
@@ -108,9 +157,9 @@ std::string MailDate(std::time_t when) {
 std::string BuildMailText(std::string_view sender, const std::vector<std::string>& recipients,
                           std::string_view subject, std::string_view message) {
   std::string text;
-  text += "To:" + JoinRecipients(recipients) + "\r\n";
-  text += "Subject:" + EncodeHeaderText(subject) + "\r\n";
-  text += "From: " + WithoutLineBreaks(sender) + "\r\n";
+  text += FoldHeader("To:" + JoinRecipients(recipients)) + "\r\n";
+  text += FoldHeader("Subject:" + EncodeHeaderText(subject)) + "\r\n";
+  text += FoldHeader("From: " + WithoutLineBreaks(sender)) + "\r\n";
   text += "Date: " + MailDate(std::time(nullptr)) + "\r\n";
   text += "MIME-Version: 1.0\r\n";
   text += "Content-Type: text/plain; charset=UTF-8\r\n";

@@ -11,15 +11,21 @@ namespace kestrelon {
 // early and start another one.
 std::string WithoutLineBreaks(std::string_view text);
 
-// Header text as it may travel: unchanged when plain printable ASCII, else
-// RFC 2047 encoded words (UTF-8, base64), folded so no word exceeds 75 bytes.
+// Header text as it may travel: unchanged when plain printable ASCII that
+// can be folded, else RFC 2047 encoded words (UTF-8, base64) of at most 75
+// bytes each, one a line.
 std::string EncodeHeaderText(std::string_view text);
+
+// A header ("Name:value") folded before blanks so its lines keep to 78
+// characters where they can and never exceed 998; lines it already has stay.
+std::string FoldHeader(std::string_view line);
 
 // An RFC 5322 date of the local time, in English whatever the locale.
 std::string MailDate(std::time_t when);
 
 // The text sent after DATA up to the terminating "." line: the headers, then
-// the message with CR LF line ends and a leading "." doubled.
+// the message with CR LF line ends, lines over 998 bytes broken and a
+// leading "." doubled.
 std::string BuildMailText(std::string_view sender, const std::vector<std::string>& recipients,
                           std::string_view subject, std::string_view message);
 

@@ -19,8 +19,10 @@ constexpr const char* kTestMessage =
 // view's thread only waits, and takes the result after the step is over.
 class StepRunner {
  public:
-  explicit StepRunner(TestEmailView& view) : view_(view) {}
+  StepRunner(TestEmailView& view, Resolver::Lookup lookup)
+      : view_(view), resolver_(io_, std::move(lookup)) {}
   asio::any_io_executor Executor() { return io_.get_executor(); }
+  Resolver& NameResolver() { return resolver_; }
 
   int Run(asio::awaitable<int> step) {
     int result = 0;
@@ -38,6 +40,8 @@ class StepRunner {
  private:
   TestEmailView& view_;
   asio::io_context io_;
+  // A look-up past the deadline is left behind when the test ends.
+  Resolver resolver_;
 };
 
 void ShowError(TestEmailView& view, const char* text) { view.ShowMessage(text, MB_ICONERROR); }
@@ -73,12 +77,13 @@ void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
 
 }  // namespace
 
-void SendTestEmail(TestEmailView& view, const TestEmail& mail, const SmtpOptions& options) {
+void SendTestEmail(TestEmailView& view, const TestEmail& mail, const SmtpOptions& options,
+                   Resolver::Lookup lookup) {
   enum class Failure { None, Socket, Other } failure = Failure::None;
   {
-    StepRunner runner(view);
+    StepRunner runner(view, std::move(lookup));
     try {
-      SmtpClient client(runner.Executor(), options);
+      SmtpClient client(runner.Executor(), runner.NameResolver(), options);
       RunSequence(view, runner, client, mail);
     } catch (const SmtpSocketError&) {
       failure = Failure::Socket;

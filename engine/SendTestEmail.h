@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Resolver.h"
 #include "engine/SmtpClient.h"
 
 namespace kestrelon {
@@ -33,8 +34,9 @@ struct TestEmail {
 };
 
 // The Test button of the e-mail settings: one mail with its messages and
-// the focus on the field at fault.
+// the focus on the field at fault. The server's name goes to lookup.
 void SendTestEmail(TestEmailView& view, const TestEmail& mail,
-                   const SmtpOptions& options = {SmtpOptions{0, SmtpTimeouts::Interactive()}});
+                   const SmtpOptions& options = {SmtpOptions{0, SmtpTimeouts::Interactive()}},
+                   Resolver::Lookup lookup = Resolver::SystemLookup);
 
 }  // namespace kestrelon

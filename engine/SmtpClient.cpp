@@ -3,25 +3,22 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <array>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
-#include <asio/read_until.hpp>
-#include <asio/this_coro.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <optional>
 
 #include "engine/MailText.h"
+#include "engine/Resolver.h"
 
 namespace kestrelon {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
 constexpr auto kTuple = asio::experimental::as_tuple(asio::use_awaitable);
-
-// A reply line longer than this is no SMTP server talking.
-constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 
 std::uint16_t SmtpServicePort() {
   servent entry{};
@@ -32,24 +29,11 @@ std::uint16_t SmtpServicePort() {
   return 25;
 }
 
-// A numeric address is used as it is (inet_addr's forms, "127.1" too);
-// anything else is looked up as a name.
-asio::awaitable<std::optional<asio::ip::address_v4>> LookUp(const std::string& server,
-                                                            SmtpTimeouts::Duration timeout) {
+// A numeric address is used as it is (inet_addr's forms, "127.1" too).
+std::optional<asio::ip::address_v4> NumericAddress(const std::string& server) {
   in_addr numeric{};
-  if (inet_aton(server.c_str(), &numeric) != 0)
-    co_return asio::ip::address_v4(ntohl(numeric.s_addr));
-  if (server.empty()) co_return std::nullopt;
-
-  auto executor = co_await asio::this_coro::executor;
-  asio::ip::tcp::resolver resolver(executor);
-  asio::steady_timer deadline(executor, timeout);
-  auto outcome = co_await (resolver.async_resolve(asio::ip::tcp::v4(), server, "", kTuple) ||
-                           deadline.async_wait(kTuple));
-  if (outcome.index() != 0) co_return std::nullopt;
-  auto [error, results] = std::get<0>(std::move(outcome));
-  if (error || results.empty()) co_return std::nullopt;
-  co_return results.begin()->endpoint().address().to_v4();
+  if (inet_aton(server.c_str(), &numeric) == 0) return std::nullopt;
+  return asio::ip::address_v4(ntohl(numeric.s_addr));
 }
 
 }  // namespace
@@ -65,8 +49,8 @@ SmtpTimeouts SmtpTimeouts::Interactive() {
 
 // The executor's first socket also sets up its event demultiplexer, which
 // fails for the same reasons a socket does (no descriptors left).
-SmtpClient::SmtpClient(asio::any_io_executor executor, SmtpOptions options) try
-    : socket_(std::move(executor)), options_(options), input_(kMaxReplyBytes) {
+SmtpClient::SmtpClient(asio::any_io_executor executor, Resolver& resolver, SmtpOptions options) try
+    : socket_(std::move(executor)), resolver_(resolver), options_(options) {
   asio::error_code error;
   socket_.open(asio::ip::tcp::v4(), error);
   if (error) throw SmtpSocketError();
@@ -90,8 +74,18 @@ std::vector<std::string> SmtpClient::SplitRecipients(std::string_view text) {
   return pieces;
 }
 
+asio::awaitable<std::optional<asio::ip::address_v4>> SmtpClient::LookUp(
+    const std::string& server) {
+  if (auto numeric = NumericAddress(server)) co_return numeric;
+  if (server.empty()) co_return std::nullopt;
+  asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);
+  auto outcome = co_await (resolver_.Resolve(server) || deadline.async_wait(kTuple));
+  if (outcome.index() != 0 || !std::get<0>(outcome)) co_return std::nullopt;
+  co_return asio::ip::address_v4(ntohl(std::get<0>(outcome)->s_addr));
+}
+
 asio::awaitable<int> SmtpClient::Connect(std::string server) {
-  const auto address = co_await LookUp(server, options_.timeouts.connect);
+  const auto address = co_await LookUp(server);
   if (!address) co_return ConnectNoHostEntry;
 
   const std::uint16_t port = options_.port != 0 ? options_.port : SmtpServicePort();
@@ -135,10 +129,9 @@ asio::awaitable<int> SmtpClient::Exchange(const std::vector<Step>& steps, int se
       const bool sent = co_await SendAll(step.command, options_.timeouts.dataSend);
       if (!sent) co_return sendFailed;
     }
-    std::string reply;
-    const bool received = co_await ReadReply(reply, step.replyTimeout);
-    if (!received) co_return receiveFailed;
-    if (std::string_view(reply).substr(0, 3) != step.expectedCode) co_return step.refusedCode;
+    const std::optional<SmtpReply> reply = co_await ReadReply(step.replyTimeout);
+    if (!reply) co_return receiveFailed;
+    if (reply->Code() != step.expectedCode) co_return step.refusedCode;
   }
   co_return 0;
 }
@@ -151,26 +144,28 @@ asio::awaitable<bool> SmtpClient::SendAll(std::string_view bytes,
   co_return outcome.index() == 0 && !std::get<0>(std::get<0>(outcome));
 }
 
-// Lines until the one whose code is not followed by "-"; that line's code
-// is the reply's. Bytes after it stay for the next reply. A connection
-// closed mid-reply leaves what came as the reply, so it fails the code test.
-asio::awaitable<bool> SmtpClient::ReadReply(std::string& reply, SmtpTimeouts::Duration timeout) {
-  asio::steady_timer deadline(socket_.get_executor(), timeout);
+// The deadline is looked at before every read: a server that never stops
+// talking would otherwise keep each read completing before the timer does.
+asio::awaitable<std::optional<SmtpReply>> SmtpClient::ReadReply(SmtpTimeouts::Duration timeout) {
+  const auto expiry = std::chrono::steady_clock::now() + timeout;
+  asio::steady_timer deadline(socket_.get_executor(), expiry);
+  std::array<char, 4096> buffer;
   for (;;) {
-    auto outcome = co_await (asio::async_read_until(socket_, input_, '\n', kTuple) ||
+    if (auto reply = reader_.Next()) co_return reply;
+    if (reader_.Failed() || ended_ || std::chrono::steady_clock::now() >= expiry)
+      co_return std::nullopt;
+    auto outcome = co_await (socket_.async_read_some(asio::buffer(buffer), kTuple) ||
                              deadline.async_wait(kTuple));
-    if (outcome.index() != 0) co_return false;
+    if (outcome.index() != 0) co_return std::nullopt;
     const auto [error, length] = std::get<0>(outcome);
-    if (error && error != asio::error::eof) co_return false;
-    const std::size_t take = error ? input_.size() : length;
-    std::string line(asio::buffers_begin(input_.data()),
-                     asio::buffers_begin(input_.data()) + static_cast<std::ptrdiff_t>(take));
-    input_.consume(take);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (error || line.size() < 4 || line[3] != '-') {
-      reply = std::move(line);
-      co_return true;
+    reader_.Feed(std::string_view(buffer.data(), length));
+    if (error == asio::error::eof) {
+      ended_ = true;
+      if (auto reply = reader_.Next()) co_return reply;
+      if (!reader_.HasPartialReply() && !reader_.Failed()) co_return SmtpReply{};
+      co_return std::nullopt;
     }
+    if (error) co_return std::nullopt;
   }
 }
 

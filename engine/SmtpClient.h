@@ -3,15 +3,19 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/streambuf.hpp>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/SmtpReply.h"
+
 namespace kestrelon {
+
+class Resolver;
 
 // Results of the three steps of one mail; 0 is success throughout.
 enum ConnectResult : int {
@@ -49,7 +53,8 @@ inline constexpr const char* kSmtpUnknownError = "Unknown error occurred while s
 
 // How long each wait of the dialogue may take. The defaults are the
 // server-side limits of RFC 5321 4.5.3.2, so a slow but working server is
-// never cut off; a wait that runs out fails like a broken receive.
+// never cut off; a wait that runs out fails like a broken receive, however
+// busily the server talks meanwhile. connect also bounds the name look-up.
 struct SmtpTimeouts {
   using Duration = std::chrono::steady_clock::duration;
   Duration connect = std::chrono::minutes(2);
@@ -77,10 +82,11 @@ class SmtpSocketError : public std::runtime_error {
 
 // One mail over plain SMTP: Connect, SendMail (only after Connect gave 0),
 // Quit (unless Connect gave 1 or 2). Each object serves one mail and lives
-// on one executor; its operations must not overlap.
+// on one executor; its operations must not overlap. A server name is looked
+// up through resolver, whose look-ups shutdown can leave behind.
 class SmtpClient {
  public:
-  explicit SmtpClient(asio::any_io_executor executor, SmtpOptions options = {});
+  SmtpClient(asio::any_io_executor executor, Resolver& resolver, SmtpOptions options = {});
   virtual ~SmtpClient();
   SmtpClient(const SmtpClient&) = delete;
   SmtpClient& operator=(const SmtpClient&) = delete;
@@ -103,12 +109,18 @@ class SmtpClient {
   // Runs steps in order; the first failure ends them with its code.
   asio::awaitable<int> Exchange(const std::vector<Step>& steps, int sendFailed, int receiveFailed);
   asio::awaitable<bool> SendAll(std::string_view bytes, SmtpTimeouts::Duration timeout);
-  // A complete reply, multi-line replies joined; false on error or time-out.
-  asio::awaitable<bool> ReadReply(std::string& reply, SmtpTimeouts::Duration timeout);
+  // The next complete reply. A connection closed before any byte of it gives
+  // an empty reply, which matches no code; a broken connection, a reply cut
+  // short or too long, a wait past its deadline and any read after the end
+  // of the stream give nothing.
+  asio::awaitable<std::optional<SmtpReply>> ReadReply(SmtpTimeouts::Duration timeout);
+  asio::awaitable<std::optional<asio::ip::address_v4>> LookUp(const std::string& server);
 
   asio::ip::tcp::socket socket_;
+  Resolver& resolver_;
   SmtpOptions options_;
-  asio::streambuf input_;
+  SmtpReplyReader reader_;
+  bool ended_ = false;  // the server closed its side
 };
 
 }  // namespace kestrelon

@@ -13,6 +13,7 @@
 #include <asio/steady_timer.hpp>
 #include <optional>
 #include <cstddef>
+#include <future>
 #include <mutex>
 
 #include "tests/engine/SmtpTestServers.h"
@@ -89,7 +90,8 @@ class AlertsTest : public ::testing::Test {
   void Fail(int result = NoAnswer) {
     const HostRecord snapshot = hosts_.Get(0);
     asio::io_context io;
-    asio::co_spawn(io, RaiseAlerts(context_, 0, snapshot, result, kEndTime, smtp_),
+    Resolver resolver(io);
+    asio::co_spawn(io, RaiseAlerts(context_, resolver, 0, snapshot, result, kEndTime, smtp_),
                    [](std::exception_ptr e) {
                      if (e) std::rethrow_exception(e);
                    });
@@ -374,7 +376,8 @@ TEST_F(AlertsTest, CountersStayWithTheirHost) {
   const HostRecord snapshot = hosts_.Get(0);
   Configure([](HostRecord& h) { h = Host("another"); });  // removed, the gap closed
   asio::io_context io;
-  asio::co_spawn(io, RaiseAlerts(context_, 0, snapshot, NoAnswer, kEndTime, smtp_),
+  Resolver resolver(io);
+  asio::co_spawn(io, RaiseAlerts(context_, resolver, 0, snapshot, NoAnswer, kEndTime, smtp_),
                  asio::detached);
   io.run();
   EXPECT_EQ(Counters(), AlertCounters{});
@@ -390,9 +393,10 @@ TEST_F(AlertsTest, CancelledCheckAsksNothingMoreOfTheUserInterface) {
   });
   const HostRecord snapshot = hosts_.Get(0);
   asio::io_context io;
+  Resolver resolver(io);
   asio::cancellation_signal cancel;
   std::exception_ptr ended;
-  asio::co_spawn(io, RaiseAlerts(context_, 0, snapshot, NoAnswer, kEndTime, smtp_),
+  asio::co_spawn(io, RaiseAlerts(context_, resolver, 0, snapshot, NoAnswer, kEndTime, smtp_),
                  asio::bind_cancellation_slot(cancel.slot(),
                                               [&](std::exception_ptr e) { ended = e; }));
   asio::steady_timer shutdown(io, 100ms);
@@ -400,6 +404,36 @@ TEST_F(AlertsTest, CancelledCheckAsksNothingMoreOfTheUserInterface) {
   io.run();
   EXPECT_TRUE(frame_.Take().empty());
   EXPECT_TRUE(ended);
+  EXPECT_EQ(Counters().emailAlertsGiven, 0u);
+}
+
+// Shutdown while the mail server's name is being looked up: the alert ends
+// at once, shows nothing, and the look-up is left behind to finish alone.
+TEST_F(AlertsTest, ShutdownLeavesAStuckMailServerLookupBehind) {
+  Configure([](HostRecord& h) {
+    h.emailAlert = 1;
+    h.email = {"mail.unanswered.test", "a@x.test", "b@y.test", "", "", {1, 1, 1}};
+  });
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  const HostRecord snapshot = hosts_.Get(0);
+  asio::io_context io;
+  Resolver resolver(io, [released](const std::string&) -> std::optional<in_addr> {
+    released.wait();
+    return std::nullopt;
+  });
+  asio::cancellation_signal cancel;
+  std::exception_ptr ended;
+  asio::co_spawn(io, RaiseAlerts(context_, resolver, 0, snapshot, NoAnswer, kEndTime, smtp_),
+                 asio::bind_cancellation_slot(cancel.slot(),
+                                              [&](std::exception_ptr e) { ended = e; }));
+  asio::steady_timer shutdown(io, 100ms);
+  shutdown.async_wait([&](std::error_code) { cancel.emit(asio::cancellation_type::terminal); });
+  io.run();
+  resolver.Stop();
+  release->set_value();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(frame_.Take().empty()) << "no connect error after the deadline";
   EXPECT_EQ(Counters().emailAlertsGiven, 0u);
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <fstream>
 #include <thread>
 
 #include "engine/FrameServices.h"
@@ -88,6 +94,49 @@ TEST(SendTestEmailRefusedTest, NoListenerNoQuit) {
   RecordingView view;
   SendTestEmail(view, Mail(), Options(test::ClosedPort()));
   EXPECT_EQ(view.events, (std::vector<std::string>{kConnectError, "focus: server"}));
+}
+
+// In a child with a network and file system view of its own: a name server
+// on 127.0.0.1 that takes every query and never answers, named by a
+// resolv.conf that lets each query wait 30 s. The Test's server name goes
+// there; the Test must end at its own 2-s deadline. 0: it did; 77: no such
+// child could be made (not root).
+int TestWithUnansweredNameServer(const std::filesystem::path& folder) {
+  if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 77;
+  const auto resolvConf = folder / "resolv.conf";
+  std::ofstream(resolvConf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
+      std::system("ip link set lo up") != 0)
+    return 77;
+  const int silent = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 77;
+
+  RecordingView view;
+  TestEmail mail = Mail();
+  mail.server = "mail.unanswered.test";
+  SmtpOptions options = Options(25);
+  options.timeouts.connect = 2s;
+  const auto begin = std::chrono::steady_clock::now();
+  SendTestEmail(view, mail, options);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  const bool reported = view.events == std::vector<std::string>{kConnectError, "focus: server"};
+  return reported && took < 10s ? 0 : 1;
+}
+
+TEST(SendTestEmailLookupTest, UnansweredNameServerHoldsTheTestNoLongerThanItsDeadline) {
+  test::TempDir dir;
+  const pid_t child = fork();
+  if (child == 0) _exit(TestWithUnansweredNameServer(dir.Path()));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "needs root for its own namespaces";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SendTestEmailRealServerTest, EmptySubjectAndTextGetTheTestTexts) {

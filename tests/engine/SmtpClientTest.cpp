@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "engine/MailText.h"
+#include "engine/Resolver.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/support/TempDir.h"
 
@@ -42,13 +43,15 @@ struct Codes {
 };
 
 // One mail in the order every caller uses.
-Codes SendOne(const SmtpOptions& options, const Mail& mail = {}) {
+Codes SendOne(const SmtpOptions& options, const Mail& mail = {},
+              Resolver::Lookup lookup = Resolver::SystemLookup) {
   asio::io_context io;
+  Resolver resolver(io, std::move(lookup));
   Codes codes;
   asio::co_spawn(
       io,
       [&]() -> asio::awaitable<void> {
-        SmtpClient client(co_await asio::this_coro::executor, options);
+        SmtpClient client(co_await asio::this_coro::executor, resolver, options);
         codes.connect = co_await client.Connect(mail.server);
         if (codes.connect == ConnectOk)
           codes.send = co_await client.SendMail(mail.sender, mail.recipients, mail.subject,
@@ -127,6 +130,97 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SilentGreeting", {"<silent>"}, {4, kNotCalled, 2}, true},
         ScriptCase{"SilentAfterMessage", With(Accepting(), 5, "<silent>"), {0, 2, 2}, true},
         ScriptCase{"SilentQuit", With(Accepting(), 6, "<silent>"), {0, 0, 2}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Servers no client should wait on forever. Every wait ends at its
+// deadline whatever the server sends; a reply cut short fails its step; and
+// once the server has closed its side, later reads fail at once.
+struct MisbehaviourCase {
+  const char* name;
+  test::MisbehavingServer::Behaviour behave;
+  Codes expected;
+  SmtpTimeouts::Duration wait;   // each wait of the client
+  SmtpTimeouts::Duration limit;  // the whole mail ends before this
+};
+
+class SmtpMisbehaviourTest : public ::testing::TestWithParam<MisbehaviourCase> {};
+
+TEST_P(SmtpMisbehaviourTest, EndsWithItsCodeWithinItsDeadline) {
+  const MisbehaviourCase& c = GetParam();
+  test::MisbehavingServer server(c.behave);
+  const auto begin = std::chrono::steady_clock::now();
+  const Codes codes = SendOne(Options(server.Port(), c.wait));
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_EQ(codes.connect, c.expected.connect);
+  EXPECT_EQ(codes.send, c.expected.send);
+  if (c.expected.quit != kAnyCode) {
+    EXPECT_EQ(codes.quit, c.expected.quit);
+  }
+  EXPECT_LT(took, c.limit) << std::chrono::duration<double>(took).count() << " s";
+}
+
+using test::MisbehavingServer;
+using Stop = const std::atomic<bool>&;
+
+void Sleep(std::chrono::milliseconds time, Stop stop) {
+  for (auto end = std::chrono::steady_clock::now() + time;
+       !stop && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(10ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SmtpMisbehaviourTest,
+    ::testing::Values(
+        MisbehaviourCase{"EndlessContinuation",
+                         [](int fd, Stop stop) {
+                           while (!stop && MisbehavingServer::Send(fd, "220-more\r\n")) {
+                           }
+                         },
+                         {4, kNotCalled, 2}, 1s, 6s},
+        MisbehaviourCase{"MegabyteLine",
+                         [](int fd, Stop) {
+                           MisbehavingServer::Send(fd, "220 " + std::string(1 << 20, 'x') + "\r\n");
+                         },
+                         {4, kNotCalled, 2}, 1s, 6s},
+        MisbehaviourCase{"OneByteASecond",
+                         [](int fd, Stop stop) {
+                           for (char c : std::string("220 ready\r\n")) {
+                             if (!MisbehavingServer::Send(fd, std::string(1, c))) return;
+                             Sleep(1s, stop);
+                           }
+                         },
+                         {4, kNotCalled, 2}, 1500ms, 8s},
+        MisbehaviourCase{"ReplyWithoutLineEnd",
+                         [](int fd, Stop) { MisbehavingServer::Send(fd, "220 ready"); },
+                         {4, kNotCalled, 2}, 1s, 6s},
+        MisbehaviourCase{"ClosedInMidReply",
+                         [](int fd, Stop) {
+                           MisbehavingServer::Send(fd, "220-first\r\n220 sec");
+                           shutdown(fd, SHUT_RDWR);
+                         },
+                         {4, kNotCalled, kAnyCode}, 20s, 5s},
+        MisbehaviourCase{"ShuttingDownThenClosed",
+                         [](int fd, Stop) {
+                           MisbehavingServer::Send(fd, "421 shutting down\r\n");
+                           shutdown(fd, SHUT_RDWR);
+                         },
+                         {5, kNotCalled, kAnyCode}, 20s, 5s},
+        MisbehaviourCase{"HalfClosedAfterGreeting",
+                         [](int fd, Stop) {
+                           MisbehavingServer::Send(fd, "220 hi\r\n");
+                           shutdown(fd, SHUT_WR);
+                         },
+                         {6, kNotCalled, 2}, 20s, 5s},
+        MisbehaviourCase{"FinalReplyCutBeforeItsLineEnd",
+                         [](int fd, Stop stop) {
+                           MisbehavingServer::Send(fd, "220 hi\r\n");
+                           MisbehavingServer::ReadLine(fd, stop);
+                           MisbehavingServer::Send(fd, "250 ok\r\n");
+                           MisbehavingServer::ReadLine(fd, stop);
+                           MisbehavingServer::Send(fd, "250 o");
+                           shutdown(fd, SHUT_WR);
+                         },
+                         {0, 2, 2}, 20s, 5s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmtpClientTest, ConnectWithoutServerOrListener) {
@@ -259,6 +353,78 @@ TEST(SmtpRealServerTest, StoredMailHasHeadersBodyAndDots) {
             std::string::npos)
       << stored.data;
   EXPECT_EQ(std::regex_search(stored.data, std::regex("[^\r]\n")), false) << "bare LF";
+}
+
+}  // namespace
+}  // namespace kestrelon
+
+namespace kestrelon {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", begin), text.size());
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 2;
+  }
+  return lines;
+}
+
+std::string Words(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? " word" : "word") + std::to_string(i);
+  return text;
+}
+
+TEST(MailTextTest, NoLineExceeds998Characters) {
+  const std::string longRun(1200, 'x');
+  const std::string bodyLine = "." + std::string(1199, 'b');
+  const std::string text = BuildMailText(longRun + "@example.com", {Words(150), longRun},
+                                         Words(200), "short\n" + bodyLine + "\nend");
+  for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), 998u) << line.substr(0, 40);
+  // The body line is broken, not cut, its leading dot doubled.
+  EXPECT_NE(text.find("\r\n\r\nshort\r\n.." + std::string(996, 'b') + "\r\n" +
+                      std::string(203, 'b') + "\r\nend\r\n"),
+            std::string::npos);
+}
+
+TEST(MailTextTest, FoldedHeadersUnfoldToTheirText) {
+  for (const std::string& subject : {Words(200), std::string("short one")}) {
+    const std::string folded = FoldHeader("Subject:" + subject);
+    for (const std::string& line : Lines(folded)) EXPECT_LE(line.size(), 78u) << line;
+    std::string unfolded = folded;
+    for (std::size_t at; (at = unfolded.find("\r\n")) != std::string::npos;) unfolded.erase(at, 2);
+    EXPECT_EQ(unfolded, "Subject:" + subject);
+  }
+}
+
+// What a mail reader shows is what the user wrote, whatever its letters and
+// length, and the server takes every line of it.
+TEST(SmtpRealServerTest, SubjectsArriveAsWrittenAndLongLinesAreTaken) {
+  test::TempDir dir;
+  test::RealSmtpServer server(dir.Path());
+  ASSERT_NE(server.Port(), 0) << server.Problem();
+  const std::string subjects[] = {
+      "St\xC3\xB6rung: caf\xC3\xA9 \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC down",
+      Words(150),
+      std::string(1200, 'x'),
+  };
+  int n = 0;
+  for (const std::string& subject : subjects) {
+    Mail mail;
+    mail.subject = subject;
+    mail.message = "before\n" + std::string(1200, 'm') + "\nafter";
+    const Codes codes = SendOne(Options(server.Port()), mail);
+    ASSERT_EQ(codes.send, SendMailOk) << subject.substr(0, 20);
+    const auto stored = server.WaitForMail(++n);
+    EXPECT_EQ(stored.subject, subject);
+    EXPECT_FALSE(std::any_of(stored.data.begin(), stored.data.begin() + stored.data.find("\r\n\r\n"),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << "headers are 7-bit";
+    EXPECT_NE(stored.data.find(std::string(998, 'm') + "\r\n" + std::string(202, 'm')),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,67 @@ class ScriptedSmtpServer {
   std::thread thread_;
 };
 
+// Accepts one connection and hands it to behave, which may talk as no
+// mail server should; the connection stays open until behave closes it or
+// the test ends. stop tells behave that the test is over.
+class MisbehavingServer {
+ public:
+  using Behaviour = std::function<void(int client, const std::atomic<bool>& stop)>;
+
+  explicit MisbehavingServer(Behaviour behave) : behave_(std::move(behave)) {
+    listener_ = ListenOnLoopback(&port_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~MisbehavingServer() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::uint16_t Port() const { return port_; }
+
+  // Sends all of text; false once the client is gone.
+  static bool Send(int client, std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t n = send(client, text.data(), text.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // One command line from the client; empty when it is gone or the test ends.
+  static std::string ReadLine(int client, const std::atomic<bool>& stop) {
+    std::string line;
+    char c = 0;
+    while (!stop && line.find('\n') == std::string::npos) {
+      pollfd p{client, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      if (recv(client, &c, 1, 0) <= 0) return {};
+      line += c;
+    }
+    return line;
+  }
+
+ private:
+  void Serve() {
+    pollfd p{listener_, POLLIN, 0};
+    while (!stop_ && poll(&p, 1, 20) <= 0) {
+    }
+    if (stop_) return;
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    behave_(client, stop_);
+    while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    close(client);
+  }
+
+  Behaviour behave_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // A real mail server process (Debian's aiosmtpd) on 127.0.0.1 that stores
 // every mail it accepts, started and ended by the test.
 class RealSmtpServer {
@@ -162,6 +225,7 @@ class RealSmtpServer {
     std::string from;
     std::vector<std::string> to;
     std::string data;
+    std::string subject;  // decoded as a mail reader shows it
   };
 
   explicit RealSmtpServer(const std::filesystem::path& folder, int port = 0) : folder_(folder) {
@@ -203,7 +267,8 @@ class RealSmtpServer {
     const auto base = folder_ / std::to_string(n);
     for (int i = 0; i < 500 && !std::filesystem::exists(base.string() + ".data"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Mail mail{Read(base.string() + ".from"), {}, Read(base.string() + ".data")};
+    Mail mail{Read(base.string() + ".from"), {}, Read(base.string() + ".data"),
+              Read(base.string() + ".subject")};
     std::stringstream to(Read(base.string() + ".to"));
     for (std::string line; std::getline(to, line);) mail.to.push_back(line);
     return mail;

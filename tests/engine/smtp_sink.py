@@ -3,10 +3,13 @@
 Listens on the port given as its second argument (default: any free one),
 prints the port it listens on, then for mail number N writes N.from (the
 envelope sender), N.to (the envelope recipients, one a line) and N.data
-(the content as received, after the server's own dot handling) into the
-folder given as its argument.
+(the content as received, after the server's own dot handling) and
+N.subject (the Subject header as a mail reader decodes it) into the folder
+given as its argument.
 """
 import asyncio
+import email
+import email.policy
 import os
 import sys
 
@@ -29,6 +32,9 @@ class Sink:
         n = self.count
         self._write(f"{n}.from", envelope.mail_from.encode())
         self._write(f"{n}.to", "\n".join(envelope.rcpt_tos).encode())
+        parsed = email.message_from_bytes(envelope.original_content,
+                                          policy=email.policy.default)
+        self._write(f"{n}.subject", str(parsed["subject"] or "").encode())
         # .data last: the test waits for it
         self._write(f"{n}.data", envelope.original_content)
         return "250 OK"
