@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QValidator>
 #include <QPushButton>
@@ -177,6 +178,22 @@ bool RequireText(QLineEdit* field, const QString& message) {
   field->setFocus(Qt::OtherFocusReason);
   field->deselect();
   return false;
+}
+
+void LimitLength(QPlainTextEdit* edit, int maxLength) {
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, maxLength] {
+    const int excess = edit->document()->characterCount() - 1 - maxLength;
+    if (excess <= 0) return;
+    // What was just typed or pasted ends at the cursor; that is what goes.
+    QTextCursor cursor = edit->textCursor();
+    if (cursor.position() >= excess) {
+      cursor.setPosition(cursor.position() - excess, QTextCursor::KeepAnchor);
+    } else {
+      cursor.movePosition(QTextCursor::End);
+      cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, excess);
+    }
+    cursor.removeSelectedText();
+  });
 }
 
 void FocusAndSelect(QLineEdit* field) {

@@ -7,6 +7,7 @@ class QDialog;
 class QDialogButtonBox;
 class QGridLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -81,6 +82,9 @@ enum class Cleanup { RemoveSpaces, TrimSpaces };
 QString CleanField(QLineEdit* field, Cleanup cleanup);
 // false (message shown, field focused, nothing selected) when empty.
 bool RequireText(QLineEdit* field, const QString& message);
+// The multi-line field takes at most maxLength characters, as a line edit's
+// maximum length does.
+void LimitLength(QPlainTextEdit* edit, int maxLength);
 // Focus with the whole text selected, as after a failed test.
 void FocusAndSelect(QLineEdit* field);
 

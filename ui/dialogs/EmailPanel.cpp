@@ -13,6 +13,15 @@
 namespace kestrelon {
 namespace {
 
+// Longest texts taken: a server's name (RFC 1035), an address (RFC 5321's
+// path without its brackets), several addresses, and a subject and message
+// far beyond what an alert needs, so no mail line or command grows unbounded.
+constexpr int kMaxServer = 255;
+constexpr int kMaxSender = 254;
+constexpr int kMaxRecipients = 1000;
+constexpr int kMaxSubject = 500;
+constexpr int kMaxMessage = 65536;
+
 template <class W>
 W* AddRow(QGridLayout* grid, int row, const QString& label, W* widget) {
   auto* caption = new QLabel(label);
@@ -34,6 +43,11 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
   subject_ = AddRow(grid, 3, QStringLiteral("S&ubject:"), Named(new QLineEdit, ids.subject));
   message_ = AddRow(grid, 4, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
   message_->setTabChangesFocus(true);
+  server_->setMaxLength(kMaxServer);
+  sender_->setMaxLength(kMaxSender);
+  recipient_->setMaxLength(kMaxRecipients);
+  subject_->setMaxLength(kMaxSubject);
+  LimitLength(message_, kMaxMessage);
 
   schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
   test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);

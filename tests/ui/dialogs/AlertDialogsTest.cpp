@@ -253,6 +253,27 @@ TEST_F(AlertDialogsTest, EmailRemovesSpacesAndNamesTheFirstEmptyField) {
   }
 }
 
+TEST_F(AlertDialogsTest, EmailFieldsTakeNoMoreThanTheirLimit) {
+  struct Case {
+    int field;
+    int limit;
+  };
+  const Case cases[] = {{1066, 255}, {1067, 254}, {1068, 1000}, {1069, 500}};
+  CMonitorAddEmailSettingsDlg dialog;
+  for (const Case& c : cases) {
+    auto* field = Control<QLineEdit>(&dialog, c.field);
+    field->setText(QString(5000, 'a'));
+    EXPECT_EQ(field->text().size(), c.limit) << c.field;
+  }
+  auto* message = Control<QPlainTextEdit>(&dialog, 1070);
+  message->setPlainText(QString(65536, 'm'));
+  message->moveCursor(QTextCursor::Start);
+  message->insertPlainText("typed at the start");
+  EXPECT_EQ(message->toPlainText(), QString(65536, 'm')) << "what was typed last goes";
+  message->setPlainText(QString(70000, 'n'));
+  EXPECT_EQ(message->toPlainText().size(), 65536);
+}
+
 TEST_F(AlertDialogsTest, EmailTestRefusedSenderFocusesTheSenderField) {
   test::ScriptedSmtpServer server({"220 ready", "250 hello", "550 no such sender", "221 bye"});
   const SmtpOptions saved = EmailTestOptions();

@@ -184,23 +184,37 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(dialog.Values(), SomeHost());
 }
 
-TEST_F(HostDialogTest, EmailOnWithoutServerOpensTheEmailSettingsAndStaysOpen) {
-  for (bool okInEmailDialog : {false, true}) {
-    CMonitorEditDlg dialog;
-    HostRecord host = SomeHost();
-    host.email.server.clear();
-    dialog.SetValues(host);
-    QString opened;
-    test::OnNextModal([&](QDialog* email) {
-      opened = email->objectName() + " " + email->windowTitle();
-      Control<QLineEdit>(email, 1140)->setText("smtp.example");
-      okInEmailDialog ? email->accept() : email->reject();
-    });
-    dialog.accept();
-    EXPECT_EQ(opened, "112 E-mail Settings");
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(ShownTexts(), Texts{"Unrecognized e-mail data."});
-    EXPECT_EQ(dialog.Values().email.server, okInEmailDialog ? "smtp.example" : "");
+TEST_F(HostDialogTest, EmailOnWithAnEmptyAddressFieldOpensTheEmailSettingsAndStaysOpen) {
+  struct Case {
+    std::string EmailSettings::*field;
+    int control;  // the field in the Edit form of the E-mail Settings
+    QString typed;
+  };
+  const Case cases[] = {
+      {&EmailSettings::server, 1140, "smtp.example"},
+      {&EmailSettings::sender, 1141, "monitor@example.com"},
+      {&EmailSettings::recipient, 1142, "ops@example.com"},
+  };
+  for (const Case& c : cases) {
+    for (bool okInEmailDialog : {false, true}) {
+      CMonitorEditDlg dialog;
+      HostRecord host = SomeHost();
+      (host.email.*c.field).clear();
+      dialog.SetValues(host);
+      QString opened;
+      test::OnNextModal([&](QDialog* email) {
+        opened = email->objectName() + " " + email->windowTitle();
+        Control<QLineEdit>(email, c.control)->setText(c.typed);
+        okInEmailDialog ? email->accept() : email->reject();
+      });
+      dialog.accept();
+      EXPECT_EQ(opened, "112 E-mail Settings") << c.control;
+      EXPECT_NE(dialog.result(), QDialog::Accepted) << c.control;
+      EXPECT_EQ(ShownTexts(), Texts{"Unrecognized e-mail data."}) << c.control;
+      EXPECT_EQ(dialog.Values().email.*c.field,
+                okInEmailDialog ? c.typed.toStdString() : std::string())
+          << c.control;
+    }
   }
 }
 
