@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/HistoryTypes.h"
+#include "history/Sqlite.h"
+
+namespace kestrelon {
+
+// How long single checks and hourly summaries are kept.
+inline constexpr std::int64_t kChecksKept = 14 * kDay;
+inline constexpr std::int64_t kSummariesKept = 400 * kDay;
+inline constexpr int kSchemaVersion = 2;
+
+// The history file: one connection that writes (the writer thread's) or
+// reads (any other thread's own). Every failure throws SqliteError.
+class HistoryStore {
+ public:
+  // Opens or creates the file, in WAL mode, and brings its schema up to
+  // date. readOnly never creates or changes anything.
+  HistoryStore(const std::string& path, bool readOnly);
+
+  // One transaction for the whole batch.
+  void Add(const std::vector<CheckSample>& samples);
+  // Single checks older than 14 days become hourly summaries; summaries
+  // older than 400 days and series left empty go.
+  void Prune(std::int64_t now);
+
+  std::optional<std::int64_t> SeriesId(const SeriesKey& key);
+  // The earliest time kept for the series.
+  std::optional<std::int64_t> FirstSeen(const SeriesKey& key);
+  // [from, to): summaries of the hours without single checks, then the checks.
+  SeriesHistory Range(const SeriesKey& key, std::int64_t from, std::int64_t to);
+  CheckCounts Counts(const SeriesKey& key, std::int64_t from, std::int64_t to);
+
+  int SchemaVersion();
+  SqliteDb& Db() { return db_; }
+
+ private:
+  std::int64_t SeriesIdForWrite(const SeriesKey& key, std::int64_t time);
+  void PruneSeries(std::int64_t series, std::int64_t checksBefore, std::int64_t hoursBefore);
+
+  SqliteDb db_;
+  std::map<std::string, std::int64_t> seriesIds_;  // by the key's three texts
+};
+
+// Brings a file of an older schema version up to date (exposed for tests).
+void MigrateHistory(SqliteDb& db);
+
+// ${XDG_DATA_HOME:-~/.local/share}/Kestrelon/history.sqlite
+std::string DefaultHistoryPath();
+
+}  // namespace kestrelon

@@ -1,0 +1,197 @@
+#include "history/HistoryWriter.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "history/HistoryStore.h"
+
+namespace kestrelon {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+std::string ReasonFor(int code, const std::string& path, const std::string& what) {
+  switch (code) {
+    case SQLITE_FULL: return "The disk is full.";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "The history file is locked by another program.";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+      if (::access(FolderOf(path).c_str(), W_OK) != 0) return "The history folder cannot be written.";
+      return code == SQLITE_CANTOPEN ? "The history file cannot be opened."
+                                     : "The history file cannot be written.";
+    case SQLITE_IOERR: return "The history file cannot be written.";
+    default: return "The history file cannot be used: " + what;
+  }
+}
+
+bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
+}  // namespace
+
+HistoryWriter::HistoryWriter(std::string path, Clock clock, Options options)
+    : path_(std::move(path)), clock_(std::move(clock)), options_(options) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+HistoryWriter::~HistoryWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void HistoryWriter::Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) {
+  Enqueue(CheckSample{clock_(), std::move(series), result, rttUs});
+}
+
+void HistoryWriter::Enqueue(CheckSample sample) {
+  std::lock_guard lock(mutex_);
+  if (queue_.size() >= options_.capacity) {
+    ++status_.dropped;
+    return;
+  }
+  queue_.push_back(std::move(sample));
+  // A full batch need not wait for the delay.
+  if (queue_.size() == options_.capacity / 4) wake_.notify_one();
+}
+
+void HistoryWriter::Flush() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t ticket = ++flushRequested_;
+  wake_.notify_one();
+  flushed_.wait(lock, [&] { return flushDone_ >= ticket; });
+}
+
+HistoryStatus HistoryWriter::Status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+void HistoryWriter::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto delay = status_.paused ? options_.retryDelay : options_.batchDelay;
+    wake_.wait_for(lock, delay, [&] {
+      return stopping_ || flushRequested_ > flushDone_ || queue_.size() >= options_.capacity / 4;
+    });
+    const bool stopping = stopping_;
+    const std::uint64_t ticket = flushRequested_;
+    const bool retryNow = stopping || ticket > flushDone_;
+    const bool paused = status_.paused;
+    std::vector<CheckSample> batch;
+    batch.swap(queue_);
+    lock.unlock();
+
+    if (!batch.empty() || !paused || retryNow) WriteBatch(batch, retryNow);
+    PruneIfDue();
+
+    lock.lock();
+    if (!batch.empty()) Requeue(batch);
+    flushDone_ = ticket;
+    flushed_.notify_all();
+    if (stopping) return;
+  }
+}
+
+// On success the batch is emptied; what could not be written stays in it.
+void HistoryWriter::WriteBatch(std::vector<CheckSample>& batch, bool retryNow) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!EnsureOpen(retryNow || attempt > 0)) return;
+    if (batch.empty()) return;
+    try {
+      store_->Add(batch);
+      batch.clear();
+      std::lock_guard lock(mutex_);
+      ++status_.batches;
+      return;
+    } catch (const SqliteError& e) {
+      store_.reset();
+      Pause(e.Code(), e.what());
+      if (!IsDamage(e.Code())) return;
+      MoveAside();
+    }
+  }
+}
+
+bool HistoryWriter::EnsureOpen(bool retryNow) {
+  if (store_) return true;
+  if (!retryNow && std::chrono::steady_clock::now() < retryAt_) return false;
+  try {
+    OpenStore();
+  } catch (const SqliteError& e) {
+    store_.reset();
+    Pause(e.Code(), e.what());
+    if (!IsDamage(e.Code())) return false;
+    MoveAside();
+    try {
+      OpenStore();
+    } catch (const SqliteError& again) {
+      store_.reset();
+      Pause(again.Code(), again.what());
+      return false;
+    }
+  }
+  std::lock_guard lock(mutex_);
+  status_.paused = false;
+  status_.reason.clear();
+  return true;
+}
+
+void HistoryWriter::OpenStore() {
+  std::error_code ignored;
+  std::filesystem::create_directories(FolderOf(path_), ignored);
+  store_ = std::make_unique<HistoryStore>(path_, false);
+  nextPrune_ = 0;  // pruned at every start
+}
+
+void HistoryWriter::PruneIfDue() {
+  if (!store_) return;
+  const std::int64_t now = clock_();
+  if (now < nextPrune_) return;
+  try {
+    store_->Prune(now);
+    nextPrune_ = now + kDay;
+  } catch (const SqliteError& e) {
+    store_.reset();
+    Pause(e.Code(), e.what());
+    if (IsDamage(e.Code())) MoveAside();
+  }
+}
+
+void HistoryWriter::Pause(int code, const std::string& what) {
+  retryAt_ = std::chrono::steady_clock::now() + options_.retryDelay;
+  std::lock_guard lock(mutex_);
+  status_.paused = true;
+  status_.reason = ReasonFor(code, path_, what);
+}
+
+void HistoryWriter::MoveAside() {
+  const std::string aside = path_ + ".damaged-" + std::to_string(clock_());
+  std::error_code error;
+  std::filesystem::rename(path_, aside, error);
+  if (error) return;
+  for (const char* suffix : {"-wal", "-shm"})
+    std::filesystem::rename(path_ + suffix, aside + suffix, error);
+  std::lock_guard lock(mutex_);
+  status_.movedAside = aside;
+}
+
+void HistoryWriter::Requeue(std::vector<CheckSample>& batch) {
+  // Older checks first; what does not fit counts as dropped.
+  const std::size_t room = options_.capacity > queue_.size() ? options_.capacity - queue_.size() : 0;
+  const std::size_t kept = std::min(room, batch.size());
+  status_.dropped += batch.size() - kept;
+  queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()),
+                std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(kept)));
+}
+
+}  // namespace kestrelon
