@@ -80,6 +80,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const std::optional<in_addr> destination = co_await tools.resolver.Resolve(host.name);
   if (!destination) {
     if (!RecordUnknownHost(context.hosts, position, *start, FormatNow())) co_return;
+    RecordInHistory(context.history, host, HostUnknown, std::nullopt);
     context.frame.PostToDetails(WM_HOST_STATUS, position, HostUnknown);
     AfterUnknownHost(context);
     co_return;
@@ -104,6 +105,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const std::string endTime = FormatNow();
 
   if (!RecordResult(context.hosts, context.log, position, *start, *result, endTime)) co_return;
+  RecordInHistory(context.history, host, *result, std::nullopt);
   context.frame.PostToDetails(WM_HOST_STATUS, position, *result);
   co_await AfterResult(context, tools, position, *start, *result, endTime);
 }

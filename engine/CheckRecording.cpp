@@ -50,6 +50,13 @@ bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
   });
 }
 
+void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
+                     std::optional<std::int64_t> rttUs) {
+  if (!history) return;
+  history->Record(IdentityOf(snapshot.name, snapshot.verify, snapshot.port, snapshot.protocol),
+                  result, rttUs);
+}
+
 bool AllHostsGood(const HostTable& hosts) {
   return hosts.Read([](const HostTable::Records& records, int count) {
     for (int i = 0; i < count; ++i)

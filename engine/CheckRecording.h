@@ -6,6 +6,7 @@
 #include "model/HostRecord.h"
 #include "model/HostTable.h"
 #include "eventlog/EventLog.h"
+#include "history/CheckSink.h"
 
 namespace kestrelon {
 
@@ -32,6 +33,11 @@ bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStar
 // was not unknown already. False when dropped.
 bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
+
+// Hands a recorded result to history, under the identity the check started
+// with; nothing without a history.
+void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
+                     std::optional<std::int64_t> rttUs);
 
 // Every host in use is Alive or ServiceOk.
 bool AllHostsGood(const HostTable& hosts);

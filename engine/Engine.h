@@ -7,6 +7,7 @@
 #include "model/HostTable.h"
 #include "engine/FrameServices.h"
 #include "eventlog/EventLog.h"
+#include "history/CheckSink.h"
 
 namespace kestrelon {
 
@@ -17,6 +18,7 @@ struct EngineContext {
   FrameServices& frame;
   std::atomic<int>& monitoring;      // 1 started, 0 stopped
   std::atomic<bool>& soundPlaying;   // a looping WAV alert may be playing
+  CheckSink* history = nullptr;      // every recorded result, when history is kept
 };
 
 // Runs the checks: any number at once, none waiting for another or for the

@@ -1,0 +1,128 @@
+// Every recorded result of a real check reaches history; a history that
+// cannot be written changes nothing else.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Engine.h"
+#include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
+#include "tests/engine/EngineTestFrame.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+constexpr std::int64_t kNow = 1'780'000'000;
+
+// A TCP port on loopback that accepts, and one that refuses.
+struct LoopbackPorts {
+  LoopbackPorts() {
+    listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listening, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    ::listen(listening, 8);
+    socklen_t size = sizeof at;
+    ::getsockname(listening, reinterpret_cast<sockaddr*>(&at), &size);
+    open = ntohs(at.sin_port);
+  }
+  ~LoopbackPorts() { ::close(listening); }
+  int listening = -1;
+  int open = 0;
+};
+
+class HistoryRecordingTest : public ::testing::Test {
+ protected:
+  void StartEngine(const std::string& historyPath) {
+    writer_ = std::make_unique<HistoryWriter>(historyPath, [] { return kNow; },
+                                              HistoryWriter::Options{1000, std::chrono::hours(1),
+                                                                     std::chrono::hours(1)});
+    engine_ = std::make_unique<Engine>(
+        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_, writer_.get()});
+  }
+  int AddHost(const char* name, int verify, int port) {
+    return hosts_.Edit([&](HostTable::Records& records, int& count) {
+      HostRecord& host = records[static_cast<std::size_t>(count)];
+      host = HostRecord{};
+      host.name = name;
+      host.verify = verify;
+      host.port = port;
+      host.timeout = 1;
+      host.packetSize = 32;
+      host.interval = 1;
+      return count++;
+    });
+  }
+  void CheckAll() {
+    for (int i = 0; i < hosts_.Count(); ++i) engine_->StartCheck(i);
+    ASSERT_TRUE(test::WaitIdle(*engine_));
+    writer_->Flush();
+  }
+  std::vector<Check> Stored(const std::string& path, int position) {
+    const HostRecord h = hosts_.Get(position);
+    return HistoryStore(path, true)
+        .Range(IdentityOf(h.name, h.verify, h.port, h.protocol), kNow, kNow + 1)
+        .checks;
+  }
+  std::string LogText() const {
+    std::ifstream in(log_.Path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  test::TempDir dir_;
+  HostTable hosts_;
+  EventLog log_{dir_.File("Kestrelon.dat")};
+  test::EngineTestFrame frame_;
+  std::atomic<int> monitoring_{1};
+  std::atomic<bool> soundPlaying_{false};
+  std::unique_ptr<HistoryWriter> writer_;
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(HistoryRecordingTest, EveryRecordedResultOfALoopbackCheckIsKept) {
+  LoopbackPorts ports;
+  const std::string path = dir_.File("history.sqlite");
+  StartEngine(path);
+  const int alive = AddHost("127.0.0.1", 0, 0);
+  const int service = AddHost("127.0.0.1", 1, ports.open);
+  const int unknown = AddHost("kestrelon-test.invalid", 0, 0);
+  CheckAll();
+  CheckAll();  // the same result again: no log line, but a row
+  for (auto [position, result] : {std::pair{alive, Alive}, {service, ServiceOk}, {unknown, HostUnknown}}) {
+    SCOPED_TRACE(position);
+    const std::vector<Check> rows = Stored(path, position);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].result, result);
+    EXPECT_EQ(rows[1].result, result);
+  }
+}
+
+TEST_F(HistoryRecordingTest, AHistoryThatCannotBeWrittenLeavesMonitoringAndTheLogAlone) {
+  std::ofstream(dir_.File("blocked")) << "a file where the history folder should be";
+  const std::string path = dir_.File("blocked/history.sqlite");
+  StartEngine(path);
+  const int host = AddHost("127.0.0.1", 0, 0);
+  CheckAll();
+  EXPECT_TRUE(writer_->Status().paused);
+  EXPECT_EQ(hosts_.Get(host).status, Alive);
+  EXPECT_EQ(frame_.HostStatuses(host), (std::vector<int>{Verifying, Alive}));
+  EXPECT_NE(LogText().find("Host: 127.0.0.1 Port: N/A"), std::string::npos);
+
+  std::filesystem::remove(dir_.File("blocked"));
+  CheckAll();
+  EXPECT_FALSE(writer_->Status().paused) << writer_->Status().reason;
+  EXPECT_EQ(Stored(path, host).size(), 2u) << "the check from the pause is kept too";
+}
+
+}  // namespace
+}  // namespace kestrelon
