@@ -1,0 +1,48 @@
+#include "history/HistoryCsv.h"
+
+#include <ctime>
+#include <iomanip>
+
+#include "history/PackedChecks.h"
+#include "model/HostRecord.h"
+
+namespace kestrelon {
+namespace {
+
+std::string LocalTime(std::int64_t time) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+struct Ms {
+  std::int64_t us;
+};
+std::ostream& operator<<(std::ostream& out, Ms ms) {
+  return out << ms.us / 1000 << '.' << std::setw(3) << std::setfill('0') << ms.us % 1000;
+}
+
+}  // namespace
+
+void WriteHistoryCsv(std::ostream& out, const SeriesHistory& history) {
+  out << kHistoryCsvHeader << '\n';
+  for (const HourSummary& h : history.hours) {
+    out << LocalTime(h.hour) << ',' << h.checks << ',' << h.Good() << ',' << h.failures << ','
+        << h.unknown << ",,";
+    if (h.rttCount) out << Ms{h.rttAvg} << ',' << Ms{h.rttMin} << ',' << Ms{h.rttMax};
+    else out << ",,";
+    out << '\n';
+  }
+  for (const Check& c : history.checks) {
+    const HourSummary counted = Summarise(0, {c});
+    out << LocalTime(c.time) << ",1," << counted.Good() << ',' << counted.failures << ','
+        << counted.unknown << ',' << StatusText(c.result) << ',';
+    if (c.rttUs) out << Ms{*c.rttUs};
+    out << ",,\n";
+  }
+}
+
+}  // namespace kestrelon
