@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <QMetaObject>
+#include <ctime>
 
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
@@ -19,10 +20,22 @@ namespace kestrelon {
 static const char* const kStartedTip = "Kestrelon is started";
 static const char* const kStoppedTip = "Kestrelon is stoped";
 
-CMainFrame::CMainFrame(Profile& profile, std::string logPath)
+namespace {
+
+std::unique_ptr<HistoryWriter> MakeHistory(std::string path) {
+  if (path.empty()) return nullptr;
+  return std::make_unique<HistoryWriter>(std::move(path), [] {
+    return static_cast<std::int64_t>(std::time(nullptr));
+  });
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string historyPath)
     : profile_(profile),
       log_(std::move(logPath)),
-      engine_(EngineContext{hosts_, log_, *this, monitoring_, soundPlaying_}),
+      history_(MakeHistory(std::move(historyPath))),
+      engine_(EngineContext{hosts_, log_, *this, monitoring_, soundPlaying_, history_.get()}),
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
@@ -169,6 +182,12 @@ void CMainFrame::CheckNow(int id) {
 
 void CMainFrame::SetDetailsSink(std::function<void(int, int, int)> sink) {
   detailsSink_ = std::move(sink);
+}
+
+std::string CMainFrame::HistoryPath() const { return history_ ? history_->Path() : std::string(); }
+
+HistoryStatus CMainFrame::HistoryState() const {
+  return history_ ? history_->Status() : HistoryStatus{};
 }
 
 bool CMainFrame::SetTimer(int id, long long periodMs) {

@@ -13,6 +13,7 @@
 #include "engine/FrameServices.h"
 #include "engine/Scheduler.h"
 #include "eventlog/EventLog.h"
+#include "history/HistoryWriter.h"
 #include "shell/CSystemTray.h"
 #include "ui/details/DetailsFrame.h"
 
@@ -32,7 +33,9 @@ class CMainFrame : public QObject,
 
  public:
   // Writes the start banner (the event log lives in the current directory).
-  explicit CMainFrame(Profile& profile, std::string logPath = kEventLogFile);
+  // Without a history path no history is kept.
+  explicit CMainFrame(Profile& profile, std::string logPath = kEventLogFile,
+                      std::string historyPath = {});
   // Stops every check, writes the terminate banner, archives the log, removes the icon.
   ~CMainFrame() override;
 
@@ -79,6 +82,8 @@ class CMainFrame : public QObject,
   void CheckNow(int id) override;
   QIcon TrayIcon() const override { return tray_.GetIcon(); }
   void SetDetailsSink(std::function<void(int, int, int)> sink) override;
+  std::string HistoryPath() const override;
+  HistoryStatus HistoryState() const override;
 
   // Test access to the timers: ids of the running ones and their periods.
   std::map<int, long long> RunningTimers() const;
@@ -97,6 +102,7 @@ class CMainFrame : public QObject,
   std::atomic<bool> soundPlaying_{false};
   HostTable hosts_;
   EventLog log_;
+  std::unique_ptr<HistoryWriter> history_;
   CSystemTray tray_;
   bool detailsEnabled_ = true;
   std::map<int, std::unique_ptr<QTimer>> timers_;

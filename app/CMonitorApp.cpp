@@ -11,6 +11,7 @@
 
 #include "app/CMainFrame.h"
 #include "platform/TimeText.h"
+#include "history/HistoryStore.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
 #include "desktop/QtProfile.h"
@@ -56,8 +57,9 @@ bool WaitForTray() {
 }  // namespace
 
 std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath,
+                                           std::string historyPath,
                                            const std::function<void(CMainFrame&)>& wire) {
-  auto frame = std::make_unique<CMainFrame>(profile, std::move(logPath));
+  auto frame = std::make_unique<CMainFrame>(profile, std::move(logPath), std::move(historyPath));
   wire(*frame);
   if (!WaitForTray()) {
     MessageBoxes::Error(QStringLiteral(
@@ -91,7 +93,7 @@ bool CMonitorApp::InitInstance() {
   setApplicationName(QStringLiteral("Kestrelon"));
   profile_ = std::make_unique<QtProfile>();
 
-  frame_ = StartMainFrame(*profile_, kEventLogFile, [this](CMainFrame& frame) {
+  frame_ = StartMainFrame(*profile_, kEventLogFile, DefaultHistoryPath(), [this](CMainFrame& frame) {
     frame.onExit = [] { QApplication::quit(); };
     frame.onAbout = [this] { OnAppAbout(); };
     frame.aboutEnabled = [this] { return aboutEnabled_; };

@@ -16,7 +16,9 @@ class QtProfile;
 // The main window's part of start-up: its start banner, a tray to live in,
 // then OnCreate. When any of it fails the window goes again, and with it
 // come the terminate banner and the archive, as after Exit; null then.
+// An empty history path keeps no history.
 std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath,
+                                           std::string historyPath,
                                            const std::function<void(CMainFrame&)>& wire);
 
 // The application object: one copy per user, the settings root, the main

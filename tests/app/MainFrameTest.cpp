@@ -170,7 +170,7 @@ TEST_F(MainFrameTest, StartUpWithoutATrayLeavesAnArchivedLogWithBothBanners) {
   CSystemTray::SetTrayAvailableForTest(false);
   qputenv("KESTRELON_TRAY_WAIT_MS", "0");
   bool wired = false;
-  EXPECT_EQ(StartMainFrame(profile, dir.File("Kestrelon.dat"), [&](CMainFrame&) { wired = true; }),
+  EXPECT_EQ(StartMainFrame(profile, dir.File("Kestrelon.dat"), "", [&](CMainFrame&) { wired = true; }),
             nullptr);
   qunsetenv("KESTRELON_TRAY_WAIT_MS");
   EXPECT_TRUE(wired);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QIcon>
+#include <ctime>
 #include <functional>
+#include <string>
 
 #include "model/HostTable.h"
 #include "model/Profile.h"
+#include "history/HistoryWriter.h"
 
 namespace kestrelon {
 
@@ -34,6 +37,12 @@ class DetailsFrame {
   // sink (message, wParam, lParam) on the user-interface thread; nullptr when
   // it closes.
   virtual void SetDetailsSink(std::function<void(int, int, int)> sink) = 0;
+
+  // The history file, empty when none is kept, and whether it is written.
+  virtual std::string HistoryPath() const { return {}; }
+  virtual HistoryStatus HistoryState() const { return {}; }
+  // Now, as the history windows see it: seconds since the epoch.
+  virtual std::int64_t HistoryNow() const { return static_cast<std::int64_t>(std::time(nullptr)); }
 };
 
 }  // namespace kestrelon
