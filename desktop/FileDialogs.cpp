@@ -20,19 +20,32 @@ TestHook& TheHook() {
   return hook;
 }
 
+QString HookAnswer(const QString& filter) {
+  TestHook& hook = TheHook();
+  hook.filters.push_back(filter);
+  if (hook.answers.empty()) return {};
+  QString answer = hook.answers.front();
+  hook.answers.pop_front();
+  return answer;
+}
+
 }  // namespace
 
 QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {
-  TestHook& hook = TheHook();
-  if (hook.active) {
-    hook.filters.push_back(filter);
-    if (hook.answers.empty()) return {};
-    QString answer = hook.answers.front();
-    hook.answers.pop_front();
-    return answer;
-  }
+  if (TheHook().active) return HookAnswer(filter);
   QFileDialog dialog(parent, {}, {}, filter);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  if (RunModal(dialog) != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
+QString FileDialogs::GetSaveFileName(QWidget* parent, const QString& filter,
+                                     const QString& suggested) {
+  if (TheHook().active) return HookAnswer(filter);
+  QFileDialog dialog(parent, {}, {}, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.selectFile(suggested);
   if (RunModal(dialog) != QDialog::Accepted) return {};
   return dialog.selectedFiles().value(0);
 }

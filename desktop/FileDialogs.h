@@ -15,9 +15,14 @@ class FileDialogs {
   // The full path of the chosen file, or an empty text when cancelled.
   // filter: Qt's form, e.g. "WAV Files (*.wav);;All Files (*)".
   static QString GetOpenFileName(QWidget* parent, const QString& filter);
+  // The path to write, or an empty text when cancelled; suggested: the
+  // file name offered first.
+  static QString GetSaveFileName(QWidget* parent, const QString& filter,
+                                 const QString& suggested);
 
   // --- test hook: while set, no dialog appears; each request's filter is
-  // recorded and answered by the queued answers (then "", a cancel).
+  // recorded and answered by the queued answers (then "", a cancel), open
+  // and save dialogs alike.
   struct Hook {
     Hook();
     ~Hook();

@@ -23,9 +23,11 @@
 #include "eventlog/EventLog.h"
 #include "desktop/FileDialogs.h"
 #include "desktop/MessageBoxes.h"
+#include "desktop/Modal.h"
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
 #include "ui/details/StatusImages.h"
+#include "ui/history/CHistoryDlg.h"
 #include "ui/options/OptionsSheets.h"
 #include "ui/options/PropertySheet.h"
 
@@ -36,6 +38,7 @@ enum Command {
   kClose = 2,
   kAdd = 1008, kEdit = 1009, kRemove = 1010, kStopSound = 1011, kRefreshMonitor = 1012,
   kMonitorOptions = 1013, kOpen = 1015, kRefreshEvents = 1016, kEventsOptions = 1017,
+  kHistory = 1310,
 };
 constexpr int kMonitorButtons[] = {kAdd, kEdit, kRemove, kStopSound, kRefreshMonitor,
                                    kMonitorOptions};
@@ -152,6 +155,10 @@ void CDetailsDlg::BuildControls() {
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, [this] { ShowHelp(this, QStringLiteral("Kestrelon.htm")); });
   AddTabSwitchKeys(*tabs_, *this);
+  auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+  connect(history, &QShortcut::activated, this, [this] {
+    if (monitorList_->isVisible()) OnCommand(kHistory);
+  });
 }
 
 QPushButton* CDetailsDlg::AddButton(int id, const QString& text) {
@@ -257,6 +264,7 @@ void CDetailsDlg::OnCommand(int id) {
     case kRefreshEvents: LoadEventFile(QString::fromLatin1(kEventLogFile)); break;
     case kEventsOptions: RunEventsOptions(this, *eventsColumns_); break;
     case kClose: reject(); break;
+    case kHistory: ShowHistory(); break;
     default: break;
   }
 }
@@ -273,6 +281,14 @@ void CDetailsDlg::UpdateEditRemove() {
   const std::size_t selected = SelectedHostRows().size();
   buttons_[kEdit]->setEnabled(selected == 1);
   buttons_[kRemove]->setEnabled(selected >= 1);
+}
+
+void CDetailsDlg::ShowHistory() {
+  const std::vector<int> rows = SelectedHostRows();
+  if (rows.size() != 1) return;
+  CHistoryDlg history(frame_.Hosts().Get(rows.front()), frame_.HistoryPath(),
+                      frame_.HistoryState(), [this] { return frame_.HistoryNow(); }, this);
+  RunModal(history);
 }
 
 void CDetailsDlg::StopSound() {
@@ -336,6 +352,8 @@ std::unique_ptr<QMenu> CDetailsDlg::MonitorContextMenu() {
   AddMenuItem(*menu, kMonitorOptions, QStringLiteral("&Options..."));
   menu->addSeparator();
   AddMenuItem(*menu, kClose, QStringLiteral("&Close"));
+  menu->addSeparator();
+  AddMenuItem(*menu, kHistory, QStringLiteral("&History..."), selected == 1);
   return menu;
 }
 

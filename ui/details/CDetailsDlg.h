@@ -76,6 +76,7 @@ class CDetailsDlg : public QDialog {
   void UpdateEditRemove();
   void UpdateWindowIcon();
   void StopSound();
+  void ShowHistory();  // of the one selected host, modal to this window
   void OpenEventFile();
   void ShowMenu(std::unique_ptr<QMenu> menu);
 

@@ -1,0 +1,165 @@
+// The History window offscreen: the graph's pixels at known times, the
+// figures, the cursor, CSV written and read back, and why history pauses.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "desktop/FileDialogs.h"
+#include "history/HistoryStore.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/dialogs/WidgetTestSupport.h"
+#include "ui/history/CHistoryDlg.h"
+
+namespace kestrelon::test {
+namespace {
+
+constexpr std::int64_t kT = 1'780'000'000 / kHour * kHour;
+constexpr std::int64_t kNow = kT + 10 * kHour;
+
+QColor PixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+TEST(HistoryGraph, DrawsBandsLinesAndGapsWhereTheirTimesAre) {
+  // Summary hours 0-2 (the second all failed), checks from hour 4:
+  // 10 good at 3 ms, 5 unknown, a gap of an hour, 10 good at 1 ms.
+  SeriesHistory h;
+  h.hours = {{kT, 60, 0, 0, 60, 2000, 4000, 8000}, {kT + kHour, 60, 60, 0, 0, 0, 0, 0}};
+  std::int64_t t = kT + 4 * kHour;
+  for (int i = 0; i < 10; ++i, t += 60) h.checks.push_back({t, Alive, 3000});
+  const std::int64_t unknownAt = t;
+  for (int i = 0; i < 5; ++i, t += 60) h.checks.push_back({t, HostUnknown, std::nullopt});
+  const std::int64_t gapAt = t + 10 * 60;
+  t += kHour;
+  const std::int64_t lastAt = t;
+  for (int i = 0; i < 10; ++i, t += 60) h.checks.push_back({t, Alive, 1000});
+
+  HistoryGraph graph;
+  graph.resize(900, 300);
+  graph.SetHistory(h, kT, kT + 6 * kHour);
+  const QImage image = graph.grab().toImage();
+  const int middle = graph.Plot().center().y();
+  const int high = graph.Plot().top() + 3;  // above every round trip drawn
+
+  EXPECT_EQ(PixelAt(image, graph.XOf(kT + kHour + kHour / 2), middle), graph_colors::kFailed);
+  EXPECT_EQ(PixelAt(image, graph.XOf(unknownAt + 120), middle), graph_colors::kUnknown);
+  EXPECT_EQ(PixelAt(image, graph.XOf(gapAt), middle), QColor(Qt::white)) << "no checks: blank";
+  EXPECT_EQ(PixelAt(image, graph.XOf(kT + 3 * kHour), middle), QColor(Qt::white));
+  EXPECT_EQ(PixelAt(image, graph.XOf(kT + 4 * kHour + 150), high), graph_colors::kGood);
+  // The summary hour: its min-max band, its average line.
+  const int hourX = graph.XOf(kT + kHour / 4);
+  EXPECT_EQ(PixelAt(image, hourX, graph.YOf(7000)), graph_colors::kBand);
+  EXPECT_EQ(PixelAt(image, hourX, graph.YOf(1000)), graph_colors::kGood) << "below the minimum";
+  EXPECT_EQ(PixelAt(image, graph.XOf(kT + kHour / 2), graph.YOf(4000)), graph_colors::kLine);
+  // The round trip of single checks.
+  EXPECT_EQ(PixelAt(image, graph.XOf(kT + 4 * kHour + 150), graph.YOf(3000)), graph_colors::kLine);
+  EXPECT_EQ(PixelAt(image, graph.XOf(lastAt + 150), graph.YOf(1000)), graph_colors::kLine);
+  EXPECT_NE(PixelAt(image, graph.XOf(lastAt + 150), graph.YOf(3000)), graph_colors::kLine);
+}
+
+class HistoryWindow : public ::testing::Test {
+ protected:
+  // The last hour before kNow: 30 good at 2 ms, 10 without answer, 20 good at 4 ms.
+  void SetUp() override {
+    HistoryStore store(path_, false);
+    std::vector<CheckSample> samples;
+    std::int64_t t = kNow - kHour;
+    for (int i = 0; i < 60; ++i, t += 60) {
+      const int result = i >= 30 && i < 40 ? NoAnswer : Alive;
+      const std::optional<std::int64_t> rtt =
+          result == NoAnswer ? std::nullopt : std::optional<std::int64_t>(i < 30 ? 2000 : 4000);
+      samples.push_back({t, IdentityOf("alpha", 0, 0, 0), result, rtt});
+    }
+    store.Add(samples);
+    host_.name = "Alpha";
+  }
+  QString Text(const QWidget& root, int id) { return Control<QLabel>(&root, id)->text(); }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("history.sqlite");
+  HostRecord host_;
+};
+
+TEST_F(HistoryWindow, ShowsTheFiguresOfTheChosenRange) {
+  CHistoryDlg window(host_, path_, {}, [] { return kNow; });
+  EXPECT_EQ(window.windowTitle(), "Kestrelon - History - Alpha");
+  QStringList ranges;
+  auto* range = Control<QComboBox>(&window, kHistoryRangeId);
+  for (int i = 0; i < range->count(); ++i) ranges << range->itemText(i);
+  EXPECT_EQ(ranges, QStringList({"1 hour", "24 hours", "7 days", "30 days", "1 year"}));
+  EXPECT_EQ(range->currentText(), "24 hours");
+
+  EXPECT_EQ(Text(window, kHistoryUptimeId), "83.33 %");
+  EXPECT_EQ(Text(window, kHistoryOutagesId), "1");
+  EXPECT_EQ(Text(window, kHistoryLongestId), "10 min");
+  EXPECT_EQ(Text(window, kHistoryAverageId), "2.80 ms");
+  EXPECT_EQ(Text(window, kHistoryP95Id), "4.00 ms");
+  EXPECT_FALSE(Control<QLabel>(&window, kHistoryStateId)->isVisibleTo(&window));
+
+  window.SetRange(0);
+  EXPECT_EQ(window.Shown().checks.size(), 60u) << "the hour before now, its first second included";
+  auto later = [] { return kNow + 30 * 60; };
+  CHistoryDlg halfAnHourLater(host_, path_, {}, later);
+  halfAnHourLater.SetRange(0);
+  EXPECT_EQ(Text(halfAnHourLater, kHistoryUptimeId), "66.67 %") << "30 checks, 20 good";
+}
+
+TEST_F(HistoryWindow, TheCursorFollowsTheArrowKeysAndTheMouse) {
+  CHistoryDlg window(host_, path_, {}, [] { return kNow; });
+  window.resize(900, 400);
+  window.show();
+  window.SetRange(0);
+  HistoryGraph& graph = window.Graph();
+  QTest::keyClick(&graph, Qt::Key_Right);
+  EXPECT_EQ(graph.CursorPoint(), 0u);
+  EXPECT_TRUE(graph.CursorText().endsWith("Host is alive   2.00 ms")) << graph.CursorText().toStdString();
+  for (int i = 0; i < 30; ++i) QTest::keyClick(&graph, Qt::Key_Right);
+  EXPECT_TRUE(graph.CursorText().endsWith("No answer from host"));
+  EXPECT_EQ(Text(window, kHistoryCursorId), graph.CursorText());
+  QTest::keyClick(&graph, Qt::Key_Left);
+  EXPECT_EQ(graph.CursorPoint(), 29u);
+
+  QTest::mouseMove(&graph, QPoint(graph.XOf(kNow - 5 * 60), graph.Plot().center().y()));
+  EXPECT_EQ(graph.CursorPoint(), 55u);
+  EXPECT_TRUE(graph.CursorText().endsWith("Host is alive   4.00 ms"));
+}
+
+TEST_F(HistoryWindow, ExportWritesTheRangeAsCsv) {
+  CHistoryDlg window(host_, path_, {}, [] { return kNow; });
+  FileDialogs::Hook dialogs;
+  const QString csv = QString::fromStdString(dir_.File("alpha.csv"));
+  FileDialogs::PushAnswer(csv);
+  window.Export();
+  EXPECT_EQ(FileDialogs::TakeFilters(), std::vector<QString>{"CSV Files (*.csv)"});
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 61);
+  EXPECT_EQ(lines[0], "Time,Checks,Good,Failures,Unknown,Result,RTT (ms),RTT min (ms),RTT max (ms)");
+  EXPECT_TRUE(lines[1].endsWith(",1,1,0,0,Host is alive,2.000,,")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[31].endsWith(",1,0,1,0,No answer from host,,,"));
+
+  ScopedMessageBoxAnswers boxes;
+  FileDialogs::PushAnswer(QString::fromStdString(dir_.File("missing/folder/alpha.csv")));
+  window.Export();
+  EXPECT_EQ(ShownTexts().size(), 1u) << "a file that cannot be written is reported";
+}
+
+TEST_F(HistoryWindow, SaysWhyHistoryIsNotWritten) {
+  HistoryStatus paused;
+  paused.paused = true;
+  paused.reason = "The disk is full.";
+  CHistoryDlg window(host_, path_, paused, [] { return kNow; });
+  EXPECT_EQ(Text(window, kHistoryStateId),
+            "History is paused: The disk is full. It goes on by itself once that is mended.");
+  EXPECT_EQ(Text(window, kHistoryUptimeId), "83.33 %") << "what was kept is still shown";
+
+  CHistoryDlg none(host_, "", {}, [] { return kNow; });
+  EXPECT_EQ(Text(none, kHistoryStateId), "No history is kept.");
+  EXPECT_EQ(Text(none, kHistoryUptimeId), "-");
+}
+
+}  // namespace
+}  // namespace kestrelon::test
