@@ -31,10 +31,12 @@ QString HookAnswer(const QString& filter) {
 
 }  // namespace
 
-QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {
+QString FileDialogs::GetOpenFileName(QWidget* parent, const QString& filter, Existing existing) {
   if (TheHook().active) return HookAnswer(filter);
   QFileDialog dialog(parent, {}, {}, filter);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(existing == Existing::Required ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
   if (RunModal(dialog) != QDialog::Accepted) return {};
   return dialog.selectedFiles().value(0);
 }

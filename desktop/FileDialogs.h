@@ -12,9 +12,12 @@ namespace kestrelon {
 // answer it instead of a person.
 class FileDialogs {
  public:
+  enum class Existing { Required, NotRequired };
   // The full path of the chosen file, or an empty text when cancelled.
-  // filter: Qt's form, e.g. "WAV Files (*.wav);;All Files (*)".
-  static QString GetOpenFileName(QWidget* parent, const QString& filter);
+  // filter: Qt's form, e.g. "WAV Files (*.wav);;All Files (*)". With
+  // NotRequired a typed name that names no file is taken as it is.
+  static QString GetOpenFileName(QWidget* parent, const QString& filter,
+                                 Existing existing = Existing::Required);
   // The path to write, or an empty text when cancelled; suggested: the
   // file name offered first.
   static QString GetSaveFileName(QWidget* parent, const QString& filter,

@@ -333,7 +333,9 @@ void CDetailsDlg::LoadEventFile(const QString& path) {
 }
 
 void CDetailsDlg::OpenEventFile() {
-  const QString path = FileDialogs::GetOpenFileName(nullptr, QStringLiteral("LOG Files (*.log)"));
+  // A typed name that names no file is taken too: the list then stays empty.
+  const QString path = FileDialogs::GetOpenFileName(nullptr, QStringLiteral("LOG Files (*.log)"),
+                                                    FileDialogs::Existing::NotRequired);
   if (!path.isEmpty()) LoadEventFile(path);
 }
 

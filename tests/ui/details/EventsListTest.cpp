@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <fstream>
 
 #include "desktop/FileDialogs.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
+#include "tests/ui/dialogs/WidgetTestSupport.h"
 #include "ui/details/CDetailsDlg.h"
 #include "eventlog/EventFile.h"
 #include "ui/details/StatusImages.h"
@@ -99,6 +103,30 @@ TEST_F(EventsList, OpenShowsAnArchiveUntilTheTabIsSelectedAgain) {
   tabs->setCurrentIndex(0);
   tabs->setCurrentIndex(1);
   EXPECT_EQ(Column(1), QStringList{"current"});
+}
+
+TEST_F(EventsList, OpenTakesATypedNameThatDoesNotExistAndShowsNothing) {
+  Write(LogPath(), Line("now", "current", "N/A", "N/A", "", "Host is alive"));
+  dlg_.findChild<QTabBar*>(QStringLiteral("1006"))->setCurrentIndex(1);
+  ASSERT_EQ(dlg_.EventsList().Model().rowCount(), 1);
+
+  bool accepted = false;
+  OnNextModal([&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QString::fromStdString(dir_.File("missing.log")));
+    // A refusal comes as a box of the file dialog's own.
+    OnNextModal([](QDialog* box) {
+      if (qobject_cast<QMessageBox*>(box)) box->reject();
+    });
+    dialog->accept();  // the Open button
+    accepted = !files->isVisible();
+    if (!accepted) files->reject();
+  });
+  dlg_.OnCommand(1015);
+  EXPECT_TRUE(accepted) << "the open-file dialog refused a name that does not exist";
+  EXPECT_EQ(dlg_.EventsList().Model().rowCount(), 0);
 }
 
 TEST_F(EventsList, TitleClicksSortByTextAndReverse) {
