@@ -17,8 +17,12 @@ class CSortHeaderCtrl : public QHeaderView {
   int SetSortArrow(int column, bool ascending);
   int SortColumn() const { return sortColumn_; }
 
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
  private:
   int sortColumn_ = -1;
+  bool sortAscending_ = true;
 };
 
 // A list sorted by a left click on a column title; a second click on the
