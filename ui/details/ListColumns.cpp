@@ -13,12 +13,28 @@ ListColumns::ListColumns(QHeaderView& header, const ColumnKey* keys, int count, 
   header_.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+namespace {
+
+// The average character width of the font the factory widths were measured
+// in, 8-point "MS Sans Serif" at 96 dots per inch.
+constexpr int kFactoryFontAverageCharWidth = 5;
+
+}  // namespace
+
+// Factory widths are pixels of that font: scaled to the list's font they
+// show the same texts. Widths a user stored are pixels of this screen and
+// stay as they are.
+int ListColumns::FactoryWidth(int pixels) const {
+  const int average = header_.fontMetrics().averageCharWidth();
+  return (pixels * average + kFactoryFontAverageCharWidth / 2) / kFactoryFontAverageCharWidth;
+}
+
 void ListColumns::Load(Profile& profile) {
   for (int c = 0; c < count_; ++c)
-    SetWidth(c, profile.GetInt(section_, keys_[c].widthKey, keys_[c].width));
+    SetWidth(c, profile.GetInt(section_, keys_[c].widthKey, FactoryWidth(keys_[c].width)));
   for (int c = 0; c < count_; ++c)
     hideWidths_[static_cast<std::size_t>(c)] =
-        profile.GetInt(section_, keys_[c].hideWidthKey, keys_[c].hideWidth);
+        profile.GetInt(section_, keys_[c].hideWidthKey, FactoryWidth(keys_[c].hideWidth));
 }
 
 void ListColumns::Save(Profile& profile) const {

@@ -27,6 +27,8 @@ class ListColumns final : public ColumnAccess {
   void SetHideWidth(int column, int width) override;
 
  private:
+  int FactoryWidth(int pixels) const;
+
   QHeaderView& header_;
   const ColumnKey* keys_;
   int count_;

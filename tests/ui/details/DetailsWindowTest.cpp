@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -44,13 +47,18 @@ TEST(DetailsWindow, FirstOpeningIsCentredAtTemplateSizeAndClosingWritesEveryKey)
   }
   QtProfile stored = frame.Reopened();
   EXPECT_EQ(stored.GetInt(kWindowSection, kShowStateKey, -1), 1);
+  // Factory widths are pixels of a font 5 pixels wide on average.
+  const int average = QFontMetrics(QApplication::font()).averageCharWidth();
+  const auto scaled = [average](int pixels) { return (pixels * average + 2) / 5; };
   for (const ColumnKey& c : kMonitorColumnKeys) {
-    EXPECT_EQ(stored.GetInt(kMonitorSection, c.widthKey, -1), c.width) << c.widthKey;
-    EXPECT_EQ(stored.GetInt(kMonitorSection, c.hideWidthKey, -1), c.hideWidth) << c.hideWidthKey;
+    EXPECT_EQ(stored.GetInt(kMonitorSection, c.widthKey, -1), scaled(c.width)) << c.widthKey;
+    EXPECT_EQ(stored.GetInt(kMonitorSection, c.hideWidthKey, -1), scaled(c.hideWidth))
+        << c.hideWidthKey;
   }
   for (const ColumnKey& c : kEventsColumnKeys) {
-    EXPECT_EQ(stored.GetInt(kEventsSection, c.widthKey, -1), c.width) << c.widthKey;
-    EXPECT_EQ(stored.GetInt(kEventsSection, c.hideWidthKey, -1), c.hideWidth) << c.hideWidthKey;
+    EXPECT_EQ(stored.GetInt(kEventsSection, c.widthKey, -1), scaled(c.width)) << c.widthKey;
+    EXPECT_EQ(stored.GetInt(kEventsSection, c.hideWidthKey, -1), scaled(c.hideWidth))
+        << c.hideWidthKey;
   }
   EXPECT_EQ(LoadDefaults(stored), HostDefaults::Factory());
   int defaultKeys = 0;
@@ -86,6 +94,43 @@ TEST(DetailsWindow, StoredColumnsAndDefaultsComeBackAndADraggedColumnStaysHidden
   EXPECT_EQ(stored.GetInt(kMonitorSection, "Description Width", -1), 0);
   EXPECT_EQ(stored.GetInt(kMonitorSection, "Description Hide Width", -1), 150);
   EXPECT_EQ(stored.GetInt(kOptionsSection, "Timeout", -1), 9);
+}
+
+TEST(DetailsWindow, FactoryColumnsShowTheirTitlesAndTextsWhateverTheFont) {
+  const QFont desktopFont = QApplication::font();
+  for (int points : {0, 14}) {  // 0: the desktop's own size
+    SCOPED_TRACE(testing::Message() << "points " << points);
+    QFont font = desktopFont;
+    if (points) font.setPointSize(points);
+    QApplication::setFont(font);
+    FakeDetailsFrame frame;
+    HostRecord host = MakeHost("gateway.example");
+    host.description = "Router in the hall";
+    host.status = NoAnswer;
+    host.since = "12/12/26 23:31:45";
+    host.interval = 360;
+    frame.AddHosts({host});
+    TempDir dir;
+    const std::string log = dir.File("Kestrelon.dat");
+    std::ofstream(log) << "Time: 12/12/26 23:31:45 Host: gateway.example Port: N/A Protocol: N/A "
+                          "Description: Router in the hall Status: No answer from host\n";
+    CDetailsDlg dlg(frame);
+    dlg.show();
+    dlg.LoadEventFile(QString::fromStdString(log));
+    for (QTreeView* list : {&dlg.MonitorList(), static_cast<QTreeView*>(&dlg.EventsList())}) {
+      QHeaderView* header = list->header();
+      ASSERT_GT(list->model()->rowCount(), 0);
+      for (int c = 0; c < header->count(); ++c) {
+        const int width = header->sectionSize(c);
+        if (width == 0) continue;  // hidden
+        const std::string title = list->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        EXPECT_GE(width, static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)) << title << ": its text is cut";
+        EXPECT_GE(width, header->sectionSizeHint(c)) << title << ": its title is cut";
+      }
+    }
+    dlg.reject();
+  }
+  QApplication::setFont(desktopFont);
 }
 
 TEST(DetailsWindow, ClosedMaximizedReopensMaximizedAndRestoresTheOldRectangle) {
