@@ -6,7 +6,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -128,10 +130,28 @@ int TestWithUnansweredNameServer(const std::filesystem::path& folder) {
   return reported && took < 10s ? 0 : 1;
 }
 
+// The namespaces need a process of their own, and a forked copy of this
+// threaded program may not start threads: the child is this program again,
+// running only this test, told by the environment that it is the child.
+constexpr char kLookupChildFolder[] = "KESTRELON_LOOKUP_CHILD_FOLDER";
+
 TEST(SendTestEmailLookupTest, UnansweredNameServerHoldsTheTestNoLongerThanItsDeadline) {
+  if (const char* folder = std::getenv(kLookupChildFolder))
+    _exit(TestWithUnansweredNameServer(folder));
   test::TempDir dir;
+  std::vector<std::string> environment{std::string(kLookupChildFolder) + "=" + dir.Path().string()};
+  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (auto& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char filter[] = "--gtest_filter=SendTestEmailLookupTest.*";
+  char* argv[] = {self, filter, nullptr};
   const pid_t child = fork();
-  if (child == 0) _exit(TestWithUnansweredNameServer(dir.Path()));
+  if (child == 0) {
+    execve(self, argv, envp.data());
+    _exit(127);
+  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
