@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "history/HistoryStore.h"
@@ -60,9 +61,10 @@ void HistoryWriter::Enqueue(CheckSample sample) {
     return;
   }
   queue_.push_back(std::move(sample));
-  // A full batch need not wait for the delay.
-  if (queue_.size() == options_.capacity / 4) wake_.notify_one();
+  if (queue_.size() == BatchSize()) wake_.notify_one();
 }
+
+std::size_t HistoryWriter::BatchSize() const { return std::max<std::size_t>(options_.capacity / 4, 1); }
 
 void HistoryWriter::Flush() {
   std::unique_lock lock(mutex_);
@@ -80,8 +82,10 @@ void HistoryWriter::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     const auto delay = status_.paused ? options_.retryDelay : options_.batchDelay;
+    // A full batch need not wait for the delay, unless the disk cannot take it.
     wake_.wait_for(lock, delay, [&] {
-      return stopping_ || flushRequested_ > flushDone_ || queue_.size() >= options_.capacity / 4;
+      return stopping_ || flushRequested_ > flushDone_ ||
+             (!status_.paused && queue_.size() >= BatchSize());
     });
     const bool stopping = stopping_;
     const std::uint64_t ticket = flushRequested_;

@@ -58,6 +58,7 @@ class HistoryWriter final : public CheckSink {
   const std::string& Path() const { return path_; }
 
  private:
+  std::size_t BatchSize() const;
   void Run();
   void WriteBatch(std::vector<CheckSample>& batch, bool retryNow);
   bool EnsureOpen(bool retryNow);

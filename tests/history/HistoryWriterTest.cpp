@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <thread>
 
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
@@ -171,6 +173,21 @@ TEST(HistoryWriter, PausesOnABrokenDiskAndResumesWhenItCan) {
   }
 }
 
+// CPU clock ticks used so far by the threads other than the calling one.
+long OtherThreadsTicks() {
+  long ticks = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::gettid())) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+  }
+  return ticks;
+}
+
 TEST(HistoryWriter, AQueueThatCannotReachTheDiskStaysBounded) {
   test::TempDir dir;
   std::ofstream(dir.File("not-a-folder")) << "x";
@@ -182,6 +199,9 @@ TEST(HistoryWriter, AQueueThatCannotReachTheDiskStaysBounded) {
   const HistoryStatus status = writer.Status();
   EXPECT_TRUE(status.paused);
   EXPECT_EQ(status.dropped, 400u);
+  const long before = OtherThreadsTicks();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(OtherThreadsTicks() - before, 5) << "a paused writer with a full queue waits, not spins";
   std::filesystem::remove(dir.File("not-a-folder"));
   writer.Flush();
   EXPECT_EQ(ChecksOn(path, 500, kT0, kT0 + 1), 100u) << "as many as the queue holds";
