@@ -22,6 +22,9 @@ const ColumnKey kMonitorColumnKeys[kMonitorColumns] = {
     {"Message", "Message Width", "Message Hide Width", 60, 0},
     {"E-mail", "E-mail Width", "E-mail Hide Width", 60, 0},
     {"File", "File Width", "File Hide Width", 60, 0},
+    // Share of good checks kept in history; hidden until the user shows them.
+    {"Uptime 24h", "Uptime 24h Width", "Uptime 24h Hide Width", 0, 80},
+    {"Uptime 30d", "Uptime 30d Width", "Uptime 30d Hide Width", 0, 80},
 };
 
 const ColumnKey kEventsColumnKeys[kEventsColumns] = {

@@ -27,6 +27,7 @@
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
 #include "ui/details/StatusImages.h"
+#include "ui/details/UptimeRefresher.h"
 #include "ui/history/CHistoryDlg.h"
 #include "ui/options/OptionsSheets.h"
 #include "ui/options/PropertySheet.h"
@@ -86,6 +87,7 @@ CDetailsDlg::CDetailsDlg(DetailsFrame& frame, QWidget* parent)
   UpdateWindowIcon();
   ShowMonitorPage();
   tabs_->setFocus();
+  StartUptimes();
 
   editor_.onAllRemoved = [this] { setWindowIcon(CSystemTray::LoadIcon(IDI_MONITOR_RUNNING)); };
   frame_.SetDetailsSink(
@@ -259,7 +261,10 @@ void CDetailsDlg::OnCommand(int id) {
     case kRemove: editor_.RemoveHosts(SelectedHostRows()); break;
     case kStopSound: StopSound(); break;
     case kRefreshMonitor: editor_.RefreshMonitor(); break;
-    case kMonitorOptions: RunMonitorOptions(this, defaults_, *monitorColumns_); break;
+    case kMonitorOptions:
+      RunMonitorOptions(this, defaults_, *monitorColumns_);
+      uptime_->Refresh();  // an uptime column just shown fills at once
+      break;
     case kOpen: OpenEventFile(); break;
     case kRefreshEvents: LoadEventFile(QString::fromLatin1(kEventLogFile)); break;
     case kEventsOptions: RunEventsOptions(this, *eventsColumns_); break;
@@ -281,6 +286,20 @@ void CDetailsDlg::UpdateEditRemove() {
   const std::size_t selected = SelectedHostRows().size();
   buttons_[kEdit]->setEnabled(selected == 1);
   buttons_[kRemove]->setEnabled(selected >= 1);
+}
+
+void CDetailsDlg::StartUptimes() {
+  UptimeRefresher::Hooks hooks;
+  hooks.wanted = [this] {
+    return monitorColumns_->Width(kUptimeDayColumn) > 0 || monitorColumns_->Width(kUptimeMonthColumn) > 0;
+  };
+  hooks.series = [this] { return monitorModel_.Series(); };
+  hooks.apply = [this](const std::vector<SeriesKey>& series, const std::vector<Uptimes>& uptimes) {
+    monitorModel_.SetUptimes(series, uptimes);
+  };
+  hooks.now = [this] { return frame_.HistoryNow(); };
+  uptime_ = new UptimeRefresher(frame_.HistoryPath(), std::move(hooks), this);
+  uptime_->Refresh();
 }
 
 void CDetailsDlg::ShowHistory() {

@@ -77,6 +77,7 @@ class CDetailsDlg : public QDialog {
   void UpdateWindowIcon();
   void StopSound();
   void ShowHistory();  // of the one selected host, modal to this window
+  void StartUptimes();
   void OpenEventFile();
   void ShowMenu(std::unique_ptr<QMenu> menu);
 
@@ -90,6 +91,7 @@ class CDetailsDlg : public QDialog {
   std::unique_ptr<ListColumns> monitorColumns_;
   std::unique_ptr<ListColumns> eventsColumns_;
   HostListEditor editor_;
+  class UptimeRefresher* uptime_ = nullptr;
   WindowPlacement placement_;
   bool saved_ = false;
 };

@@ -10,8 +10,20 @@ namespace {
 
 bool HasStatusText(int status) { return status >= Verifying && status <= ServiceFailed; }
 
+SeriesKey SeriesOf(const MonitorRow& row) {
+  SeriesKey key = IdentityOf(row.texts[0], 0, 0, 0);
+  key.port = row.texts[1];
+  key.protocol = row.texts[2];
+  return key;
+}
+
+QVariant UptimeText(const std::optional<double>& percent) {
+  if (!percent) return QString();
+  return QString::number(*percent, 'f', 2) + QStringLiteral(" %");
+}
+
 MonitorRow RowOf(const HostRecord& host, bool monitoring) {
-  MonitorRow row{FormatHostRow(host), host.status};
+  MonitorRow row{FormatHostRow(host), host.status, {}};
   if (host.status == Verifying) {
     if (monitoring) {
       row.texts[kStatusColumn] = StatusText(Verifying);
@@ -53,7 +65,7 @@ void MonitorListModel::OnHostStatus(int row, int status, const HostTable& table)
 int MonitorListModel::AppendRow(const HostRowTexts& settings) {
   const int row = RowCount();
   beginInsertRows({}, row, row);
-  rows_.push_back(MonitorRow{settings, NotChecked});
+  rows_.push_back(MonitorRow{settings, NotChecked, {}});
   rows_.back().texts[kStatusColumn].clear();
   rows_.back().texts[kSinceColumn].clear();
   endInsertRows();
@@ -62,8 +74,10 @@ int MonitorListModel::AppendRow(const HostRowTexts& settings) {
 
 void MonitorListModel::SetSettingTexts(int row, const HostRowTexts& settings) {
   MonitorRow& r = rows_[static_cast<std::size_t>(row)];
+  const SeriesKey before = SeriesOf(r);
   for (int c = 0; c < kHostRowColumns; ++c)
     if (c != kStatusColumn && c != kSinceColumn) r.texts[c] = settings[c];
+  if (!(SeriesOf(r) == before)) r.uptime = {};  // a new series, nothing known yet
   RowChanged(row);
 }
 
@@ -76,6 +90,22 @@ void MonitorListModel::RemoveRows(std::vector<int> rows) {
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
   }
+}
+
+std::vector<SeriesKey> MonitorListModel::Series() const {
+  std::vector<SeriesKey> series;
+  series.reserve(rows_.size());
+  for (const MonitorRow& row : rows_) series.push_back(SeriesOf(row));
+  return series;
+}
+
+void MonitorListModel::SetUptimes(const std::vector<SeriesKey>& series,
+                                  const std::vector<Uptimes>& uptimes) {
+  for (std::size_t i = 0; i < rows_.size() && i < series.size() && i < uptimes.size(); ++i)
+    if (SeriesOf(rows_[i]) == series[i]) rows_[i].uptime = uptimes[i];
+  if (!rows_.empty())
+    emit dataChanged(index(0, kUptimeDayColumn), index(RowCount() - 1, kUptimeMonthColumn),
+                     {Qt::DisplayRole});
 }
 
 void MonitorListModel::RowChanged(int row) {
@@ -94,8 +124,12 @@ int MonitorListModel::columnCount(const QModelIndex& parent) const {
 QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const MonitorRow& row = Row(index.row());
-  if (role == Qt::DisplayRole)
+  if (role == Qt::DisplayRole) {
+    if (index.column() == kUptimeDayColumn) return UptimeText(row.uptime.day);
+    if (index.column() == kUptimeMonthColumn) return UptimeText(row.uptime.month);
+    if (index.column() >= kHostRowColumns) return {};
     return QString::fromStdString(row.texts[static_cast<std::size_t>(index.column())]);
+  }
   if (role == Qt::DecorationRole && index.column() == 0) return RowImage(row.picture);
   return {};
 }

@@ -5,16 +5,21 @@
 
 #include "model/HostRow.h"
 #include "model/HostTable.h"
+#include "model/SettingsKeys.h"
+#include "history/UptimeQuery.h"
 
 namespace kestrelon {
 
 inline constexpr int kStatusColumn = 4;
 inline constexpr int kSinceColumn = 5;
+inline constexpr int kUptimeDayColumn = kMonitorColumns - 2;
+inline constexpr int kUptimeMonthColumn = kMonitorColumns - 1;
 
 // One row of the monitor list: the texts it shows and its picture index.
 struct MonitorRow {
   HostRowTexts texts;
   int picture = NotChecked;
+  Uptimes uptime;
 };
 
 // The monitor list: row i shows host i, never sorted. Its status and time
@@ -35,6 +40,12 @@ class MonitorListModel : public QAbstractTableModel {
   // New setting texts; picture, status and time stay.
   void SetSettingTexts(int row, const HostRowTexts& settings);
   void RemoveRows(std::vector<int> rows);
+
+  // The hosts as history knows them, row by row.
+  std::vector<SeriesKey> Series() const;
+  // Uptimes read for those hosts; a row whose host changed meanwhile keeps
+  // what it shows.
+  void SetUptimes(const std::vector<SeriesKey>& series, const std::vector<Uptimes>& uptimes);
 
   const MonitorRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
   int RowCount() const { return static_cast<int>(rows_.size()); }

@@ -89,7 +89,9 @@ CMonitorOptionsShowFieldsPage::CMonitorOptionsShowFieldsPage(ColumnAccess& colum
                       {QStringLiteral("Audible"), true},
                       {QStringLiteral("Message"), true},
                       {QStringLiteral("E-mail"), true},
-                      {QStringLiteral("File"), true}},
+                      {QStringLiteral("File"), true},
+                      {QStringLiteral("Uptime 24h"), false},
+                      {QStringLiteral("Uptime 30d"), false}},
                      {1166, 1167, 1168, 1169}, parent) {
   setObjectName(QStringLiteral("114"));
 }

@@ -39,6 +39,8 @@ class FakeDetailsFrame : public DetailsFrame {
   void SetTrayIcon(int iconId) override { trayIcon = iconId; }
   QIcon TrayIcon() const override { return CSystemTray::LoadIcon(trayIcon); }
   void SetDetailsSink(std::function<void(int, int, int)> s) override { sink = std::move(s); }
+  std::string HistoryPath() const override { return historyPath; }
+  std::int64_t HistoryNow() const override { return historyNow; }
 
   // A second look at the settings file, as the next start of the program has it.
   QtProfile Reopened() {
@@ -67,6 +69,8 @@ class FakeDetailsFrame : public DetailsFrame {
   int trayIcon = IDI_MONITOR_STOPPED;
   std::vector<std::string> calls;
   std::function<void(int, int, int)> sink;
+  std::string historyPath;  // none kept unless set
+  std::int64_t historyNow = 0;
 
  private:
   TempDir dir_;

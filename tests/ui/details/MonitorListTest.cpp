@@ -53,7 +53,7 @@ TEST(MonitorList, FillShowsEverySettingInWords) {
        "No"}};
   ASSERT_EQ(dlg.MonitorModel().rowCount(), 3);
   for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < kMonitorColumns; ++column)
+    for (int column = 0; column < expected[row].size(); ++column)
       EXPECT_EQ(Cell(dlg, row, column), expected[row][column]) << row << "," << column;
     EXPECT_TRUE(ShowsPicture(dlg, row, -1)) << "not checked yet: no picture";
   }
