@@ -106,12 +106,13 @@ CHistoryDlg::CHistoryDlg(const HostRecord& host, std::string historyPath,
   middle->addLayout(graphColumn, 1);
   middle->addLayout(side);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(state_, 1);
+  buttons->addStretch(1);
   buttons->addWidget(exportButton);
   buttons->addWidget(close);
   auto* window = new QVBoxLayout(this);
   window->addLayout(top);
   window->addLayout(middle, 1);
+  window->addWidget(state_);
   window->addLayout(buttons);
 
   connect(range_, &QComboBox::currentIndexChanged, this, &CHistoryDlg::SetRange);

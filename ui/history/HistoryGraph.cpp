@@ -14,7 +14,7 @@
 namespace kestrelon {
 namespace {
 
-constexpr int kLeftMargin = 60, kTopMargin = 22, kRightMargin = 10, kBottomMargin = 22;
+constexpr int kLeftMargin = 60, kTopMargin = 8, kRightMargin = 10, kBottomMargin = 22;
 
 // The top of the scale: 1, 2 or 5 times a power of ten milliseconds.
 std::int64_t NiceScale(std::int64_t maxUs) {
@@ -235,9 +235,6 @@ void HistoryGraph::DrawCursor(QPainter& p) const {
   const int x = XOf(PointTime(*cursor_));
   p.setPen(QPen(Qt::black, 1, Qt::DashLine));
   p.drawLine(x, plot.top(), x, plot.bottom());
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRect(kLeftMargin, 2, width() - kLeftMargin - kRightMargin, kTopMargin - 4),
-             Qt::AlignLeft | Qt::AlignVCenter, CursorText());
 }
 
 }  // namespace kestrelon

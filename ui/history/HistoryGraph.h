@@ -16,7 +16,7 @@ namespace kestrelon {
 // The graph of a range of one host's history: the round trip of single
 // checks as a line, summaries as a min-max band with their average, failed
 // times red, unknown host grey, times without checks blank. A cursor follows
-// the mouse and the arrow keys and tells time, result and round trip.
+// the mouse and the arrow keys; cursorMoved tells its time, result and round trip.
 class HistoryGraph : public QWidget {
   Q_OBJECT
 
