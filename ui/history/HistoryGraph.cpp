@@ -191,19 +191,41 @@ void HistoryGraph::DrawSummaries(QPainter& p) const {
 
 void HistoryGraph::DrawChecks(QPainter& p) const {
   // The line breaks where a check had no round trip or checks were missing.
+  // Checks that share a pixel column add only their first, lowest, highest
+  // and last point: the same line, drawn from far fewer points.
   const std::int64_t spacing = TypicalSpacing(history_.checks);
   QPolygon line;
+  struct Column {
+    int x = 0, first = 0, low = 0, high = 0, last = 0;
+    bool open = false;
+  } column;
+  const auto closeColumn = [&] {
+    if (!column.open) return;
+    for (int y : {column.first, column.low, column.high, column.last})
+      if (line.isEmpty() || line.back() != QPoint(column.x, y)) line << QPoint(column.x, y);
+    column.open = false;
+  };
   const auto flush = [&] {
+    closeColumn();
     if (line.size() == 1) p.drawPoint(line.front());
-    else p.drawPolyline(line);
+    else if (line.size() > 1) p.drawPolyline(line);
     line.clear();
   };
   p.setPen(QPen(graph_colors::kLine, 2));
   std::int64_t last = 0;
   for (const Check& c : history_.checks) {
-    if (!c.rttUs || (!line.isEmpty() && c.time - last > 2 * spacing)) flush();
-    if (c.rttUs) line << QPoint(XOf(c.time), YOf(*c.rttUs));
+    if (!c.rttUs || c.time - last > 2 * spacing) flush();
     last = c.time;
+    if (!c.rttUs) continue;
+    const int x = XOf(c.time), y = YOf(*c.rttUs);
+    if (column.open && column.x == x) {
+      column.low = std::min(column.low, y);
+      column.high = std::max(column.high, y);
+      column.last = y;
+      continue;
+    }
+    closeColumn();
+    column = {x, y, y, y, y, true};
   }
   flush();
 }
