@@ -21,7 +21,7 @@ void LoadField(Profile& p, const std::string& key, const Field& f, bool clampToR
       **s = std::string(FirstCharacters(**s, static_cast<std::size_t>(f.max)));
   } else if (auto* i = std::get_if<int*>(&f.target)) {
     const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
-    **i = clampToRange ? Clamp<int>(v, f) : v;
+    **i = clampToRange || f.picksFromList ? Clamp<int>(v, f) : v;
   } else if (auto* u = std::get_if<std::uint32_t*>(&f.target)) {
     const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
     **u = clampToRange ? Clamp<std::uint32_t>(v, f) : static_cast<std::uint32_t>(v);

@@ -22,7 +22,8 @@ void ReloadHostTable(Profile& profile, HostTable& table);
 void WriteHostKeys(Profile& profile, int number, const HostRecord& host);
 
 // The defaults load as they are stored (the dialogs refuse out-of-range
-// values on OK); missing keys give the factory values.
+// values on OK), except a pick from a list (icon, window mode), which is
+// clamped as a host's is; missing keys give the factory values.
 HostDefaults LoadDefaults(Profile& profile);
 void SaveDefaults(Profile& profile, const HostDefaults& defaults);
 

@@ -26,6 +26,9 @@ struct Field {
   std::int64_t min = 0;
   std::int64_t max = 0;
   int factory = 0;
+  // The value picks one entry of a fixed list (an icon, a window mode); no
+  // control can show another, so the defaults are kept within it too.
+  bool picksFromList = false;
 };
 
 // f(key word, Field) for the 42 stored fields of a host, key words without
@@ -79,7 +82,7 @@ void ForEachAudible(AudibleSettings& a, F&& f) {
 }
 template <class F>
 void ForEachMessage(MessageSettings& m, F&& f) {
-  f(std::string("Icon"), Field{&m.icon, 0, 3, 0});
+  f(std::string("Icon"), Field{&m.icon, 0, 3, 0, true});
   f(std::string("Text"), Field{&m.text, 0, 0, 0});
   f(std::string("Always On Top"), Field{&m.alwaysOnTop, 0, 1, 1});
   f(std::string("Close Manually"), Field{&m.closeManually, 0, 1, 0});
@@ -100,7 +103,7 @@ void ForEachFile(FileSettings& x, F&& f) {
   f(std::string("File"), Field{&x.file, 0, 0, 0});
   f(std::string("Parameters"), Field{&x.parameters, 0, 0, 0});
   f(std::string("Start In"), Field{&x.startIn, 0, 0, 0});
-  f(std::string("Mode"), Field{&x.mode, 0, 2, 0});
+  f(std::string("Mode"), Field{&x.mode, 0, 2, 0, true});
   ForEachSchedule("File", x.fileSchedule, 1, 3, 5, f);
 }
 }  // namespace detail

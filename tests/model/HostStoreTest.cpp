@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/HostStore.h"
-#include "model/SettingsKeys.h"
+#include "tests/support/StoredKeys.h"
 
 namespace kestrelon {
 namespace {
@@ -17,8 +17,8 @@ struct StoredKey {
 
 void Store(MemoryProfile& p, const std::vector<StoredKey>& keys) {
   for (const auto& k : keys) {
-    if (k.text.empty()) p.WriteInt(kOptionsSection, k.key, k.number);
-    else p.WriteString(kOptionsSection, k.key, k.text);
+    if (k.text.empty()) p.WriteInt("Options", k.key, k.number);
+    else p.WriteString("Options", k.key, k.text);
   }
 }
 
@@ -37,9 +37,9 @@ TEST(HostStore, CountAbove500IsClampedAndWrittenBack) {
   HostTable t;
   LoadHostTable(p, t);
   EXPECT_EQ(t.Count(), 500);
-  EXPECT_EQ(p.GetInt(kOptionsSection, "Host Number", 0), 500);
+  EXPECT_EQ(p.GetInt("Options", "Host Number", 0), 500);
   EXPECT_EQ(t.Get(499).name, "last");
-  EXPECT_EQ(p.GetString(kOptionsSection, "Host 501 Name"), "beyond") << "keys above stay";
+  EXPECT_EQ(p.GetString("Options", "Host 501 Name"), "beyond") << "keys above stay";
 }
 
 TEST(HostStore, NegativeCountLoadsNothing) {
@@ -144,9 +144,11 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.fileAlert = 1;
   h.file = {"/bin/true", "-x 'y z'", "/tmp", 2, {4, 5, 6}};
   MemoryProfile p;
-  p.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
   EXPECT_EQ(p.Size(), 43u) << "42 host keys and the count";
+  for (const char* word : test::kHostKeyWords)
+    EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
 
   HostTable t;
   LoadHostTable(p, t);
@@ -168,21 +170,33 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll32) {
 
   SaveDefaults(p, d);
   EXPECT_EQ(p.Size(), 32u);
-  for (const char* key : {"Timeout", "Packet Size", "Retries", "Play WAV File", "WAV File",
-                          "Audible Alerts", "Always On Top", "Sec", "Message Every Failures",
-                          "Recipient", "E-mail First After Failures", "Start In", "Mode",
-                          "File Alerts"})
-    EXPECT_TRUE(p.Has(kOptionsSection, key)) << key;
-  EXPECT_EQ(p.GetInt(kOptionsSection, "Audible Alerts", 0), 100);
+  for (const test::StoredInt& k : test::kFactoryIntDefaults)
+    EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
+  for (const char* key : test::kTextDefaultKeys)
+    EXPECT_EQ(p.GetString("Options", key, "missing"), "") << key;
 }
 
-TEST(HostDefaults, StoredOutOfRangeDefaultsLoadAsTheyAre) {
-  MemoryProfile p;
-  p.WriteInt(kOptionsSection, "Timeout", 0);
-  p.WriteInt(kOptionsSection, "Sec", 900);
-  const HostDefaults d = LoadDefaults(p);
-  EXPECT_EQ(d.timeout, 0);
-  EXPECT_EQ(d.messageBox.sec, 900);
+// Numbers load as stored, for the dialogs to show and refuse; a pick from a
+// list that has no such entry is clamped, as no control could show it.
+TEST(HostDefaults, StoredOutOfRangeDefaultsLoadAsTheyAreExceptPicksFromLists) {
+  using Read = int (*)(const HostDefaults&);
+  const Read icon = [](const HostDefaults& d) { return d.messageBox.icon; };
+  const Read mode = [](const HostDefaults& d) { return d.file.mode; };
+  const Read timeout = [](const HostDefaults& d) { return d.timeout; };
+  const Read sec = [](const HostDefaults& d) { return d.messageBox.sec; };
+  struct Case {
+    const char* key;
+    int stored;
+    Read loaded;
+    int expected;
+  };
+  const Case cases[] = {{"Icon", 4, icon, 3},  {"Icon", -1, icon, 0},      {"Mode", 3, mode, 2},
+                        {"Mode", -7, mode, 0}, {"Timeout", 0, timeout, 0}, {"Sec", 900, sec, 900}};
+  for (const Case& c : cases) {
+    MemoryProfile p;
+    p.WriteInt("Options", c.key, c.stored);
+    EXPECT_EQ(c.loaded(LoadDefaults(p)), c.expected) << c.key << " " << c.stored;
+  }
 }
 
 TEST(HostStore, ReloadKeepsTheStateOfUnchangedHostsOnly) {
