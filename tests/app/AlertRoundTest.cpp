@@ -73,7 +73,7 @@ TEST(AlertRound, FailingHostRaisesEveryAlertInOrder) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
   QtProfile profile(QString::fromStdString(dir.File("Kestrelon.conf")));
-  profile.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  profile.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(profile, 1, Host(script));
 
   CSystemTray::SetTrayAvailableForTest(true);

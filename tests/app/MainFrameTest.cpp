@@ -23,9 +23,10 @@ class MainFrameTest : public ::testing::Test {
   void TearDown() override { CSystemTray::SetTrayAvailableForTest(std::nullopt); }
 
   void AddHost(int number, int interval) {
-    profile.WriteInt(kOptionsSection, kHostNumberKey, number);
-    profile.WriteString(kOptionsSection, HostKey(number, "Name"), "127.0.0." + std::to_string(number));
-    profile.WriteInt(kOptionsSection, HostKey(number, "Interval"), interval);
+    profile.WriteInt("Options", "Host Number", number);
+    const std::string host = "Host " + std::to_string(number);
+    profile.WriteString("Options", host + " Name", "127.0.0." + std::to_string(number));
+    profile.WriteInt("Options", host + " Interval", interval);
   }
   std::string LogText() { return Read(dir.File("Kestrelon.dat")); }
   // The text of the one archive in the folder; empty when there is not exactly one.
@@ -59,7 +60,7 @@ TEST_F(MainFrameTest, FirstRunStartsMonitoringWithNoHosts) {
 
 TEST_F(MainFrameTest, StoppedProgramStatusStartsStopped) {
   AddHost(1, 5);
-  profile.WriteInt(kOptionsSection, kProgramStatusKey, 0);
+  profile.WriteInt("Options", "Program Status", 0);
   CMainFrame frame(profile, dir.File("Kestrelon.dat"));
   ASSERT_TRUE(frame.OnCreate());
   EXPECT_FALSE(frame.Monitoring());
@@ -71,7 +72,7 @@ TEST_F(MainFrameTest, StoppedProgramStatusStartsStopped) {
 TEST_F(MainFrameTest, OnlyProgramStatusOneIsMonitoringEverywhere) {
   for (int stored : {2, -1}) {
     AddHost(1, 5);
-    profile.WriteInt(kOptionsSection, kProgramStatusKey, stored);
+    profile.WriteInt("Options", "Program Status", stored);
     CMainFrame frame(profile, dir.File("Kestrelon.dat"));
     ASSERT_TRUE(frame.OnCreate());
     EXPECT_FALSE(frame.Monitoring()) << stored;
@@ -79,7 +80,7 @@ TEST_F(MainFrameTest, OnlyProgramStatusOneIsMonitoringEverywhere) {
     EXPECT_TRUE(frame.RunningTimers().empty()) << stored;
     frame.OnCommand(ID_START_STOP);
     EXPECT_TRUE(frame.Monitoring()) << stored;
-    EXPECT_EQ(profile.GetInt(kOptionsSection, kProgramStatusKey, 0), 1) << stored;
+    EXPECT_EQ(profile.GetInt("Options", "Program Status", 0), 1) << stored;
     EXPECT_EQ(frame.RunningTimers().size(), 1u) << stored;
   }
 }
@@ -106,7 +107,7 @@ TEST_F(MainFrameTest, StartStopSwitchesIconTipMenuAndProgramStatus) {
   EXPECT_FALSE(frame.Monitoring());
   EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_STOPPED);
   EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped");
-  EXPECT_EQ(profile.GetInt(kOptionsSection, kProgramStatusKey, -1), 0);
+  EXPECT_EQ(profile.GetInt("Options", "Program Status", -1), 0);
   EXPECT_TRUE(frame.RunningTimers().empty());
   emit menu.aboutToShow();
   EXPECT_EQ(frame.Tray().Action(ID_START_STOP)->text(), "&Start");
@@ -115,7 +116,7 @@ TEST_F(MainFrameTest, StartStopSwitchesIconTipMenuAndProgramStatus) {
   EXPECT_TRUE(frame.Monitoring());
   EXPECT_EQ(frame.Tray().IconId(), IDI_MONITOR_RUNNING);
   EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is started");
-  EXPECT_EQ(profile.GetInt(kOptionsSection, kProgramStatusKey, -1), 1);
+  EXPECT_EQ(profile.GetInt("Options", "Program Status", -1), 1);
   EXPECT_EQ(frame.RunningTimers().size(), 1u);
   EXPECT_TRUE(MessageBoxes::TakeShown().empty());
 }
@@ -149,7 +150,7 @@ TEST_F(MainFrameTest, ReloadFollowsTheStoreWithTimersAndTheDetailsList) {
   QCoreApplication::processEvents();
   EXPECT_NE(std::find(received.begin(), received.end(), WM_HOSTS_RELOADED), received.end());
 
-  profile.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  profile.WriteInt("Options", "Host Number", 1);
   frame.ReloadHosts();
   EXPECT_EQ(frame.RunningTimers(), (std::map<int, long long>{{1, 60000}}))
       << "the timers of hosts that went are gone";

@@ -90,9 +90,9 @@ TEST(HostCommands, AddFollowsTheDialogRules) {
 
 TEST(HostCommands, NewHostTakesTheDefaultsAsAddDoes) {
   MemoryProfile store;
-  store.WriteInt(kOptionsSection, "Timeout", 7);
-  store.WriteString(kOptionsSection, "Server", "mail.lab");
-  store.WriteInt(kOptionsSection, "Message Alerts", 9);
+  store.WriteInt("Options", "Timeout", 7);
+  store.WriteString("Options", "Server", "mail.lab");
+  store.WriteInt("Options", "Message Alerts", 9);
   ASSERT_EQ(Command(store, {"--add", "gate"}).result.exitStatus, 0);
   const HostRecord h = Loaded(store).at(0);
   EXPECT_EQ(h.interval, 10);
@@ -102,14 +102,15 @@ TEST(HostCommands, NewHostTakesTheDefaultsAsAddDoes) {
   EXPECT_EQ(h.messageBox.messageSchedule.alerts, 9u);
   EXPECT_EQ(h.audibleAlert, 1);
   EXPECT_EQ(h.messageAlert + h.emailAlert + h.fileAlert, 0) << "only the audible alert is on";
-  EXPECT_EQ(store.GetString(kOptionsSection, "Host 1 Name"), "gate");
-  EXPECT_EQ(store.GetInt(kOptionsSection, "Host Number", 0), 1);
+  EXPECT_EQ(store.GetString("Options", "Host 1 Name"), "gate");
+  EXPECT_EQ(store.GetInt("Options", "Host Number", 0), 1);
 }
 
 TEST(HostCommands, The501stHostIsRefused) {
   MemoryProfile store;
-  store.WriteInt(kOptionsSection, kHostNumberKey, 499);
-  for (int n = 1; n <= 499; ++n) store.WriteString(kOptionsSection, HostKey(n, "Name"), "h" + std::to_string(n));
+  store.WriteInt("Options", "Host Number", 499);
+  for (int n = 1; n <= 499; ++n)
+    store.WriteString("Options", "Host " + std::to_string(n) + " Name", "h" + std::to_string(n));
   EXPECT_EQ(Command(store, {"--add", "last"}).result.exitStatus, 0);
   const CommandRun run = Command(store, {"--add", "beyond"});
   EXPECT_EQ(run.err, "Unable to add host. The maximum number of hosts is 500.\n");
@@ -170,8 +171,8 @@ TEST(HostCommands, ListAndExportReadBackThroughImport) {
 
 TEST(HostCommands, RemoveTakesTheNamedEntriesAndKeepsTheRestOfTheSection) {
   MemoryProfile store;
-  store.WriteInt(kOptionsSection, kProgramStatusKey, 0);
-  store.WriteInt(kOptionsSection, "Timeout", 9);
+  store.WriteInt("Options", "Program Status", 0);
+  store.WriteInt("Options", "Timeout", 9);
   for (auto args : std::vector<std::vector<std::string>>{
            {"--add", "a"}, {"--add", "web"}, {"--add", "web", "--port", "80"},
            {"--add", "web", "--port", "443"}, {"--add", "z"}})
@@ -188,8 +189,8 @@ TEST(HostCommands, RemoveTakesTheNamedEntriesAndKeepsTheRestOfTheSection) {
   const CommandRun missing = Command(store, {"--remove", "web"});
   EXPECT_EQ(missing.err, "web is not in the list.\n");
   EXPECT_NE(missing.result.exitStatus, 0);
-  EXPECT_EQ(store.GetInt(kOptionsSection, kProgramStatusKey, 1), 0);
-  EXPECT_EQ(store.GetInt(kOptionsSection, "Timeout", 0), 9);
+  EXPECT_EQ(store.GetInt("Options", "Program Status", 1), 0);
+  EXPECT_EQ(store.GetInt("Options", "Timeout", 0), 9);
 }
 
 TEST(HostCommands, WrongUsageIsExplained) {

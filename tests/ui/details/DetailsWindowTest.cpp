@@ -10,26 +10,32 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "model/SettingsKeys.h"
+#include "tests/support/StoredKeys.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
 
 namespace kestrelon::test {
 namespace {
 
+// A value as the settings file holds it, under the key spelt out; empty
+// when the file has no such key.
+QString StoredValue(const QSettings& file, const char* section, const char* key) {
+  return file.value(QString::fromLatin1(section) + '/' + QString::fromLatin1(key)).toString();
+}
+
 QRect StoredRect(Profile& p) {
-  const int left = p.GetInt(kWindowSection, kLeftKey, -1);
-  const int top = p.GetInt(kWindowSection, kTopKey, -1);
-  return QRect(QPoint(left, top), QPoint(p.GetInt(kWindowSection, kRightKey, -1) - 1,
-                                         p.GetInt(kWindowSection, kBottomKey, -1) - 1));
+  const int left = p.GetInt("Window", "Left Position", -1);
+  const int top = p.GetInt("Window", "Top Position", -1);
+  return QRect(QPoint(left, top), QPoint(p.GetInt("Window", "Right Position", -1) - 1,
+                                         p.GetInt("Window", "Bottom Position", -1) - 1));
 }
 
 void StoreRect(Profile& p, const QRect& r, int showState) {
-  p.WriteInt(kWindowSection, kShowStateKey, showState);
-  p.WriteInt(kWindowSection, kLeftKey, r.left());
-  p.WriteInt(kWindowSection, kTopKey, r.top());
-  p.WriteInt(kWindowSection, kRightKey, r.left() + r.width());
-  p.WriteInt(kWindowSection, kBottomKey, r.top() + r.height());
+  p.WriteInt("Window", "Show State", showState);
+  p.WriteInt("Window", "Left Position", r.left());
+  p.WriteInt("Window", "Top Position", r.top());
+  p.WriteInt("Window", "Right Position", r.left() + r.width());
+  p.WriteInt("Window", "Bottom Position", r.top() + r.height());
 }
 
 TEST(DetailsWindow, FirstOpeningIsCentredAtTemplateSizeAndClosingWritesEveryKey) {
@@ -46,38 +52,29 @@ TEST(DetailsWindow, FirstOpeningIsCentredAtTemplateSizeAndClosingWritesEveryKey)
     dlg.reject();
   }
   QtProfile stored = frame.Reopened();
-  EXPECT_EQ(stored.GetInt(kWindowSection, kShowStateKey, -1), 1);
+  const QSettings& file = stored.Settings();
+  EXPECT_EQ(StoredValue(file, "Window", "Show State"), "1");
+  for (const char* key : kWindowKeys) EXPECT_NE(StoredValue(file, "Window", key), "") << key;
   // Factory widths are pixels of a font 5 pixels wide on average.
   const int average = QFontMetrics(QApplication::font()).averageCharWidth();
   const auto scaled = [average](int pixels) { return (pixels * average + 2) / 5; };
-  for (const ColumnKey& c : kMonitorColumnKeys) {
-    EXPECT_EQ(stored.GetInt(kMonitorSection, c.widthKey, -1), scaled(c.width)) << c.widthKey;
-    EXPECT_EQ(stored.GetInt(kMonitorSection, c.hideWidthKey, -1), scaled(c.hideWidth))
-        << c.hideWidthKey;
-  }
-  for (const ColumnKey& c : kEventsColumnKeys) {
-    EXPECT_EQ(stored.GetInt(kEventsSection, c.widthKey, -1), scaled(c.width)) << c.widthKey;
-    EXPECT_EQ(stored.GetInt(kEventsSection, c.hideWidthKey, -1), scaled(c.hideWidth))
-        << c.hideWidthKey;
-  }
-  EXPECT_EQ(LoadDefaults(stored), HostDefaults::Factory());
-  int defaultKeys = 0;
-  HostDefaults factory = HostDefaults::Factory();
-  ForEachDefaultField(factory, [&](const std::string& key, const Field&) {
-    EXPECT_TRUE(stored.Settings().contains(QString::fromStdString("Options/" + key))) << key;
-    ++defaultKeys;
-  });
-  EXPECT_EQ(defaultKeys, 32);
+  for (const StoredInt& k : kFactoryColumnWidths)
+    EXPECT_EQ(StoredValue(file, k.section, k.key), QString::number(scaled(k.value)))
+        << k.section << "/" << k.key;
+  for (const StoredInt& k : kFactoryIntDefaults)
+    EXPECT_EQ(StoredValue(file, k.section, k.key), QString::number(k.value)) << k.key;
+  for (const char* key : kTextDefaultKeys)
+    EXPECT_TRUE(file.contains(QStringLiteral("Options/") + key)) << key;
 }
 
 TEST(DetailsWindow, StoredColumnsAndDefaultsComeBackAndADraggedColumnStaysHidden) {
   FakeDetailsFrame frame;
   Profile& p = frame.Settings();
-  p.WriteInt(kMonitorSection, "Port Width", 55);
-  p.WriteInt(kMonitorSection, "Description Width", 0);
-  p.WriteInt(kMonitorSection, "Description Hide Width", 150);
-  p.WriteInt(kOptionsSection, "Timeout", 9);
-  p.WriteString(kOptionsSection, "Server", "mail.example");
+  p.WriteInt("Monitor", "Port Width", 55);
+  p.WriteInt("Monitor", "Description Width", 0);
+  p.WriteInt("Monitor", "Description Hide Width", 150);
+  p.WriteInt("Options", "Timeout", 9);
+  p.WriteString("Options", "Server", "mail.example");
   {
     CDetailsDlg dlg(frame);
     EXPECT_EQ(dlg.MonitorColumns().Width(1), 55);
@@ -89,11 +86,11 @@ TEST(DetailsWindow, StoredColumnsAndDefaultsComeBackAndADraggedColumnStaysHidden
     dlg.reject();
   }
   QtProfile stored = frame.Reopened();
-  EXPECT_EQ(stored.GetInt(kMonitorSection, "Host Width", -1), 0);
-  EXPECT_EQ(stored.GetInt(kMonitorSection, "Port Width", -1), 55);
-  EXPECT_EQ(stored.GetInt(kMonitorSection, "Description Width", -1), 0);
-  EXPECT_EQ(stored.GetInt(kMonitorSection, "Description Hide Width", -1), 150);
-  EXPECT_EQ(stored.GetInt(kOptionsSection, "Timeout", -1), 9);
+  EXPECT_EQ(stored.GetInt("Monitor", "Host Width", -1), 0);
+  EXPECT_EQ(stored.GetInt("Monitor", "Port Width", -1), 55);
+  EXPECT_EQ(stored.GetInt("Monitor", "Description Width", -1), 0);
+  EXPECT_EQ(stored.GetInt("Monitor", "Description Hide Width", -1), 150);
+  EXPECT_EQ(stored.GetInt("Options", "Timeout", -1), 9);
 }
 
 TEST(DetailsWindow, FactoryColumnsShowTheirTitlesAndTextsWhateverTheFont) {
@@ -147,7 +144,7 @@ TEST(DetailsWindow, ClosedMaximizedReopensMaximizedAndRestoresTheOldRectangle) {
     dlg.reject();
   }
   QtProfile stored = frame.Reopened();
-  EXPECT_EQ(stored.GetInt(kWindowSection, kShowStateKey, -1), 3);
+  EXPECT_EQ(stored.GetInt("Window", "Show State", -1), 3);
   EXPECT_EQ(StoredRect(stored), normal);
 
   CDetailsDlg again(frame);

@@ -21,10 +21,10 @@ TEST(DetailsWithMainFrame, FollowsRealChecksAndDisablesItsCommandWhileOpen) {
   CSystemTray::SetTrayAvailableForTest(true);
   TempDir dir;
   QtProfile profile(QString::fromStdString(dir.File("Kestrelon.conf")));
-  profile.WriteInt(kOptionsSection, kHostNumberKey, 1);
-  profile.WriteString(kOptionsSection, HostKey(1, "Name"), "127.0.0.1");
-  profile.WriteInt(kOptionsSection, HostKey(1, "Interval"), 10);
-  profile.WriteInt(kOptionsSection, HostKey(1, "Timeout"), 2);
+  profile.WriteInt("Options", "Host Number", 1);
+  profile.WriteString("Options", "Host 1 Name", "127.0.0.1");
+  profile.WriteInt("Options", "Host 1 Interval", 10);
+  profile.WriteInt("Options", "Host 1 Timeout", 2);
   ScopedMessageBoxAnswers boxes;
   {
     CMainFrame frame(profile, dir.File("Kestrelon.dat"));
@@ -47,8 +47,8 @@ TEST(DetailsWithMainFrame, FollowsRealChecksAndDisablesItsCommandWhileOpen) {
     EXPECT_EQ(status, "Host is alive");
     EXPECT_TRUE(frame.IsCommandEnabled(ID_DETAILS));
   }
-  EXPECT_EQ(profile.GetInt(kWindowSection, kShowStateKey, 0), 1);
-  EXPECT_GT(profile.GetInt(kMonitorSection, "Host Width", 0), 0) << "the columns were saved";
+  EXPECT_EQ(profile.GetInt("Window", "Show State", 0), 1);
+  EXPECT_GT(profile.GetInt("Monitor", "Host Width", 0), 0) << "the columns were saved";
   CSystemTray::SetTrayAvailableForTest(std::nullopt);
 }
 
