@@ -271,7 +271,8 @@ TEST_F(AlertsTest, FileThatCannotStartIsReportedAndCounted) {
   EXPECT_EQ(Counters().fileAlertsGiven, 1u);
 }
 
-// Every mail outcome still lets the message alert follow.
+// Every mail outcome is reported before the file alert starts, and still
+// lets the file and message alerts follow.
 struct MailCase {
   const char* name;
   std::vector<std::string> script;  // empty: nobody listens
@@ -300,18 +301,21 @@ TEST_F(AlertsTest, MailFailuresAreReportedAndCounted) {
     smtp_.port = server ? server->Port() : test::ClosedPort();
     Configure([](HostRecord& h) {
       h = Host();
-      h.emailAlert = h.messageAlert = 1;
+      h.emailAlert = h.fileAlert = h.messageAlert = 1;
       h.email = {"127.0.0.1", "a@x.test", "b@y.test", "", "", {1, 1, 1}};
+      h.file = {"/bin/true", "", "", 0, {1, 1, 1}};
       h.messageBox.messageSchedule = {1, 1, 1};
     });
     Fail();
     std::vector<std::string> expected;
     for (const std::string& m : c.messages) expected.push_back("box " + m);
+    expected.push_back("file /bin/true |  |  | 0");
     auto events = frame_.Take();
     ASSERT_EQ(events.size(), expected.size() + 1) << c.name;
     events.pop_back();  // the message alert
     EXPECT_EQ(events, expected) << c.name;
     EXPECT_EQ(Counters().emailAlertsGiven, 1u) << c.name;
+    EXPECT_EQ(Counters().fileAlertsGiven, 1u) << c.name;
     EXPECT_EQ(Counters().messageAlertsGiven, 1u) << c.name;
   }
 }

@@ -54,15 +54,21 @@ TEST_F(CheckRecordingTest, BeginMarksTheHostVerifyingAndKeepsWhatItWas) {
 struct ResultCase {
   int previous, result;
   bool changes;  // since moves and one line is written
+  const char* logged = "";  // the status text of the line
 };
 
 TEST_F(CheckRecordingTest, ResultChangesMoveSinceAndWriteOneLine) {
   const ResultCase cases[] = {
-      {NotChecked, Alive, true},       {NotChecked, NoAnswer, true},
-      {Alive, Alive, false},           {Alive, NoAnswer, true},
-      {NoAnswer, NoAnswer, false},     {HostUnknown, Alive, true},
-      {ServiceOk, ServiceFailed, true}, {ServiceFailed, ServiceOk, true},
-      {Verifying, NoAnswer, false},    {Verifying, Alive, false},
+      {NotChecked, Alive, true, "Host is alive"},
+      {NotChecked, NoAnswer, true, "No answer from host"},
+      {Alive, Alive, false},
+      {Alive, NoAnswer, true, "No answer from host"},
+      {NoAnswer, NoAnswer, false},
+      {HostUnknown, Alive, true, "Host is alive"},
+      {ServiceOk, ServiceFailed, true, "Service failed"},
+      {ServiceFailed, ServiceOk, true, "Service OK"},
+      {Verifying, NoAnswer, false},
+      {Verifying, Alive, false},
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.previous) + " -> " + std::to_string(c.result));
@@ -74,7 +80,7 @@ TEST_F(CheckRecordingTest, ResultChangesMoveSinceAndWriteOneLine) {
     EXPECT_EQ(host.since, c.changes ? kEnd : kEarlier);
     const std::string line = std::string("Time: ") + kEnd +
                              " Host: alpha Port: N/A Protocol: N/A Description: the first Status: " +
-                             StatusText(c.result) + "\n";
+                             c.logged + "\n";
     EXPECT_EQ(LogText(), c.changes ? line : "");
   }
 }

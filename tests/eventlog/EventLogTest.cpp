@@ -85,6 +85,26 @@ TEST(EventLog, TheArchiveGoesBesideTheLogWhateverTheCurrentDirectory) {
   EXPECT_TRUE(std::filesystem::is_empty(workDir.Path()));
 }
 
+// The exit handler and the destructor may both close the log: the second
+// close finds nothing to do, whatever time it is given.
+TEST(EventLog, ClosingTwiceLeavesOnlyTheOneArchive) {
+  for (const char* secondTime : {"12/12/26 21:09:00", "12/12/26 21:09:01"}) {
+    test::TempDir dir;
+    test::ScopedCwd cwd(dir.Path());
+    EventLog log;
+    log.WriteStartBanner(kTime);
+    log.Close("12/12/26 21:09:00");
+    log.Close(secondTime);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"12-12-26 21.09.00.log"}) << secondTime;
+    EXPECT_EQ(Read("12-12-26 21.09.00.log"),
+              "Kestrelon started at 12/12/26 21:04:05\n\n"
+              "\nKestrelon terminated at 12/12/26 21:09:00\n\n");
+  }
+}
+
 TEST(EventLog, ArchiveClashKeepsTheCurrentLogAndNextRunAppends) {
   test::TempDir dir;
   test::ScopedCwd cwd(dir.Path());

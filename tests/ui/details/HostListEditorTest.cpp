@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
 
-#include "model/SettingsKeys.h"
+#include "engine/CheckRecording.h"
 #include "desktop/MessageBoxes.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
@@ -52,7 +53,7 @@ class HostEditing : public ::testing::Test {
   }
   void StoreHosts(const std::vector<HostRecord>& hosts) {
     frame_.AddHosts(hosts);
-    frame_.Settings().WriteInt(kOptionsSection, kHostNumberKey, static_cast<int>(hosts.size()));
+    frame_.Settings().WriteInt("Options", "Host Number", static_cast<int>(hosts.size()));
     for (std::size_t i = 0; i < hosts.size(); ++i)
       WriteHostKeys(frame_.Settings(), static_cast<int>(i) + 1, hosts[i]);
   }
@@ -151,7 +152,7 @@ TEST_F(HostEditing, The500thHostIsAddedAndThe501stRefusedBeforeTheDialogOpens) {
   EXPECT_EQ(shown[0].text, "Unable to add host. The maximum number of hosts is 500.");
   EXPECT_EQ(shown[0].style, MB_OK);
   EXPECT_EQ(frame_.hosts.Count(), kMaxHosts);
-  EXPECT_EQ(frame_.Reopened().GetInt(kOptionsSection, kHostNumberKey, 0), kMaxHosts);
+  EXPECT_EQ(frame_.Reopened().GetInt("Options", "Host Number", 0), kMaxHosts);
 }
 
 struct EditCase {
@@ -237,7 +238,7 @@ TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
   hosts[3].since = "since d";
   hosts[3].counters.failures = 2;
   StoreHosts(hosts);
-  frame_.Settings().WriteInt(kOptionsSection, kProgramStatusKey, 1);
+  frame_.Settings().WriteInt("Options", "Program Status", 1);
   frame_.monitoring = true;
   Open();
   Select({1, 2});
@@ -258,7 +259,7 @@ TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
   });
 
   QtProfile stored = frame_.Reopened();
-  EXPECT_EQ(stored.GetInt(kOptionsSection, kHostNumberKey, 0), 3);
+  EXPECT_EQ(stored.GetInt("Options", "Host Number", 0), 3);
   EXPECT_FALSE(stored.Settings().contains("Options/Host 4 Name"));
   EXPECT_FALSE(stored.Settings().contains("Options/Host 5 Name"));
   EXPECT_FALSE(stored.Settings().contains("Options/Program Status"));
@@ -266,6 +267,29 @@ TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
   dlg_->reject();
   dlg_.reset();
   EXPECT_TRUE(frame_.Reopened().Settings().contains("Options/Timeout"));
+}
+
+// A check under way keeps its host's position and name; the removal of
+// another host must still keep its stale result out of the table and the log.
+TEST_F(HostEditing, RemovalWhileAHostIsCheckedDropsThatCheck) {
+  StoreHosts({MakeHost("a"), MakeHost("b"), MakeHost("c")});
+  frame_.monitoring = true;
+  Open();
+  const std::optional<CheckStart> check = BeginCheck(frame_.hosts, 0, "t0");
+  ASSERT_TRUE(check);
+  frame_.sink(WM_HOST_STATUS, 0, Verifying);
+  ASSERT_EQ(Cell(0, 4), "Verifying host...");
+  Select({2});
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+
+  EXPECT_EQ(Names(frame_.hosts), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(frame_.hosts.Get(0).status, NotChecked);
+  TempDir dir;
+  EventLog log(dir.File("Kestrelon.dat"));
+  EXPECT_FALSE(RecordResult(frame_.hosts, log, 0, *check, NoAnswer, "t1"));
+  EXPECT_EQ(frame_.hosts.Get(0).status, NotChecked);
+  EXPECT_FALSE(std::filesystem::exists(log.Path())) << "no line for a dropped result";
 }
 
 TEST_F(HostEditing, RemoveAsksAndStopsWhenTheAnswerIsNoOrTheMonitorWillNotStop) {
