@@ -55,8 +55,8 @@ asio::awaitable<void> EndIfCancelled() {
 
 // The echo attempts and, once answered, the service check.
 asio::awaitable<int> Probe(EchoService& echo, const HostRecord& host, in_addr destination,
-                           std::size_t dataSize) {
-  const std::chrono::milliseconds timeout(static_cast<long long>(host.timeout) * 1000);
+                           std::size_t dataSize, std::chrono::milliseconds second) {
+  const std::chrono::milliseconds timeout = host.timeout * second;
   int result = NoAnswer;
   for (std::uint32_t attempt = 0; attempt <= host.retries; ++attempt) {
     if (!co_await echo.Echo(destination, dataSize, timeout)) {
@@ -64,7 +64,7 @@ asio::awaitable<int> Probe(EchoService& echo, const HostRecord& host, in_addr de
       continue;
     }
     if (host.verify != 1) co_return Alive;
-    co_return co_await CheckService(destination, host.port, host.protocol, timeout);
+    co_return co_await CheckService(destination, host.port, host.protocol, timeout, second);
   }
   co_return result;
 }
@@ -94,7 +94,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const auto dataSize = static_cast<std::size_t>(std::clamp(host.packetSize, 0, int(kMaxEchoData)));
   std::optional<int> result;
   try {
-    result = co_await Probe(tools.echo, host, *destination, dataSize);
+    result = co_await Probe(tools.echo, host, *destination, dataSize, context.probeSecond);
   } catch (const std::bad_alloc&) {
   }
   if (!result) {

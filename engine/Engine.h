@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ struct EngineContext {
   std::atomic<int>& monitoring;      // 1 started, 0 stopped
   std::atomic<bool>& soundPlaying;   // a looping WAV alert may be playing
   CheckSink* history = nullptr;      // every recorded result, when history is kept
+  // How long one second of a probe's waits lasts (the echo time-out, the
+  // wait for a UDP answer); tests shorten it so that a wrong wait is cheap.
+  std::chrono::milliseconds probeSecond{1000};
 };
 
 // Runs the checks: any number at once, none waiting for another or for the

@@ -46,7 +46,8 @@ asio::awaitable<int> CheckTcp(asio::ip::tcp::endpoint endpoint,
   co_return connected ? ServiceOk : ServiceFailed;
 }
 
-asio::awaitable<int> CheckUdp(asio::ip::udp::endpoint endpoint) {
+asio::awaitable<int> CheckUdp(asio::ip::udp::endpoint endpoint,
+                              std::chrono::milliseconds answerTimeout) {
   asio::ip::udp::socket socket(co_await asio::this_coro::executor);
   std::error_code error;
   socket.open(asio::ip::udp::v4(), error);
@@ -59,17 +60,18 @@ asio::awaitable<int> CheckUdp(asio::ip::udp::endpoint endpoint) {
   // A connected socket reports the host's port-unreachable as a receive error.
   const bool answered =
       co_await BeforeDeadline(socket.async_receive(asio::buffer(answer), deferred),
-                              kUdpReceiveTimeout);
+                              answerTimeout);
   co_return answered ? ServiceOk : ServiceFailed;
 }
 
 }  // namespace
 
 asio::awaitable<int> CheckService(in_addr destination, int port, int protocol,
-                                  std::chrono::milliseconds connectTimeout) {
+                                  std::chrono::milliseconds connectTimeout,
+                                  std::chrono::milliseconds answerTimeout) {
   const auto address = ToAsio(destination);
   const auto portNumber = static_cast<unsigned short>(port);
-  if (protocol != Tcp) co_return co_await CheckUdp({address, portNumber});
+  if (protocol != Tcp) co_return co_await CheckUdp({address, portNumber}, answerTimeout);
   co_return co_await CheckTcp({address, portNumber}, connectTimeout);
 }
 

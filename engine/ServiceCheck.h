@@ -10,12 +10,12 @@ namespace kestrelon {
 // The service check after an answered echo: ServiceOk or ServiceFailed.
 // TCP: a connect, bounded by connectTimeout (the system's own limit is about
 // two minutes). UDP: one datagram of 256 zero bytes, then one receive of at
-// most a second; any datagram, also an empty one, is an answer, silence or a
-// port-unreachable report is none.
+// most answerTimeout (a second); any datagram, also an empty one, is an
+// answer, silence or a port-unreachable report is none.
 asio::awaitable<int> CheckService(in_addr destination, int port, int protocol,
-                                  std::chrono::milliseconds connectTimeout);
+                                  std::chrono::milliseconds connectTimeout,
+                                  std::chrono::milliseconds answerTimeout);
 
 inline constexpr std::size_t kUdpProbeSize = 256;
-inline constexpr std::chrono::milliseconds kUdpReceiveTimeout{1000};
 
 }  // namespace kestrelon

@@ -84,8 +84,8 @@ bool WaitFor(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
   return true;
 }
 
-inline bool WaitIdle(const Engine& engine) {
-  return WaitFor([&] { return engine.ChecksRunning() == 0; });
+inline bool WaitIdle(const Engine& engine, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  return WaitFor([&] { return engine.ChecksRunning() == 0; }, limit);
 }
 
 }  // namespace kestrelon::test

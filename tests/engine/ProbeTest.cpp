@@ -132,23 +132,42 @@ struct ProbeCase {
   std::uint32_t retries;
   int packetSize;  // unique per case, so arrivals can be told apart
   int expected;
+  const char* logged = nullptr;  // the line's port, protocol and status; none for unknown hosts
 };
 
 const ProbeCase kProbeCases[] = {
-    {"answering host, 8 bytes", test::kLabHost, 0, 0, Tcp, 0, 8, Alive},
-    {"answering host, 512 bytes", test::kLabHost, 0, 0, Tcp, 3, 512, Alive},
-    {"silent host, retries 2", test::kLabSilent, 0, 0, Tcp, 2, 20, NoAnswer},
-    {"silent host, retries 0", test::kLabSilent, 0, 0, Tcp, 0, 21, NoAnswer},
-    {"silent host with a service", test::kLabSilent, 1, kTcpOpen, Tcp, 0, 22, NoAnswer},
-    {"nobody at the address", test::kLabNobody, 0, 0, Tcp, 1, 30, NoAnswer},
-    {"router reports unreachable", test::kLabUnreachable, 0, 0, Tcp, 1, 31, NoAnswer},
-    {"TCP listener", test::kLabHost, 1, kTcpOpen, Tcp, 0, 40, ServiceOk},
-    {"closed TCP port", test::kLabHost, 1, kTcpClosed, Tcp, 0, 41, ServiceFailed},
-    {"UDP responder (empty answer)", test::kLabHost, 1, kUdpAnswers, Udp, 0, 42, ServiceOk},
-    {"silent UDP port", test::kLabHost, 1, kUdpSilent, Udp, 0, 43, ServiceFailed},
-    {"closed UDP port", test::kLabHost, 1, kUdpClosed, Udp, 0, 44, ServiceFailed},
+    {"answering host, 8 bytes", test::kLabHost, 0, 0, Tcp, 0, 8, Alive,
+     "Port: N/A Protocol: N/A Description: answering host, 8 bytes Status: Host is alive"},
+    {"answering host, 512 bytes", test::kLabHost, 0, 0, Tcp, 3, 512, Alive,
+     "Port: N/A Protocol: N/A Description: answering host, 512 bytes Status: Host is alive"},
+    {"silent host, retries 2", test::kLabSilent, 0, 0, Tcp, 2, 20, NoAnswer,
+     "Port: N/A Protocol: N/A Description: silent host, retries 2 Status: No answer from host"},
+    {"silent host, retries 0", test::kLabSilent, 0, 0, Tcp, 0, 21, NoAnswer,
+     "Port: N/A Protocol: N/A Description: silent host, retries 0 Status: No answer from host"},
+    {"silent host with a service", test::kLabSilent, 1, kTcpOpen, Tcp, 0, 22, NoAnswer,
+     "Port: 7001 Protocol: TCP Description: silent host with a service Status: No answer from host"},
+    {"nobody at the address", test::kLabNobody, 0, 0, Tcp, 1, 30, NoAnswer,
+     "Port: N/A Protocol: N/A Description: nobody at the address Status: No answer from host"},
+    {"router reports unreachable", test::kLabUnreachable, 0, 0, Tcp, 1, 31, NoAnswer,
+     "Port: N/A Protocol: N/A Description: router reports unreachable Status: No answer from host"},
+    {"TCP listener", test::kLabHost, 1, kTcpOpen, Tcp, 0, 40, ServiceOk,
+     "Port: 7001 Protocol: TCP Description: TCP listener Status: Service OK"},
+    {"closed TCP port", test::kLabHost, 1, kTcpClosed, Tcp, 0, 41, ServiceFailed,
+     "Port: 7002 Protocol: TCP Description: closed TCP port Status: Service failed"},
+    {"UDP responder (empty answer)", test::kLabHost, 1, kUdpAnswers, Udp, 0, 42, ServiceOk,
+     "Port: 7003 Protocol: UDP Description: UDP responder (empty answer) Status: Service OK"},
+    {"silent UDP port", test::kLabHost, 1, kUdpSilent, Udp, 0, 43, ServiceFailed,
+     "Port: 7004 Protocol: UDP Description: silent UDP port Status: Service failed"},
+    {"closed UDP port", test::kLabHost, 1, kUdpClosed, Udp, 0, 44, ServiceFailed,
+     "Port: 7005 Protocol: UDP Description: closed UDP port Status: Service failed"},
     {"name that never resolves", "kestrelon-test.invalid", 0, 0, Tcp, 0, 50, HostUnknown},
 };
+
+// A quarter of a second stands for each second of a probe's waits, and no
+// check may take longer than the guard: a regression that waits for every
+// retry, or for ever, costs seconds.
+constexpr std::chrono::milliseconds kProbeSecond{250};
+constexpr std::chrono::seconds kGuard{10};
 
 class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
  protected:
@@ -170,7 +189,7 @@ class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
     ::close(probe.fd);
     ASSERT_EQ(probe.kind, GetParam()) << "the engine would use the other kind of socket";
     engine_ = std::make_unique<Engine>(
-        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_});
+        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_, nullptr, kProbeSecond});
     services_->HostArrivals().Drain();
     services_->SilentArrivals().Drain();
   }
@@ -215,21 +234,22 @@ LabServices* ProbeTest::services_ = nullptr;
 
 TEST_P(ProbeTest, EachHostGetsTheResultOfItsProbe) {
   for (const ProbeCase& c : kProbeCases) engine_->StartCheck(AddHost(c));
-  ASSERT_TRUE(test::WaitIdle(*engine_));
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
 
   const std::string log = LogText();
   for (int i = 0; i < static_cast<int>(std::size(kProbeCases)); ++i) {
     const ProbeCase& c = kProbeCases[i];
     SCOPED_TRACE(c.label);
     const HostRecord host = hosts_.Get(i);
-    EXPECT_EQ(host.status, c.expected) << StatusText(host.status);
+    EXPECT_EQ(host.status, c.expected);
     EXPECT_FALSE(host.since.empty());
     EXPECT_FALSE(host.checkStarted.empty());
     EXPECT_EQ(frame_.HostStatuses(i), (std::vector<int>{Verifying, c.expected}));
-    const std::string line = "Host: " + std::string(c.name) + " Port: " + PortText(host) +
-                             " Protocol: " + ProtocolText(host) + " Description: " + c.label +
-                             " Status: " + StatusText(c.expected) + "\n";
-    EXPECT_EQ(log.find(line) != std::string::npos, c.expected != HostUnknown) << log;
+    const std::string hostPart = " Host: " + std::string(c.name) + " ";
+    if (c.logged)
+      EXPECT_NE(log.find(hostPart + c.logged + "\n"), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find(hostPart), std::string::npos) << log;
   }
   EXPECT_EQ(frame_.Icons().back(), IDI_HOST_FAILED);
   EXPECT_EQ(frame_.Beeps(), 1);  // the unknown name, while monitoring
@@ -247,9 +267,9 @@ TEST_P(ProbeTest, EachHostGetsTheResultOfItsProbe) {
 TEST_P(ProbeTest, OverlappingChecksOfOneHostRecordOnce) {
   const int position = AddHost({"overlap", test::kLabSilent, 0, 0, Tcp, 0, 60, NoAnswer});
   engine_->StartCheck(position);
-  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }));
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }, kGuard));
   engine_->StartCheck(position);
-  ASSERT_TRUE(test::WaitIdle(*engine_));
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
 
   EXPECT_EQ(frame_.HostStatuses(position), (std::vector<int>{Verifying, Verifying, NoAnswer}));
   const std::string log = LogText();
@@ -261,9 +281,9 @@ TEST_P(ProbeTest, OverlappingChecksOfOneHostRecordOnce) {
 TEST_P(ProbeTest, NameEditedDuringTheCheckDropsItsResult) {
   const int position = AddHost({"edited", test::kLabSilent, 0, 0, Tcp, 0, 61, NoAnswer});
   engine_->StartCheck(position);
-  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }));
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }, kGuard));
   hosts_.Edit([&](HostTable::Records& records, int) { records[position].name = test::kLabHost; });
-  ASSERT_TRUE(test::WaitIdle(*engine_));
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
 
   EXPECT_EQ(hosts_.Get(position).status, Verifying);
   EXPECT_EQ(frame_.HostStatuses(position), std::vector<int>{Verifying});
@@ -274,9 +294,9 @@ TEST_P(ProbeTest, NameEditedDuringTheCheckDropsItsResult) {
 TEST_P(ProbeTest, MonitoringStoppedMidCheckRecordsAndLogsButLeavesTheIcon) {
   const int position = AddHost({"stopped", test::kLabSilent, 0, 0, Tcp, 0, 62, NoAnswer});
   engine_->StartCheck(position);
-  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }));
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(position).size() == 1; }, kGuard));
   monitoring_ = 0;
-  ASSERT_TRUE(test::WaitIdle(*engine_));
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
 
   const HostRecord host = hosts_.Get(position);
   EXPECT_EQ(host.status, NoAnswer);
@@ -290,10 +310,10 @@ TEST_P(ProbeTest, AllHostsGoodTurnsTheIconBackToRunning) {
   AddHost({"first", test::kLabHost, 0, 0, Tcp, 0, 8, Alive});
   AddHost({"second", "127.0.0.1", 0, 0, Tcp, 0, 8, Alive});
   engine_->StartCheck(0);
-  ASSERT_TRUE(test::WaitIdle(*engine_));
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
   EXPECT_TRUE(frame_.Icons().empty()) << "the second host is not checked yet";
   engine_->StartCheck(1);
-  ASSERT_TRUE(test::WaitIdle(*engine_));
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
   EXPECT_EQ(frame_.Icons(), std::vector<int>{IDI_MONITOR_RUNNING});
   const auto posts = frame_.Posts();
   const auto program =
@@ -309,7 +329,7 @@ TEST_P(ProbeTest, ShutdownWithChecksInFlightEndsThemUnrecorded) {
   }
   AddHost({"resolving", "kestrelon-test.invalid", 0, 0, Tcp, 0, 8, HostUnknown});
   engine_->StartCheck(200);
-  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(199).size() == 1; }));
+  ASSERT_TRUE(test::WaitFor([&] { return frame_.HostStatuses(199).size() == 1; }, kGuard));
   engine_->Shutdown();
 
   const auto postsAfterShutdown = frame_.Posts().size();
