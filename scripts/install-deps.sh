@@ -13,6 +13,8 @@ packages=(
   # tests: a desktop with a tray, network namespaces, an SMTP server, tools
   xvfb xauth trayer xdotool x11-utils imagemagick iproute2 fping
   python3-aiosmtpd desktop-file-utils procps
+  # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
+  clang-15 libfuzzer-15-dev llvm-15
 )
 
 sudo_cmd=()

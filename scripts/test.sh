@@ -2,7 +2,7 @@
 # Installs what is needed, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test (widgets offscreen, the real
 # program under Xvfb); then builds the Qt-free parts with ThreadSanitizer and
-# runs their tests again.
+# runs their tests again; then fuzzes each reader of outside input a minute.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
@@ -24,3 +24,9 @@ cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKESTRELON_WITH_QT=OFF -DKESTRELON_SANITIZE=thread
 cmake --build "$tsan" -j"$jobs"
 (cd "$tsan" && ctest --output-on-failure -j1)
+
+# A finding fails the run and is left in build/fuzz/findings/TARGET/.
+fuzz_targets=(event_file event_log host_store)
+for target in "${fuzz_targets[@]}"; do
+  JOBS="$jobs" bash "$here/scripts/fuzz.sh" "$target" 1
+done
