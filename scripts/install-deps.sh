@@ -12,6 +12,8 @@ packages=(
   sound-theme-freedesktop gstreamer1.0-plugins-base
   # tests: a desktop with a tray, network namespaces, an SMTP server, tools
   xvfb xauth trayer xdotool x11-utils imagemagick iproute2 fping
+  # a StatusNotifierItem tray on a private session bus
+  xfce4-panel dbus dbus-bin
   python3-aiosmtpd desktop-file-utils procps
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15

@@ -1,5 +1,7 @@
 #include "shell/CSystemTray.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QFont>
 
 #include "shell/Commands.h"
@@ -8,6 +10,7 @@ namespace kestrelon {
 namespace {
 
 std::optional<bool> trayAvailableForTest;
+std::optional<bool> statusNotifierForTest;
 
 QAction* AddCommand(QMenu* menu, const QString& text, int id) {
   QAction* action = menu->addAction(text);
@@ -72,10 +75,8 @@ bool CSystemTray::Create(const QString& tip, int iconId, int id) {
   icon_->setIcon(LoadIcon(iconId));
   icon_->setToolTip(tip);
   icon_->setContextMenu(menu_.get());
-  connect(icon_.get(), &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick) OnDoubleClick();
-          });
+  singleClickOpens_ = StatusNotifierHostPresent();
+  connect(icon_.get(), &QSystemTrayIcon::activated, this, &CSystemTray::OnActivated);
   icon_->show();
   iconId_ = iconId;
   id_ = id;
@@ -120,6 +121,30 @@ void CSystemTray::RemoveIcon() {
 }
 
 void CSystemTray::ShowMenuAt(const QPoint& globalPos) { menu_->popup(globalPos); }
+
+// StatusNotifierItem hosts (KDE Plasma, GNOME's AppIndicator extension,
+// Xfce's panel) report one activation per click and never a double-click, so
+// there a left click runs the default item; XEmbed trays keep the double-click.
+void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  const bool opens = singleClickOpens_ ? reason == QSystemTrayIcon::Trigger
+                                       : reason == QSystemTrayIcon::DoubleClick;
+  if (opens) OnDoubleClick();
+}
+
+// Qt hosts the icon through StatusNotifierItem exactly when a watcher with a
+// registered host is on the session bus; else it docks into an XEmbed tray.
+bool CSystemTray::StatusNotifierHostPresent() {
+  if (statusNotifierForTest) return *statusNotifierForTest;
+  QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                         QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"),
+                         QDBusConnection::sessionBus());
+  return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+void CSystemTray::SetStatusNotifierForTest(std::optional<bool> present) {
+  statusNotifierForTest = present;
+}
 
 void CSystemTray::OnDoubleClick() {
   int command = defaultItem_;

@@ -10,9 +10,11 @@
 
 namespace kestrelon {
 
-// The icon in the system tray and its popup menu (123). Chosen items and a
-// double-click arrive as command ids through the command handler; update
-// runs right before the menu shows so the owner can set texts and enabling.
+// The icon in the system tray and its popup menu (123). Chosen items and the
+// default item (a double-click on XEmbed trays, a left click on
+// StatusNotifierItem hosts) arrive as command ids through the command
+// handler; update runs right before the menu shows so the owner can set
+// texts and enabling.
 class CSystemTray : public QObject {
   Q_OBJECT
 
@@ -39,12 +41,16 @@ class CSystemTray : public QObject {
   QAction* Action(int commandId) const;
   void ShowMenuAt(const QPoint& globalPos);  // what a right-click does
   void OnDoubleClick();                      // runs the default item
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
   static QIcon LoadIcon(int iconId);
 
   // Test hook: pretend a tray is (or is not) there, for the offscreen tests.
   static void SetTrayAvailableForTest(std::optional<bool> available);
   static bool TrayAvailable();
+  // Test hook: pretend the icon is (or is not) hosted through StatusNotifierItem.
+  static void SetStatusNotifierForTest(std::optional<bool> present);
+  static bool StatusNotifierHostPresent();
 
  private:
   void BuildMenu();
@@ -53,6 +59,7 @@ class CSystemTray : public QObject {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;
   bool enabled_ = false;
+  bool singleClickOpens_ = false;
   int iconId_ = 0;
   int id_ = 0;
   int defaultItem_ = 0;

@@ -18,10 +18,13 @@ wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
   done
 }
 
-# start_desktop FIRST LAST: Xvfb on a free display in FIRST..LAST (each
-# script its own range, so they can run side by side) with trayer's XEmbed tray.
+# start_desktop FIRST LAST [TRAY]: Xvfb on a free display in FIRST..LAST
+# (each script its own range, so they can run side by side) with a tray:
+# trayer's XEmbed tray (the default), or "xfce4-panel", whose systray plugin
+# hosts icons through StatusNotifierItem; that one needs the script to run on
+# a private session bus (dbus-run-session).
 start_desktop() {
-  local display="" n attempt
+  local display="" n
   for n in $(seq "$1" "$2"); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
   done
@@ -30,19 +33,63 @@ start_desktop() {
   pids+=($!)
   export DISPLAY="$display"
   wait_for 20 xdpyinfo || fail "Xvfb did not start"
-  for attempt in 1 2 3; do
-    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-      --expand false --transparent false >>"$root/trayer.log" 2>&1 &
-    pids+=($!)
-    wait_for 10 xdotool search --class trayer && break
-    [ "$attempt" -lt 3 ] || fail "the tray did not start: $(cat "$root/trayer.log")"
-  done
 
   mkdir -p "$root/home/.config" "$root/runtime"
   chmod 700 "$root/runtime"
   export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/home/.config"
   export KESTRELON_TRAY_WAIT_MS=10000
   unset QT_QPA_PLATFORM
+  if [ "${3:-trayer}" = xfce4-panel ]; then start_xfce_panel; else start_trayer; fi
+}
+
+start_trayer() {
+  local attempt
+  for attempt in 1 2 3; do
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+      --expand false --transparent false >>"$root/trayer.log" 2>&1 &
+    pids+=($!)
+    wait_for 10 xdotool search --class trayer && return
+  done
+  fail "the tray did not start: $(cat "$root/trayer.log")"
+}
+
+status_notifier_host() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered | grep -q 'boolean true'
+}
+
+# One panel along the top holding only the systray plugin.
+start_xfce_panel() {
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "xfce4-panel needs a session bus (dbus-run-session)"
+  # Services the bus starts (xfconfd) read this desktop's folders, not the caller's.
+  dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME DISPLAY
+  local channel="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+  mkdir -p "$channel"
+  cat >"$channel/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+  xfce4-panel --disable-wm-check >"$root/panel.log" 2>&1 &
+  pids+=($!)
+  wait_for 20 status_notifier_host || fail "xfce4-panel hosts no status notifiers: $(cat "$root/panel.log")"
 }
 
 tray_icon() {  # the window id of Kestrelon's tray icon; fails while there is none

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a real (virtual) desktop: Xvfb with an XEmbed tray
 # (trayer). It checks the tray icon and its menu, Exit and SIGTERM closing
-# and archiving the log, and that a second copy ends at once.
+# and archiving the log, that a second copy ends at once, and that a
+# double-click, not a single click, opens the Details window.
 set -euo pipefail
 bin="$(realpath "$1")"
 artifacts="${E2E_ARTIFACTS:-$(dirname "$bin")/../e2e-artifacts}"
@@ -68,5 +69,22 @@ kill -TERM "$kpid"
 wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program"
 check_archive "$root/run2"
 ok "SIGTERM writes both banners and archives the log"
+
+# 5. On this XEmbed tray a single left click does nothing and a double-click
+# opens the Details window.
+details_windows() { xdotool search --onlyvisible --name '^Kestrelon - Details$' | wc -l; }
+details_open() { [ "$(details_windows)" -eq 1 ]; }
+start "$root/run3"
+wait_for 20 tray_icon || fail "no tray icon on the third run"
+eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+sleep 1.5
+[ "$(details_windows)" -eq 0 ] || fail "a single click opened the Details window"
+ok "a single left click does nothing"
+xdotool click --repeat 2 --delay 80 1
+wait_for 10 details_open || fail "a double-click did not open the Details window"
+ok "a double-click opens the Details window"
+kill -TERM "$kpid"
+wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program with Details open"
 
 echo "e2e: $passed passed, 0 failed"

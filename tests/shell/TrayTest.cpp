@@ -71,6 +71,31 @@ TEST_F(TrayTest, DefaultItemIsBoldAndRunsOnDoubleClick) {
   EXPECT_EQ(commands, (std::vector<int>{ID_DETAILS, ID_APP_EXIT}));
 }
 
+TEST_F(TrayTest, ALeftClickOpensDetailsOnStatusNotifierHostsADoubleClickOnXEmbedTrays) {
+  struct Case {
+    bool statusNotifier;
+    QSystemTrayIcon::ActivationReason reason;
+    bool runsDefault;
+  };
+  const Case cases[] = {
+      {true, QSystemTrayIcon::Trigger, true},       {true, QSystemTrayIcon::MiddleClick, false},
+      {false, QSystemTrayIcon::Trigger, false},     {false, QSystemTrayIcon::DoubleClick, true},
+      {false, QSystemTrayIcon::MiddleClick, false},
+  };
+  for (const Case& c : cases) {
+    CSystemTray::SetStatusNotifierForTest(c.statusNotifier);
+    CSystemTray tray;
+    std::vector<int> commands;
+    tray.SetCommandHandler([&](int id) { commands.push_back(id); });
+    ASSERT_TRUE(tray.Create("Kestrelon is started", IDI_MONITOR_RUNNING, IDR_TRAY_MENU));
+    tray.SetDefaultMenuItem(ID_DETAILS, false);
+    tray.OnActivated(c.reason);
+    EXPECT_EQ(commands, c.runsDefault ? std::vector<int>{ID_DETAILS} : std::vector<int>{})
+        << "status notifier " << c.statusNotifier << ", reason " << c.reason;
+  }
+  CSystemTray::SetStatusNotifierForTest(std::nullopt);
+}
+
 TEST_F(TrayTest, UpdateHandlerRunsBeforeTheMenuShows) {
   CSystemTray tray;
   tray.SetUpdateHandler([&](QMenu&) { tray.Action(ID_START_STOP)->setText("&Stop"); });
