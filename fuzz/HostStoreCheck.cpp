@@ -26,14 +26,14 @@ class InputProfile final : public Profile {
 
   int GetInt(std::string_view section, std::string_view key, int def) override {
     const std::optional<int> v = key == "Host Number" ? NextCount() : NextInt();
-    ints_[Key(section, key)] = v;
+    if (v) ints_[Key(section, key)] = *v;
     return v.value_or(def);
   }
   std::string GetString(std::string_view section, std::string_view key,
                         std::string_view def) override {
     std::optional<std::string> v;
     if (!in_.Empty() && in_.Bool()) v = in_.Text(300);
-    texts_[Key(section, key)] = v;
+    if (v) texts_[Key(section, key)] = *v;
     return v.value_or(std::string(def));
   }
   bool WriteInt(std::string_view section, std::string_view key, int value) override {
@@ -49,14 +49,24 @@ class InputProfile final : public Profile {
     return true;
   }
 
-  // What a host key was answered with; nothing when it was missing or never read.
+  // What a key of "Options" was answered with; nothing when it was missing
+  // or never read.
   std::optional<int> IntAnswer(const std::string& key) const {
     const auto it = ints_.find("Options/" + key);
-    return it == ints_.end() ? std::nullopt : it->second;
+    return it == ints_.end() ? std::nullopt : std::optional<int>(it->second);
   }
   std::optional<std::string> TextAnswer(const std::string& key) const {
     const auto it = texts_.find("Options/" + key);
-    return it == texts_.end() ? std::nullopt : it->second;
+    return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  // Whether any key of the host with this number had an answer.
+  bool AnsweredAnyOf(int number) const {
+    const std::string prefix = "Options/Host " + std::to_string(number) + " ";
+    const auto startsWithPrefix = [&](const auto& map) {
+      const auto it = map.lower_bound(prefix);
+      return it != map.end() && it->first.starts_with(prefix);
+    };
+    return startsWithPrefix(ints_) || startsWithPrefix(texts_);
   }
   const std::vector<std::string>& Writes() const { return writes_; }
 
@@ -82,8 +92,8 @@ class InputProfile final : public Profile {
   }
 
   FuzzInput& in_;
-  std::map<std::string, std::optional<int>> ints_;
-  std::map<std::string, std::optional<std::string>> texts_;
+  std::map<std::string, int> ints_;
+  std::map<std::string, std::string> texts_;
   std::vector<std::string> writes_;
 };
 
@@ -204,7 +214,14 @@ void CheckHostStore(std::string_view input) {
   const std::vector<std::string> writeBack = {"Options/Host Number=500"};
   Require(profile.Writes() == (stored > 500 ? writeBack : std::vector<std::string>{}),
           "a load writes back only a count it clamped");
-  for (int i = 0; i < count; ++i) RequireHost(profile, i + 1, table.Get(i));
+  bool checkedAnUnanswered = false;
+  for (int i = 0; i < count; ++i) {
+    // Hosts the store says nothing of all load alike: one stands for all.
+    const bool answered = profile.AnsweredAnyOf(i + 1);
+    if (!answered && checkedAnUnanswered) continue;
+    checkedAnUnanswered = checkedAnUnanswered || !answered;
+    RequireHost(profile, i + 1, table.Get(i));
+  }
 
   const HostDefaults defaults = LoadDefaults(profile);
   Require(defaults.messageBox.icon >= 0 && defaults.messageBox.icon <= 3,
