@@ -46,6 +46,8 @@ wait_for 20 tray_icon || fail "no tray icon: $(cat "$root/kestrelon.out")"
 data="$XDG_DATA_HOME/Kestrelon"
 [ -f "$data/Kestrelon.dat" ] || fail "the event log is not in $data"
 ok "the menu entry starts Kestrelon in $data"
+wait_for 10 test -s "$data/history.sqlite" || fail "no history file in $data"
+ok "the history of the checks is kept in $data/history.sqlite"
 
 icon="$(tray_icon)"
 eval "$(xdotool getwindowgeometry --shell "$icon")"
