@@ -183,12 +183,19 @@ void CheckSmtpClient(std::string_view input) {
   server.join();
   ::close(listener);
 
+  const std::string results = "Connect " + std::to_string(outcome.connect) + ", SendMail " +
+                              std::to_string(outcome.send) + ", Quit " +
+                              std::to_string(outcome.quit);
+  // A server that resets at once can fail the connect itself (2); a numeric
+  // address never lacks a host entry (1).
   Require(outcome.connect >= ConnectOk && outcome.connect <= ConnectBadHelo &&
-              outcome.connect != ConnectNoHostEntry && outcome.connect != ConnectFailed,
-          "Connect to a listening server gives 0 or 3-6");
-  Require(outcome.send >= -1 && outcome.send <= SendMailMessageRefused, "SendMail gives 0-6");
-  Require(outcome.quit >= -1 && outcome.quit <= QuitBadReply, "Quit gives 0-3");
-  Require(took < kLongestFairRun, "no read waits on a connection the server has closed", sent);
+              outcome.connect != ConnectNoHostEntry,
+          "Connect to a listening server gives 0 or 2-6", results);
+  Require(outcome.send >= -1 && outcome.send <= SendMailMessageRefused, "SendMail gives 0-6",
+          results);
+  Require(outcome.quit >= -1 && outcome.quit <= QuitBadReply, "Quit gives 0-3", results);
+  Require(took < kLongestFairRun, "no read waits on a connection the server has closed",
+          results + " after the server sent: " + sent);
   RequireAcceptedWereSent(outcome, ReplyCodes(sent), sent);
 }
 
