@@ -1,10 +1,14 @@
-# kestrelon_library(NAME DEPS ...): one library per source folder; the
-# folder's own .cpp files are its sources, so adding a file needs no edit here.
+# kestrelon_library(NAME DEPS ... [EXCLUDE files]): one library per source
+# folder; the folder's own .cpp files are its sources, so adding a file needs
+# no edit here. EXCLUDE leaves out files that another target of the folder builds.
 function(kestrelon_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <vector>
 
 #include "engine/FrameServices.h"
@@ -14,10 +13,6 @@ namespace kestrelon {
 class FileLauncher {
  public:
   static bool Start(const FileRequest& request);
-
-  // The words a POSIX shell would make of text: blanks separate, quotes and
-  // backslashes group and escape; nothing is expanded or run.
-  static QStringList SplitParameters(const QString& text);
 
   // --- test hook: while recording, nothing starts; requests are kept and
   // answered with the given result. Documents open through UrlOpener, whose

@@ -1,4 +1,5 @@
 #include "desktop/FileLauncher.h"
+#include "desktop/ProgramStarter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ TEST(FileLauncherSplitTest, SplitsLikeAShellWithoutRunningOne) {
       {"unterminated 'quote here", {"unterminated", "quote here"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FileLauncher::SplitParameters(c.text), c.words) << c.text;
+    EXPECT_EQ(ProgramStarter::SplitParameters(c.text), c.words) << c.text;
 }
 
 // A program that writes its working directory and its arguments, one a
