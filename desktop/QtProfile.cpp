@@ -49,4 +49,9 @@ bool QtProfile::RemoveSection(std::string_view section) {
   return settings_->isWritable();
 }
 
+bool QtProfile::Sync() {
+  settings_->sync();
+  return settings_->status() == QSettings::NoError;
+}
+
 }  // namespace kestrelon

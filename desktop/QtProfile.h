@@ -21,6 +21,7 @@ class QtProfile final : public Profile {
   bool WriteString(std::string_view section, std::string_view key,
                    std::string_view value) override;
   bool RemoveSection(std::string_view section) override;
+  bool Sync() override;
 
   QSettings& Settings() { return *settings_; }
 

@@ -20,6 +20,9 @@ class Profile {
   virtual bool WriteString(std::string_view section, std::string_view key,
                            std::string_view value) = 0;
   virtual bool RemoveSection(std::string_view section) = 0;
+  // Writes what is pending and takes in what other programs wrote meanwhile;
+  // false when the store could not be written or read.
+  virtual bool Sync() { return true; }
 };
 
 // A profile held in memory, for the Qt-free tests.

@@ -272,7 +272,10 @@ std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& s
   if (!command) return std::nullopt;
   if (!args.empty()) return std::cerr << "Unknown option " << args.front() << ".\n", 2;
   const HostCommandResult result = RunHostCommand(*command, store, std::cout, std::cerr);
-  if (result.changed) NotifyRunningCopy();
+  if (!result.changed) return result.exitStatus;
+  // On disk before the running copy reads it.
+  if (!store.Sync()) return std::cerr << "The settings store cannot be written.\n", 1;
+  NotifyRunningCopy();
   return result.exitStatus;
 }
 

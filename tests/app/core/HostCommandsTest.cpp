@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/HostCommands.h"
+#include "desktop/QtProfile.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
 #include "platform/SingleInstance.h"
@@ -213,6 +214,14 @@ TEST(HostCommands, WrongUsageIsExplained) {
   std::vector<std::string> none = {"--config", "f"};
   EXPECT_FALSE(TakeHostCommand(none, error));
   EXPECT_EQ(error, "");
+}
+
+TEST(HostCommands, AStoreThatCannotBeWrittenIsARefusal) {
+  test::TempDir dir;
+  std::ofstream(dir.File("file")) << "not a folder";
+  QtProfile store(QString::fromStdString(dir.File("file") + "/Kestrelon.conf"));
+  std::vector<std::string> args = {"--add", "gate"};
+  EXPECT_EQ(RunHostCommandLine(args, store), 1);
 }
 
 int reloadPipe = -1;
