@@ -1,11 +1,9 @@
 #include "app/CMainFrame.h"
 
 #include <QMetaObject>
-#include <ctime>
 
-#include "model/HostStore.h"
 #include "model/SettingsKeys.h"
-#include "platform/TimeText.h"
+#include "engine/Engine.h"
 #include "desktop/FileLauncher.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
@@ -20,32 +18,15 @@ namespace kestrelon {
 static const char* const kStartedTip = "Kestrelon is started";
 static const char* const kStoppedTip = "Kestrelon is stoped";
 
-namespace {
-
-std::unique_ptr<HistoryWriter> MakeHistory(std::string path) {
-  if (path.empty()) return nullptr;
-  return std::make_unique<HistoryWriter>(std::move(path), [] {
-    return static_cast<std::int64_t>(std::time(nullptr));
-  });
-}
-
-}  // namespace
-
 CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string historyPath)
     : profile_(profile),
-      log_(std::move(logPath)),
-      history_(MakeHistory(std::move(historyPath))),
-      engine_(EngineContext{hosts_, log_, *this, monitoring_, soundPlaying_, history_.get()}),
-      scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
-  log_.WriteStartBanner(FormatNow());
+      core_(profile, *this, std::move(logPath), std::move(historyPath)) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
 }
 
 CMainFrame::~CMainFrame() {
-  for (auto& [id, timer] : timers_) timer->stop();
-  engine_.Shutdown();
-  log_.Close(FormatNow());
+  core_.Shutdown();
   tray_.RemoveIcon();
 }
 
@@ -55,31 +36,21 @@ bool CMainFrame::OnCreate() {
     MessageBoxes::Error(QString::fromStdString(why));
     return false;
   }
-  LoadHostTable(profile_, hosts_);
-  // Only 1 is monitoring; a hand-edited value of anything else is stopped.
-  monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load()) == 1;
-  QString tip = kStoppedTip;
-  int icon = IDI_MONITOR_STOPPED;
-  if (monitoring_ == 1) {
-    if (!StartMonitor()) {
-      MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
-      return false;
-    }
-    tip = kStartedTip;
-    icon = IDI_MONITOR_RUNNING;
+  if (!core_.Load()) {
+    MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+    return false;
   }
-  if (!tray_.Create(tip, icon, IDR_TRAY_MENU)) return false;
+  const bool monitoring = Monitoring();
+  if (!tray_.Create(monitoring ? kStartedTip : kStoppedTip,
+                    monitoring ? IDI_MONITOR_RUNNING : IDI_MONITOR_STOPPED, IDR_TRAY_MENU))
+    return false;
   tray_.SetDefaultMenuItem(ID_DETAILS, false);
   return true;
 }
 
 void CMainFrame::ReloadHosts() {
-  const bool monitoring = Monitoring();
-  // Before the table changes, so the timers of hosts that went are killed too.
-  if (monitoring) StopMonitor();
-  ReloadHostTable(profile_, hosts_);
-  if (monitoring && hosts_.Count() == 0) tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
-  if (monitoring && !StartMonitor()) MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+  if (!core_.ReloadHosts()) MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+  if (Monitoring() && Hosts().Count() == 0) tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
   PostToDetails(WM_HOSTS_RELOADED, 0, 0);
 }
 
@@ -91,7 +62,7 @@ bool CMainFrame::IsCommandEnabled(int id) const {
 
 void CMainFrame::UpdateMenu(QMenu&) {
   if (QAction* a = tray_.Action(ID_START_STOP))
-    a->setText(monitoring_ == 1 ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
+    a->setText(Monitoring() ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
   if (QAction* a = tray_.Action(ID_DETAILS)) a->setEnabled(IsCommandEnabled(ID_DETAILS));
   if (QAction* a = tray_.Action(ID_APP_ABOUT)) a->setEnabled(IsCommandEnabled(ID_APP_ABOUT));
 }
@@ -109,8 +80,8 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::OnStartStop() {
-  monitoring_ = monitoring_ == 1 ? 0 : 1;
-  if (monitoring_ == 1) {
+  core_.SetMonitoring(!Monitoring());
+  if (Monitoring()) {
     if (!StartMonitor()) {
       MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
       return;
@@ -126,7 +97,7 @@ void CMainFrame::OnStartStop() {
     tray_.SetTipText(kStoppedTip);
   }
   PostToDetails(WM_PROGRAM_STATUS, 0, 0);
-  profile_.WriteInt(kOptionsSection, kProgramStatusKey, monitoring_);
+  profile_.WriteInt(kOptionsSection, kProgramStatusKey, Monitoring() ? 1 : 0);
 }
 
 void CMainFrame::OnDetails() {
@@ -173,46 +144,15 @@ void CMainFrame::StartFile(FileRequest request, std::function<void(bool)> done) 
 
 void CMainFrame::StopSound() {
   Sound::StopAll();
-  soundPlaying_ = false;
-}
-
-void CMainFrame::CheckNow(int id) {
-  QMetaObject::invokeMethod(this, [this, id] { scheduler_.OnTimer(id); }, Qt::QueuedConnection);
+  core_.ClearSoundPlaying();
 }
 
 void CMainFrame::SetDetailsSink(std::function<void(int, int, int)> sink) {
   detailsSink_ = std::move(sink);
 }
 
-std::string CMainFrame::HistoryPath() const { return history_ ? history_->Path() : std::string(); }
+std::string CMainFrame::HistoryPath() const { return core_.HistoryPath(); }
 
-HistoryStatus CMainFrame::HistoryState() const {
-  return history_ ? history_->Status() : HistoryStatus{};
-}
-
-bool CMainFrame::SetTimer(int id, long long periodMs) {
-  if (periodMs <= 0 || periodMs > std::numeric_limits<int>::max()) return false;
-  auto& timer = timers_[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    connect(timer.get(), &QTimer::timeout, this, [this, id] { scheduler_.OnTimer(id); });
-  }
-  timer->start(static_cast<int>(periodMs));
-  return true;
-}
-
-bool CMainFrame::KillTimer(int id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end() || !it->second->isActive()) return false;
-  it->second->stop();
-  return true;
-}
-
-std::map<int, long long> CMainFrame::RunningTimers() const {
-  std::map<int, long long> running;
-  for (const auto& [id, timer] : timers_)
-    if (timer->isActive()) running[id] = timer->interval();
-  return running;
-}
+HistoryStatus CMainFrame::HistoryState() const { return core_.HistoryState(); }
 
 }  // namespace kestrelon

@@ -9,11 +9,10 @@
 #include <memory>
 
 #include "model/HostTable.h"
-#include "engine/Engine.h"
 #include "engine/FrameServices.h"
-#include "engine/Scheduler.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryWriter.h"
+#include "app/core/MonitorCore.h"
 #include "shell/CSystemTray.h"
 #include "ui/details/DetailsFrame.h"
 
@@ -21,14 +20,11 @@ namespace kestrelon {
 
 class Profile;
 
-// The hidden main window: owns the host table, the timers, the engine, the
-// tray icon and the event log for the whole run, and handles the tray's
+// The hidden main window: owns the monitor (host table, timers, engine and
+// event log) and the tray icon for the whole run, and handles the tray's
 // commands. Everything here runs on the user-interface thread, except the
 // FrameServices calls, which queue their work to it.
-class CMainFrame : public QObject,
-                   public FrameServices,
-                   public DetailsFrame,
-                   private TimerService {
+class CMainFrame : public QObject, public FrameServices, public DetailsFrame {
   Q_OBJECT
 
  public:
@@ -52,7 +48,7 @@ class CMainFrame : public QObject,
   void UpdateMenu(QMenu& menu);
 
   CSystemTray& Tray() { return tray_; }
-  EventLog& Log() { return log_; }
+  EventLog& Log() { return core_.Log(); }
   bool DetailsEnabled() const { return detailsEnabled_; }
 
   // Hooks for the commands that live in other parts of the program.
@@ -70,45 +66,34 @@ class CMainFrame : public QObject,
   void StartFile(FileRequest request, std::function<void(bool started)> done) override;
 
   // DetailsFrame (user-interface thread)
-  HostTable& Hosts() override { return hosts_; }
+  HostTable& Hosts() override { return core_.Hosts(); }
   Profile& Settings() override { return profile_; }
-  bool Monitoring() const override { return monitoring_.load() == 1; }
-  bool SoundPlaying() const override { return soundPlaying_.load(); }
+  bool Monitoring() const override { return core_.Monitoring(); }
+  bool SoundPlaying() const override { return core_.SoundPlaying(); }
   void StopSound() override;
-  bool StartMonitor() override { return scheduler_.StartMonitor(); }
-  bool StopMonitor() override { return scheduler_.StopMonitor(); }
-  bool SetHostTimer(int id) override { return scheduler_.SetHostTimer(id); }
-  bool KillHostTimer(int id) override { return KillTimer(id); }
-  void CheckNow(int id) override;
+  bool StartMonitor() override { return core_.StartMonitor(); }
+  bool StopMonitor() override { return core_.StopMonitor(); }
+  bool SetHostTimer(int id) override { return core_.SetHostTimer(id); }
+  bool KillHostTimer(int id) override { return core_.KillHostTimer(id); }
+  void CheckNow(int id) override { core_.CheckNow(id); }
   QIcon TrayIcon() const override { return tray_.GetIcon(); }
   void SetDetailsSink(std::function<void(int, int, int)> sink) override;
   std::string HistoryPath() const override;
   HistoryStatus HistoryState() const override;
 
   // Test access to the timers: ids of the running ones and their periods.
-  std::map<int, long long> RunningTimers() const;
-  void FireTimer(int id) { scheduler_.OnTimer(id); }
+  std::map<int, long long> RunningTimers() const { return core_.RunningTimers(); }
+  void FireTimer(int id) { core_.FireTimer(id); }
 
  private:
-  // TimerService
-  bool SetTimer(int id, long long periodMs) override;
-  bool KillTimer(int id) override;
-
   void OnStartStop();
   void OnDetails();
 
   Profile& profile_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
-  HostTable hosts_;
-  EventLog log_;
-  std::unique_ptr<HistoryWriter> history_;
   CSystemTray tray_;
   bool detailsEnabled_ = true;
-  std::map<int, std::unique_ptr<QTimer>> timers_;
   std::function<void(int, int, int)> detailsSink_;
-  Engine engine_;
-  Scheduler scheduler_;
+  MonitorCore core_;
 };
 
 }  // namespace kestrelon

@@ -1,15 +1,14 @@
 #include "app/CMonitorApp.h"
 
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/CMainFrame.h"
+#include "app/core/SignalEvents.h"
 #include "platform/TimeText.h"
 #include "history/HistoryStore.h"
 #include "desktop/MessageBoxes.h"
@@ -21,19 +20,12 @@
 namespace kestrelon {
 namespace {
 
-int signalPipe[2] = {-1, -1};
-
 // When the X connection breaks at logout, Qt ends the process with exit():
 // no destructor runs then, so the log is closed and archived from here.
 std::atomic<CMainFrame*> runningFrame{nullptr};
 
 void CloseLogAtExit() {
   if (CMainFrame* frame = runningFrame.exchange(nullptr)) frame->Log().Close(FormatNow());
-}
-
-void OnSignal(int signal) {
-  const char c = static_cast<char>(signal);
-  [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
 // How long start-up waits for a tray: at login the panel may start after us.
@@ -86,7 +78,13 @@ bool CMonitorApp::InitInstance() {
   // the handler is in place; the hosts are read after that anyway.
   std::signal(SIGUSR1, SIG_IGN);
   instance_ = std::make_unique<SingleInstance>();
-  if (!instance_->IsFirst()) return false;
+  if (!instance_->IsFirst()) {
+    // A second tray program ends silently; the daemon's user is told why.
+    if (const auto holder = SingleInstance::FindHolder(); holder && holder->program == "kestrelond")
+      std::fprintf(stderr, "Kestrelon already runs for this user: kestrelond, process %d.\n",
+                   static_cast<int>(holder->pid));
+    return false;
+  }
 
   // Sockets need no start-up here. The settings root:
   setOrganizationName(QStringLiteral("Quenmarsh"));
@@ -110,23 +108,10 @@ bool CMonitorApp::InitInstance() {
 // Exit does, so the log is always closed and archived. SIGUSR1 comes from the
 // command line after it changed the host list.
 void CMonitorApp::QuitOnSignals() {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
-      char signal = 0;
-      if (::read(signalPipe[0], &signal, 1) == 1 && signal == SIGUSR1) {
-        profile_->Settings().sync();
-        frame_->ReloadHosts();
-      } else {
-        QApplication::quit();
-      }
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(signal, &sa, nullptr);
-  }
+  new SignalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [this](int signal) {
+    if (signal == SIGUSR1) frame_->ReloadHosts();
+    else QApplication::quit();
+  }, this);
   connect(this, &QGuiApplication::commitDataRequest, this, [] { QApplication::quit(); });
 }
 

@@ -5,6 +5,7 @@
 # double-click, not a single click, opens the Details window.
 set -euo pipefail
 bin="$(realpath "$1")"
+daemon="$(realpath "$2")"
 artifacts="${E2E_ARTIFACTS:-$(dirname "$bin")/../e2e-artifacts}"
 mkdir -p "$artifacts"
 e2e_name="e2e"
@@ -52,7 +53,21 @@ second_rc=0
 kill -0 "$kpid" 2>/dev/null || fail "the first copy died"
 ok "a second copy ends at once"
 
-# 3. Exit from the menu ends the program and archives the log.
+# 3. The daemon does not run beside it, and says which copy holds the lock.
+daemon_rc=0
+(cd "$root/run1" && timeout 20 "$daemon" >"$root/daemon.out" 2>&1) || daemon_rc=$?
+[ "$daemon_rc" -eq 1 ] || fail "kestrelond beside the tray program ended with $daemon_rc"
+grep -q "kestrelon, process $kpid" "$root/daemon.out" || fail "no holder named: $(cat "$root/daemon.out")"
+ok "kestrelond names the running tray program"
+
+# 4. A host added from the command line is checked at once, without a restart.
+(cd "$root/run1" && "$bin" --add 127.0.0.1 --description e2e) || fail "--add failed"
+wait_for 30 grep -q "Host: 127.0.0.1 Port: N/A Protocol: N/A Description: e2e Status: Host is alive" \
+  "$root/run1/Kestrelon.dat" || fail "the added host was not checked: $(cat "$root/run1/Kestrelon.dat")"
+(cd "$root/run1" && "$bin" --remove 127.0.0.1) || fail "--remove failed"
+ok "the running program picks up --add"
+
+# 5. Exit from the menu ends the program and archives the log.
 wait_for 10 test "$(visible_windows)" -le 2 || true
 xdotool key Escape
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
@@ -62,7 +77,7 @@ wait_for 20 sh -c "! kill -0 $kpid" || fail "Exit did not end the program"
 check_archive "$root/run1"
 ok "Exit writes both banners and archives the log"
 
-# 4. SIGTERM ends it the same way.
+# 6. SIGTERM ends it the same way.
 start "$root/run2"
 wait_for 20 tray_icon || fail "no tray icon on the second run"
 kill -TERM "$kpid"

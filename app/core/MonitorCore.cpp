@@ -1,0 +1,87 @@
+#include "app/core/MonitorCore.h"
+
+#include <QMetaObject>
+#include <ctime>
+#include <limits>
+
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
+#include "platform/TimeText.h"
+
+namespace kestrelon {
+namespace {
+
+std::unique_ptr<HistoryWriter> MakeHistory(std::string path) {
+  if (path.empty()) return nullptr;
+  return std::make_unique<HistoryWriter>(std::move(path), [] {
+    return static_cast<std::int64_t>(std::time(nullptr));
+  });
+}
+
+}  // namespace
+
+MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string logPath,
+                         std::string historyPath)
+    : profile_(profile),
+      log_(std::move(logPath)),
+      history_(MakeHistory(std::move(historyPath))),
+      engine_(EngineContext{hosts_, log_, services, monitoring_, soundPlaying_, history_.get()}),
+      scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
+  log_.WriteStartBanner(FormatNow());
+}
+
+MonitorCore::~MonitorCore() { Shutdown(); }
+
+bool MonitorCore::Load() {
+  LoadHostTable(profile_, hosts_);
+  // Only 1 is monitoring; a hand-edited value of anything else is stopped.
+  monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load()) == 1;
+  return !Monitoring() || StartMonitor();
+}
+
+void MonitorCore::Shutdown() {
+  if (std::exchange(shutDown_, true)) return;
+  for (auto& [id, timer] : timers_) timer->stop();
+  engine_.Shutdown();
+  log_.Close(FormatNow());
+}
+
+void MonitorCore::CheckNow(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { scheduler_.OnTimer(id); }, Qt::QueuedConnection);
+}
+
+bool MonitorCore::ReloadHosts() {
+  const bool monitoring = Monitoring();
+  // Before the table changes, so the timers of hosts that went are killed too.
+  if (monitoring) StopMonitor();
+  profile_.Sync();
+  ReloadHostTable(profile_, hosts_);
+  return !monitoring || StartMonitor();
+}
+
+bool MonitorCore::SetTimer(int id, long long periodMs) {
+  if (periodMs <= 0 || periodMs > std::numeric_limits<int>::max()) return false;
+  auto& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    connect(timer.get(), &QTimer::timeout, this, [this, id] { scheduler_.OnTimer(id); });
+  }
+  timer->start(static_cast<int>(periodMs));
+  return true;
+}
+
+bool MonitorCore::KillTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end() || !it->second->isActive()) return false;
+  it->second->stop();
+  return true;
+}
+
+std::map<int, long long> MonitorCore::RunningTimers() const {
+  std::map<int, long long> running;
+  for (const auto& [id, timer] : timers_)
+    if (timer->isActive()) running[id] = timer->interval();
+  return running;
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "model/HostTable.h"
+#include "model/Profile.h"
+#include "engine/Engine.h"
+#include "engine/FrameServices.h"
+#include "engine/Scheduler.h"
+#include "eventlog/EventLog.h"
+#include "history/HistoryWriter.h"
+
+namespace kestrelon {
+
+// What both programs run, without any window: the host table, one timer per
+// host, the engine, the event log and the history. The owner gives the services the checks
+// report through. Everything here runs on the thread that made it; the
+// engine reaches the owner only through the services.
+class MonitorCore : public QObject, private TimerService {
+  Q_OBJECT
+
+ public:
+  // Writes the start banner. Without a history path no history is kept.
+  MonitorCore(Profile& profile, FrameServices& services, std::string logPath,
+              std::string historyPath);
+  // Shutdown().
+  ~MonitorCore() override;
+
+  // Reads the host table and "Program Status" and starts monitoring when it
+  // is 1; false when a timer could not be set ("Unable to start monitor!").
+  bool Load();
+  // Stops every timer and check, writes the terminate banner, archives the
+  // log. Later calls do nothing.
+  void Shutdown();
+
+  bool StartMonitor() { return scheduler_.StartMonitor(); }
+  bool StopMonitor() { return scheduler_.StopMonitor(); }
+  bool SetHostTimer(int id) { return scheduler_.SetHostTimer(id); }
+  bool KillHostTimer(int id) { return KillTimer(id); }
+  void CheckNow(int id);  // soon, from the event loop
+  // Reads the host list again after another program changed the store and
+  // restarts the checks, as a removal does; false when the restart failed.
+  bool ReloadHosts();
+
+  HostTable& Hosts() { return hosts_; }
+  EventLog& Log() { return log_; }
+  bool Monitoring() const { return monitoring_.load() == 1; }
+  void SetMonitoring(bool on) { monitoring_ = on ? 1 : 0; }
+  bool SoundPlaying() const { return soundPlaying_.load(); }
+  void ClearSoundPlaying() { soundPlaying_ = false; }
+  int ChecksRunning() const { return engine_.ChecksRunning(); }
+  std::string HistoryPath() const { return history_ ? history_->Path() : std::string(); }
+  HistoryStatus HistoryState() const { return history_ ? history_->Status() : HistoryStatus{}; }
+
+  // Test access to the timers: ids of the running ones and their periods.
+  std::map<int, long long> RunningTimers() const;
+  void FireTimer(int id) { scheduler_.OnTimer(id); }
+
+ private:
+  bool SetTimer(int id, long long periodMs) override;
+  bool KillTimer(int id) override;
+
+  Profile& profile_;
+  std::atomic<int> monitoring_{1};
+  std::atomic<bool> soundPlaying_{false};
+  HostTable hosts_;
+  EventLog log_;
+  std::unique_ptr<HistoryWriter> history_;
+  std::map<int, std::unique_ptr<QTimer>> timers_;
+  Engine engine_;
+  Scheduler scheduler_;
+  bool shutDown_ = false;
+};
+
+}  // namespace kestrelon

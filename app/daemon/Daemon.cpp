@@ -1,0 +1,99 @@
+#include "app/daemon/Daemon.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <memory>
+
+#include "app/core/MonitorCore.h"
+#include "app/core/SignalEvents.h"
+#include "app/daemon/DaemonServices.h"
+#include "engine/Engine.h"
+#include "eventlog/EventLog.h"
+#include "history/HistoryStore.h"
+#include "platform/SingleInstance.h"
+
+namespace kestrelon {
+namespace {
+
+std::string LogPath(const DaemonOptions& options) {
+  if (options.logDir.empty()) return kEventLogFile;
+  return options.logDir + "/" + kEventLogFile;
+}
+
+// Beside the log when a folder is given: a service's home may not be writable.
+std::string HistoryPath(const DaemonOptions& options) {
+  if (options.logDir.empty()) return DefaultHistoryPath();
+  return options.logDir + "/history.sqlite";
+}
+
+std::string HolderText() {
+  const auto holder = SingleInstance::FindHolder();
+  if (!holder) return "Kestrelon already runs for this user";
+  return "Kestrelon already runs for this user: " + holder->program + ", process " +
+         std::to_string(holder->pid);
+}
+
+}  // namespace
+
+std::unique_ptr<QtProfile> OpenStore(const DaemonOptions& options) {
+  if (options.config.empty()) return std::make_unique<QtProfile>();
+  return std::make_unique<QtProfile>(QString::fromStdString(options.config));
+}
+
+DaemonOptions TakeDaemonOptions(std::vector<std::string>& args, std::string& error) {
+  DaemonOptions options;
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string* value = args[i] == "--config" ? &options.config
+                         : args[i] == "--log-dir" ? &options.logDir
+                                                  : nullptr;
+    if (!value) {
+      others.push_back(args[i]);
+    } else if (i + 1 >= args.size() || args[i + 1].empty()) {
+      error = args[i] + " needs a value.";
+      return options;
+    } else {
+      *value = args[++i];
+    }
+  }
+  args = std::move(others);
+  return options;
+}
+
+int RunDaemon(const DaemonOptions& options, QtProfile& store) {
+  // The command line may ask the lock's holder to re-read its hosts before
+  // the handler is in place; the hosts are read after that anyway.
+  std::signal(SIGUSR1, SIG_IGN);
+  const SingleInstance instance(SingleInstance::DefaultLockPath(), "kestrelond");
+  if (!instance.IsFirst()) {
+    Diagnostic(HolderText() + "; one copy at a time keeps the host list and the log whole.");
+    return 1;
+  }
+  std::string why;
+  if (!Engine::CanOpenIcmp(&why)) {
+    Diagnostic(why);
+    return 1;
+  }
+  DaemonServices services;
+  MonitorCore core(store, services, LogPath(options), HistoryPath(options));
+  SignalEvents signalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int signal) {
+    if (signal == SIGUSR1 || signal == SIGHUP) {
+      if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");
+      Diagnostic("host list read again: " + std::to_string(core.Hosts().Count()) + " hosts.");
+    } else {
+      QCoreApplication::quit();
+    }
+  });
+  if (!core.Load()) {
+    Diagnostic("Unable to start monitor!");
+    return 1;
+  }
+  Diagnostic(std::to_string(core.Hosts().Count()) + " hosts from " +
+             store.Settings().fileName().toStdString() + ", monitoring " +
+             (core.Monitoring() ? "started" : "stopped") + ", event log " + core.Log().Path() + ".");
+  const int status = QCoreApplication::exec();
+  core.Shutdown();
+  return status;
+}
+
+}  // namespace kestrelon

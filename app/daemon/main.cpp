@@ -1,0 +1,22 @@
+#include <QCoreApplication>
+#include <iostream>
+
+#include "app/core/HostCommands.h"
+#include "app/daemon/Daemon.h"
+#include "platform/TimeText.h"
+
+// kestrelond: Kestrelon without a desktop, in the foreground, for systemd.
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const kestrelon::DaemonOptions options = kestrelon::TakeDaemonOptions(args, error);
+  if (!error.empty()) return std::cerr << "kestrelond: " << error << '\n', 2;
+  const auto store = kestrelon::OpenStore(options);
+  // The host commands run without the lock: a running copy re-reads its hosts.
+  if (const auto status = kestrelon::RunHostCommandLine(args, *store)) return *status;
+  if (!args.empty()) return std::cerr << "kestrelond: unknown option " << args.front() << ".\n", 2;
+
+  kestrelon::UseUserTimeLocale();
+  QCoreApplication app(argc, argv);
+  return kestrelon::RunDaemon(options, *store);
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/engine/NetnsLab.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit = 20s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(50ms))
+    if (done()) return true;
+  return done();
+}
+
+// One run of a program as its users start it: its own working directory,
+// standard error to a file, the environment given on top of ours.
+class Process {
+ public:
+  Process(const fs::path& dir, std::vector<std::string> argv,
+          std::vector<std::pair<std::string, std::string>> env = {})
+      : stderr_(dir / ("stderr-" + std::to_string(++runs_))) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::filesystem::current_path(dir);
+    freopen(stderr_.c_str(), "w", stderr);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  ~Process() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t Pid() const { return pid_; }
+  std::string Stderr() const { return Read(stderr_); }
+  // The exit status, or -1 when it did not end in time.
+  int Wait(std::chrono::milliseconds limit = 20s) {
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    if (!ended) return -1;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int Stop(int signal = SIGTERM) {
+    kill(pid_, signal);
+    return Wait();
+  }
+
+ private:
+  static inline int runs_ = 0;
+  fs::path stderr_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir.Path() / "run");
+    fs::create_directories(logs);
+  }
+  // The lock lives in a runtime folder of the test's own.
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"XDG_RUNTIME_DIR", (dir.Path() / "run").string()}, {"XDG_CONFIG_HOME", dir.File("cfg")}};
+  }
+  std::vector<std::string> Daemon(std::vector<std::string> more = {}) const {
+    std::vector<std::string> argv = {KESTRELOND, "--config", config, "--log-dir", logs.string()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+  }
+  int HostCommand(std::vector<std::string> args) {
+    Process command(dir.Path(), Daemon(std::move(args)), Env());
+    return command.Wait();
+  }
+  std::string Log() const { return Read(logs / "Kestrelon.dat"); }
+  // A host's keys as the store writes them; the rest load as their smallest values.
+  static std::string Host(int number, std::vector<std::pair<std::string, std::string>> keys) {
+    keys.insert(keys.end(), {{"Interval", "1"}, {"Timeout", "1"}});
+    for (const char* kind : {"Audible", "Message", "File"})
+      keys.insert(keys.end(), {{std::string(kind) + " First After Failures", "1"},
+                               {std::string(kind) + " Every Failures", "1"},
+                               {std::string(kind) + " Alerts", "1"}});
+    std::string lines;
+    for (auto [key, value] : keys) {
+      std::string name = "Host " + std::to_string(number) + " " + key;
+      for (std::size_t at; (at = name.find(' ')) != std::string::npos;) name.replace(at, 1, "%20");
+      lines += name + "=" + value + "\n";
+    }
+    return lines;
+  }
+
+  test::TempDir dir;
+  std::string config = dir.File("Kestrelon.conf");
+  fs::path logs = dir.Path() / "logs";
+};
+
+TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
+  test::NetnsLab& lab = test::SharedLab();
+  if (!lab.Ready()) GTEST_SKIP() << lab.Why();
+  const std::string marker = dir.File("file-alert-ran");
+  const std::string script = dir.File("alert.sh");
+  std::ofstream(script) << "#!/bin/sh\ntouch " << marker << "\n";
+  fs::permissions(script, fs::perms::owner_all);
+  // New hosts give up after one unanswered echo; the silent host raises every
+  // kind of alert at its first failure.
+  std::ofstream(config) << "[Options]\nTimeout=1\nRetries=0\nHost%20Number=2\n"
+                        << Host(1, {{"Name", test::kLabHost}, {"Description", "lab host"}})
+                        << Host(2, {{"Name", test::kLabSilent}, {"Audible Alert", "1"},
+                                    {"Message Alert", "1"}, {"File Alert", "1"}, {"File", script}});
+  std::vector<std::string> inLab = {"ip", "netns", "exec", lab.Name("c")};
+  for (const std::string& arg : Daemon()) inLab.push_back(arg);
+  Process daemon(dir.Path(), inLab, Env());
+  ASSERT_TRUE(WaitFor([&] {
+    return Log().find("Host: 198.18.1.2 Port: N/A Protocol: N/A Description: lab host "
+                      "Status: Host is alive\n") != std::string::npos &&
+           Log().find("Host: 198.18.2.2 Port: N/A Protocol: N/A Description:  "
+                      "Status: No answer from host\n") != std::string::npos;
+  })) << Log() << daemon.Stderr();
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(marker); })) << "the file alert runs the program";
+  EXPECT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "message box alerts are skipped") == 1; }))
+      << daemon.Stderr();
+  EXPECT_EQ(Count(daemon.Stderr(), "sound alerts are skipped"), 1u) << daemon.Stderr();
+
+  // A host added from the command line is checked without a restart.
+  ASSERT_EQ(HostCommand({"--add", test::kLabNobody}), 0);
+  EXPECT_TRUE(WaitFor([&] { return Log().find("Host: 198.18.1.77 ") != std::string::npos; }))
+      << Log() << daemon.Stderr();
+
+  EXPECT_EQ(daemon.Stop(SIGTERM), 0) << daemon.Stderr();
+  EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat"));
+  std::vector<fs::path> archives;
+  for (const auto& entry : fs::directory_iterator(logs)) archives.push_back(entry.path());
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(archives[0].extension(), ".log");
+  const std::string archived = Read(archives[0]);
+  EXPECT_EQ(archived.rfind("Kestrelon started at ", 0), 0u);
+  EXPECT_NE(archived.find("\nKestrelon terminated at "), std::string::npos) << archived;
+}
+
+TEST_F(DaemonTest, OneCopyPerUserWhicheverProgramItIs) {
+  Process daemon(dir.Path(), Daemon(), Env());
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(logs / "Kestrelon.dat"); })) << daemon.Stderr();
+
+  Process second(dir.Path(), Daemon(), Env());
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_NE(second.Stderr().find("kestrelond, process " + std::to_string(daemon.Pid())),
+            std::string::npos) << second.Stderr();
+
+  auto tray = Env();
+  tray.emplace_back("QT_QPA_PLATFORM", "offscreen");
+  Process trayProgram(dir.Path(), {KESTRELON}, tray);
+  EXPECT_EQ(trayProgram.Wait(), 0);
+  EXPECT_NE(trayProgram.Stderr().find("kestrelond, process " + std::to_string(daemon.Pid())),
+            std::string::npos) << trayProgram.Stderr();
+  EXPECT_EQ(daemon.Stop(SIGINT), 0);
+
+  // The tray program holds the lock from its first moment, also while it
+  // waits for a tray to appear.
+  tray.emplace_back("KESTRELON_TRAY_WAIT_MS", "60000");
+  Process waiting(dir.Path(), {KESTRELON}, tray);
+  ASSERT_TRUE(WaitFor([&] {
+    return Read(dir.Path() / "run" / "Kestrelon.lock").starts_with(std::to_string(waiting.Pid()));
+  }));
+  Process refused(dir.Path(), Daemon(), Env());
+  EXPECT_EQ(refused.Wait(), 1);
+  EXPECT_NE(refused.Stderr().find("kestrelon, process " + std::to_string(waiting.Pid())),
+            std::string::npos) << refused.Stderr();
+}
+
+}  // namespace
+}  // namespace kestrelon
