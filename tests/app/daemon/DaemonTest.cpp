@@ -162,9 +162,10 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
   EXPECT_EQ(daemon.Stop(SIGTERM), 0) << daemon.Stderr();
   EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat"));
   std::vector<fs::path> archives;
-  for (const auto& entry : fs::directory_iterator(logs)) archives.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(logs))
+    if (entry.path().extension() == ".log") archives.push_back(entry.path());
   ASSERT_EQ(archives.size(), 1u);
-  EXPECT_EQ(archives[0].extension(), ".log");
+  EXPECT_TRUE(fs::exists(logs / "history.sqlite")) << "the history lives beside the log";
   const std::string archived = Read(archives[0]);
   EXPECT_EQ(archived.rfind("Kestrelon started at ", 0), 0u);
   EXPECT_NE(archived.find("\nKestrelon terminated at "), std::string::npos) << archived;
