@@ -119,7 +119,8 @@ std::string FoldHeader(std::string_view header) {
   if (fold != std::string_view::npos)
     return FoldHeader(header.substr(0, fold)) + "\r\n" + FoldHeader(header.substr(fold + 2));
   std::string out;
-  std::string_view line = header;
+  // Folding before trailing blanks would leave a line of blanks only.
+  std::string_view line = header.substr(0, header.find_last_not_of(" \t") + 1);
   while (line.size() > kFoldAt) {
     // Before the last blank that keeps this line short, else the first
     // blank at all; a continuation line's own leading blank does not count.

@@ -138,10 +138,13 @@ asio::awaitable<int> SmtpClient::Exchange(const std::vector<Step>& steps, int se
 
 asio::awaitable<bool> SmtpClient::SendAll(std::string_view bytes,
                                           SmtpTimeouts::Duration timeout) {
+  if (broken_) co_return false;
   asio::steady_timer deadline(socket_.get_executor(), timeout);
   auto outcome = co_await (asio::async_write(socket_, asio::buffer(bytes), kTuple) ||
                            deadline.async_wait(kTuple));
-  co_return outcome.index() == 0 && !std::get<0>(std::get<0>(outcome));
+  const bool sent = outcome.index() == 0 && !std::get<0>(std::get<0>(outcome));
+  if (!sent) broken_ = true;
+  co_return sent;
 }
 
 // The deadline is looked at before every read: a server that never stops
@@ -152,7 +155,7 @@ asio::awaitable<std::optional<SmtpReply>> SmtpClient::ReadReply(SmtpTimeouts::Du
   std::array<char, 4096> buffer;
   for (;;) {
     if (auto reply = reader_.Next()) co_return reply;
-    if (reader_.Failed() || ended_ || std::chrono::steady_clock::now() >= expiry)
+    if (reader_.Failed() || ended_ || broken_ || std::chrono::steady_clock::now() >= expiry)
       co_return std::nullopt;
     auto outcome = co_await (socket_.async_read_some(asio::buffer(buffer), kTuple) ||
                              deadline.async_wait(kTuple));
@@ -165,7 +168,10 @@ asio::awaitable<std::optional<SmtpReply>> SmtpClient::ReadReply(SmtpTimeouts::Du
       if (!reader_.HasPartialReply() && !reader_.Failed()) co_return SmtpReply{};
       co_return std::nullopt;
     }
-    if (error) co_return std::nullopt;
+    if (error) {
+      broken_ = true;
+      co_return std::nullopt;
+    }
   }
 }
 

@@ -120,7 +120,8 @@ class SmtpClient {
   Resolver& resolver_;
   SmtpOptions options_;
   SmtpReplyReader reader_;
-  bool ended_ = false;  // the server closed its side
+  bool ended_ = false;   // the server closed its side
+  bool broken_ = false;  // a read or write failed: no later one can succeed
 };
 
 }  // namespace kestrelon
