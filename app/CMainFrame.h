@@ -48,6 +48,7 @@ class CMainFrame : public QObject, public FrameServices, public DetailsFrame {
   void UpdateMenu(QMenu& menu);
 
   CSystemTray& Tray() { return tray_; }
+  std::shared_ptr<MetricsCollector> Metrics() const { return core_.Metrics(); }
   EventLog& Log() { return core_.Log(); }
   bool DetailsEnabled() const { return detailsEnabled_; }
 

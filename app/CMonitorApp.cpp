@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
+#include "app/core/Metrics.h"
 #include "app/core/SignalEvents.h"
 #include "platform/TimeText.h"
 #include "history/HistoryStore.h"
@@ -70,6 +71,8 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CMonitorApp::~CMonitorApp() {
   runningFrame = nullptr;
+  // The endpoint reads the frame's host table while it serves.
+  metrics_.reset();
   frame_.reset();
 }
 
@@ -97,6 +100,9 @@ bool CMonitorApp::InitInstance() {
     frame.aboutEnabled = [this] { return aboutEnabled_; };
   });
   if (!frame_) return false;
+  std::string error;
+  metrics_ = StartMetrics(*profile_, {}, frame_->Metrics(), error);
+  if (!error.empty()) MessageBoxes::Error(QString::fromStdString(error));
   QuitOnSignals();
   runningFrame = frame_.get();
   static const bool registered = std::atexit(CloseLogAtExit) == 0;

@@ -18,6 +18,11 @@ inline constexpr const char* kMonitorSection = "Monitor";
 inline constexpr const char* kEventsSection = "Events";
 inline constexpr const char* kHostNumberKey = "Host Number";
 inline constexpr const char* kProgramStatusKey = "Program Status";
+// Section "Metrics": the Prometheus endpoint, off while "Listen" is empty.
+inline constexpr const char* kMetricsSection = "Metrics";
+inline constexpr const char* kMetricsListenKey = "Listen";
+inline constexpr const char* kMetricsUserKey = "User";
+inline constexpr const char* kMetricsPasswordFileKey = "Password File";
 
 // One stored value: where it lives in memory, the range a load keeps it in
 // (texts: the longest length kept, 0 = any) and its factory value.

@@ -8,15 +8,15 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
   qt6-qpa-plugins libgl-dev libasio-dev libcanberra-dev libgtest-dev libsqlite3-dev
-  # the daemon's manual page
-  scdoc
+  # the daemon's manual page, its metrics endpoint
+  scdoc prometheus-cpp-dev
   # run: sound themes and the Qt Multimedia back end
   sound-theme-freedesktop gstreamer1.0-plugins-base
   # tests: a desktop with a tray, network namespaces, an SMTP server, tools
   xvfb xauth trayer xdotool x11-utils imagemagick iproute2 fping
   # a StatusNotifierItem tray on a private session bus
   xfce4-panel dbus dbus-bin
-  python3-aiosmtpd desktop-file-utils procps
+  python3-aiosmtpd desktop-file-utils procps prometheus curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15
 )

@@ -25,7 +25,9 @@ MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string 
     : profile_(profile),
       log_(std::move(logPath)),
       history_(MakeHistory(std::move(historyPath))),
-      engine_(EngineContext{hosts_, log_, services, monitoring_, soundPlaying_, history_.get()}),
+      metrics_(std::make_shared<MetricsCollector>(hosts_, monitoring_)),
+      sinks_(history_.get(), metrics_.get()),
+      engine_(EngineContext{hosts_, log_, services, monitoring_, soundPlaying_, &sinks_}),
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
 }

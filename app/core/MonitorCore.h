@@ -13,9 +13,24 @@
 #include "engine/FrameServices.h"
 #include "engine/Scheduler.h"
 #include "eventlog/EventLog.h"
+#include "app/core/Metrics.h"
 #include "history/HistoryWriter.h"
 
 namespace kestrelon {
+
+// Every recorded check goes to both sinks, where there is one.
+class CheckSinks final : public CheckSink {
+ public:
+  CheckSinks(CheckSink* first, CheckSink* second) : first_(first), second_(second) {}
+  void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override {
+    if (first_) first_->Record(series, result, rttUs);
+    if (second_) second_->Record(std::move(series), result, rttUs);
+  }
+
+ private:
+  CheckSink* first_;
+  CheckSink* second_;
+};
 
 // What both programs run, without any window: the host table, one timer per
 // host, the engine, the event log and the history. The owner gives the services the checks
@@ -54,6 +69,8 @@ class MonitorCore : public QObject, private TimerService {
   bool SoundPlaying() const { return soundPlaying_.load(); }
   void ClearSoundPlaying() { soundPlaying_ = false; }
   int ChecksRunning() const { return engine_.ChecksRunning(); }
+  // The monitor as Prometheus series, for an endpoint to serve.
+  std::shared_ptr<MetricsCollector> Metrics() const { return metrics_; }
   std::string HistoryPath() const { return history_ ? history_->Path() : std::string(); }
   HistoryStatus HistoryState() const { return history_ ? history_->Status() : HistoryStatus{}; }
 
@@ -71,6 +88,8 @@ class MonitorCore : public QObject, private TimerService {
   HostTable hosts_;
   EventLog log_;
   std::unique_ptr<HistoryWriter> history_;
+  std::shared_ptr<MetricsCollector> metrics_;
+  CheckSinks sinks_;
   std::map<int, std::unique_ptr<QTimer>> timers_;
   Engine engine_;
   Scheduler scheduler_;

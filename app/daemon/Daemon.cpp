@@ -44,9 +44,11 @@ DaemonOptions TakeDaemonOptions(std::vector<std::string>& args, std::string& err
   DaemonOptions options;
   std::vector<std::string> others;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string* value = args[i] == "--config" ? &options.config
-                         : args[i] == "--log-dir" ? &options.logDir
-                                                  : nullptr;
+    std::string* value = args[i] == "--config"                  ? &options.config
+                         : args[i] == "--log-dir"               ? &options.logDir
+                         : args[i] == "--metrics-listen"        ? &options.metrics.listen
+                         : args[i] == "--metrics-password-file" ? &options.metrics.passwordFile
+                                                                : nullptr;
     if (!value) {
       others.push_back(args[i]);
     } else if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -84,6 +86,13 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
       QCoreApplication::quit();
     }
   });
+  std::string error;
+  const auto metrics = StartMetrics(store, options.metrics, core.Metrics(), error);
+  if (!error.empty()) {
+    Diagnostic(error);
+    return 1;
+  }
+  if (metrics) Diagnostic("metrics at port " + std::to_string(metrics->Port()) + ", path /metrics.");
   if (!core.Load()) {
     Diagnostic("Unable to start monitor!");
     return 1;

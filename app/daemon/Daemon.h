@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Metrics.h"
 #include "desktop/QtProfile.h"
 
 namespace kestrelon {
@@ -13,6 +14,7 @@ struct DaemonOptions {
   std::string config;  // the settings store; empty: the user's, as the tray program's
   std::string logDir;  // where the event log and the history live; empty: the
                        // working directory and the user's data folder
+  MetricsOptions metrics;  // --metrics-listen, --metrics-password-file
 };
 
 // Takes the daemon's options out of args; a usage message in error when

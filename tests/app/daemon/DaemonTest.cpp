@@ -201,5 +201,77 @@ TEST_F(DaemonTest, OneCopyPerUserWhicheverProgramItIs) {
             std::string::npos) << refused.Stderr();
 }
 
+
+// What a command prints, run inside the lab's client namespace.
+std::string InLab(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(("ip netns exec " + test::SharedLab().Name("c") + " " + command).c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(DaemonTest, PrometheusScrapesItsMetrics) {
+  test::NetnsLab& lab = test::SharedLab();
+  if (!lab.Ready()) GTEST_SKIP() << lab.Why();
+  std::ofstream(config) << "[Options]\nTimeout=1\nRetries=0\nHost%20Number=2\n"
+                        << Host(1, {{"Name", test::kLabHost}})
+                        << Host(2, {{"Name", test::kLabSilent}});
+  const std::string password = dir.File("metrics-password");
+  std::ofstream(password) << "scrape me\n";
+  fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> inLab = {"ip", "netns", "exec", lab.Name("c")};
+  for (const std::string& arg :
+       Daemon({"--metrics-listen", "9917", "--metrics-password-file", password}))
+    inLab.push_back(arg);
+  Process daemon(dir.Path(), inLab, Env());
+
+  std::ofstream(dir.File("prometheus.yml"))
+      << "global:\n  scrape_interval: 1s\nscrape_configs:\n  - job_name: kestrelon\n"
+         "    basic_auth:\n      username: kestrelon\n      password_file: " << password << "\n"
+         "    static_configs:\n      - targets: ['127.0.0.1:9917']\n";
+  Process prometheus(dir.Path(),
+                     {"ip", "netns", "exec", lab.Name("c"), "prometheus",
+                      "--config.file=" + dir.File("prometheus.yml"),
+                      "--storage.tsdb.path=" + dir.File("tsdb"),
+                      "--web.listen-address=127.0.0.1:9090"});
+  auto value = [&](const std::string& query) {
+    const std::string out =
+        InLab("curl -s -G http://127.0.0.1:9090/api/v1/query --data-urlencode 'query=" + query + "'");
+    const auto at = out.find("\"value\":[");
+    if (at == std::string::npos) return std::string();
+    const auto quote = out.find(",\"", at);
+    return out.substr(quote + 2, out.find('"', quote + 2) - quote - 2);
+  };
+  EXPECT_TRUE(WaitFor([&] { return value(R"(kestrelon_host_up{host="198.18.1.2"})") == "1"; }, 60s))
+      << prometheus.Stderr() << daemon.Stderr();
+  EXPECT_EQ(value(R"(kestrelon_host_up{host="198.18.2.2"})"), "0");
+  EXPECT_EQ(value(R"(kestrelon_host_status{host="198.18.2.2",status="no_answer"})"), "1");
+  EXPECT_EQ(value(R"(kestrelon_host_status{host="198.18.1.2",status="alive"})"), "1");
+  EXPECT_EQ(value("kestrelon_monitoring"), "1");
+
+  // Without the password nothing is served.
+  EXPECT_EQ(InLab("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:9917/metrics"), "401");
+  EXPECT_EQ(InLab("curl -s -o /dev/null -w '%{http_code}' -u kestrelon:wrong "
+                  "http://127.0.0.1:9917/metrics"), "401");
+  const std::string exposition = InLab("curl -s -u 'kestrelon:scrape me' http://127.0.0.1:9917/metrics");
+  std::ofstream(dir.File("exposition")) << exposition;
+  EXPECT_EQ(std::system(("promtool check metrics < '" + dir.File("exposition") + "'").c_str()), 0)
+      << exposition;
+}
+
+TEST_F(DaemonTest, AMetricsPasswordFileOthersCanReadIsRefused) {
+  const std::string password = dir.File("metrics-password");
+  std::ofstream(password) << "secret\n";
+  fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  Process daemon(dir.Path(), Daemon({"--metrics-listen", "0", "--metrics-password-file", password}),
+                 Env());
+  EXPECT_EQ(daemon.Wait(), 1);
+  EXPECT_NE(daemon.Stderr().find("can be read by others; make it private: chmod 600 " + password),
+            std::string::npos) << daemon.Stderr();
+}
+
 }  // namespace
 }  // namespace kestrelon

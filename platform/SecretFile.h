@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace kestrelon {
+
+// A password kept in a file: its first line, without the line end.
+struct Secret {
+  std::string value;
+  std::string error;  // empty when read
+};
+
+// The file must belong to this process's user and give no access to group
+// or others; otherwise it is refused, saying why.
+Secret ReadPrivateSecret(const std::string& path);
+
+// A systemd credential ($CREDENTIALS_DIRECTORY/name): systemd keeps its folder
+// private, so only its reading can fail. Nothing, without error, when there
+// is no such credential.
+Secret ReadCredential(const std::string& name);
+
+}  // namespace kestrelon
