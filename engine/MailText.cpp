@@ -123,9 +123,11 @@ std::string FoldHeader(std::string_view header) {
   std::string_view line = header.substr(0, header.find_last_not_of(" \t") + 1);
   while (line.size() > kFoldAt) {
     // Before the last blank that keeps this line short, else the first
-    // blank at all; a continuation line's own leading blank does not count.
+    // blank at all; blanks leading a continuation line do not count, or the
+    // line before the fold would hold nothing else.
+    const std::size_t text = line.find_first_not_of(" \t");
     std::size_t at = line.find_last_of(" \t", kFoldAt);
-    if (at == std::string_view::npos || at == 0) at = line.find_first_of(" \t", 1);
+    if (at == std::string_view::npos || at < text) at = line.find_first_of(" \t", text + 1);
     if (at == std::string_view::npos || at > kMaxLine) {
       if (line.size() <= kMaxLine) break;
       // No blank in reach: cut, and the continuation starts with one.
