@@ -1,5 +1,8 @@
+#include <iostream>
+
 #include "app/CMonitorApp.h"
 #include "app/core/HostCommands.h"
+#include "app/core/ProgramInfo.h"
 #include "desktop/QtProfile.h"
 #include "platform/TimeText.h"
 
@@ -7,6 +10,8 @@ int main(int argc, char** argv) {
   // The host commands need no display: they run before the application exists.
   {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto status = kestrelon::RunInfoOption(args, kestrelon::KestrelonInfo(), std::cout))
+      return *status;
     kestrelon::QtProfile store;
     if (const auto status = kestrelon::RunHostCommandLine(args, store)) return *status;
   }

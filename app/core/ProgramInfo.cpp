@@ -1,0 +1,44 @@
+#include "app/core/ProgramInfo.h"
+
+#include <algorithm>
+#include <ostream>
+
+#ifndef KESTRELON_VERSION
+#error "KESTRELON_VERSION is set by the build"
+#endif
+
+namespace kestrelon {
+
+ProgramInfo KestrelonInfo() {
+  return {"kestrelon", KESTRELON_VERSION,
+          "Usage: kestrelon [OPTION]\n"
+          "A network host monitor in the system tray. Without an option it starts in the tray;\n"
+          "with one it works on the host list and ends (a running Kestrelon re-reads it).\n"
+          "\n"
+          "  --list                     list the hosts, one per line, fields separated by tabs\n"
+          "  --add NAME                 add a host; with it:\n"
+          "      --port N [--tcp|--udp]   verify a TCP (the default) or UDP service on port N\n"
+          "      --description TEXT       its description\n"
+          "      --interval MINUTES       minutes between checks, 1 to 360 (default 10)\n"
+          "  --remove NAME[:PORT]       remove every host of that name (and port)\n"
+          "  --import FILE              add the hosts of FILE: lines \"NAME [PORT/tcp|PORT/udp]\n"
+          "                             [description]\"\n"
+          "  --export                   print the host list in the import format\n"
+          "  --help                     show this help and end\n"
+          "  --version                  show the version and end\n"
+          "\n"
+          "Exit status: 0 on success, 1 when a host command was refused, 2 for a wrong\n"
+          "command line.\n"};
+}
+
+std::optional<int> RunInfoOption(const std::vector<std::string>& args, const ProgramInfo& info,
+                                 std::ostream& out) {
+  const auto has = [&](const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
+  if (has("--help")) return out << info.usage, 0;
+  if (has("--version")) return out << info.name << ' ' << info.version << '\n', 0;
+  return std::nullopt;
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/ProgramInfo.h"
+
+namespace kestrelon {
+namespace {
+
+TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
+  std::ostringstream help;
+  EXPECT_EQ(RunInfoOption({"--list", "--help"}, KestrelonInfo(), help), 0);
+  for (const char* option : {"--list", "--add", "--port", "--tcp", "--udp", "--description",
+                             "--interval", "--remove", "--import", "--export", "--help",
+                             "--version", "Exit status"})
+    EXPECT_NE(help.str().find(option), std::string::npos) << option;
+
+  std::ostringstream version;
+  EXPECT_EQ(RunInfoOption({"--version"}, KestrelonInfo(), version), 0);
+  EXPECT_EQ(version.str(), "kestrelon " KESTRELON_VERSION "\n");
+
+  std::ostringstream none;
+  EXPECT_EQ(RunInfoOption({"--list"}, KestrelonInfo(), none), std::nullopt);
+  EXPECT_TRUE(none.str().empty());
+}
+
+}  // namespace
+}  // namespace kestrelon
