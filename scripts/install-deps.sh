@@ -8,8 +8,10 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
   qt6-qpa-plugins libgl-dev libasio-dev libcanberra-dev libgtest-dev libsqlite3-dev
-  # the daemon's manual page, its metrics endpoint
-  scdoc prometheus-cpp-dev
+  # the metrics endpoint
+  prometheus-cpp-dev
+  # the Debian package: manual pages, dependencies from the binaries, its checks
+  scdoc dpkg-dev file lintian appstream man-db libcap2-bin
   # run: sound themes and the Qt Multimedia back end
   sound-theme-freedesktop gstreamer1.0-plugins-base
   # tests: a desktop with a tray, network namespaces, an SMTP server, tools

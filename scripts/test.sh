@@ -30,3 +30,6 @@ fuzz_targets=(event_file event_log host_store)
 for target in "${fuzz_targets[@]}"; do
   JOBS="$jobs" bash "$here/scripts/fuzz.sh" "$target" 1
 done
+
+# The Debian package, built and tried as the distributions do.
+bash "$here/scripts/package.sh" --check

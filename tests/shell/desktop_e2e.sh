@@ -36,7 +36,7 @@ export XDG_DATA_HOME="$root/home/data"
 } >"$XDG_CONFIG_HOME/Quenmarsh/Kestrelon.conf"
 
 # Start it with the menu entry's own command line.
-entry="$prefix/share/applications/kestrelon.desktop"
+entry="$prefix/share/applications/example.kestrelon.Kestrelon.desktop"
 exec_line="$(sed -n 's/^Exec=//p' "$entry")"
 sh -c "exec $exec_line" >"$root/kestrelon.out" 2>&1 &
 kpid=$!

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix and checks what a Linux
 # desktop needs: the program and its launcher, a menu entry that
-# desktop-file-validate accepts and that runs the installed launcher, the
-# icon in the hicolor theme and the help. Then runs the launcher against a
+# desktop-file-validate accepts and that runs the installed launcher, the same
+# entry to enable at login, the icon in the hicolor theme, the software-centre
+# metadata and the help. Then runs the launcher against a
 # stand-in program to see it start in the user's data folder.
 set -euo pipefail
 build="$1"
@@ -16,12 +17,17 @@ cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1 ||
 
 [ -x "$prefix/bin/kestrelon" ] || fail "no program in bin"
 [ -x "$prefix/bin/kestrelon-launch" ] || fail "no launcher in bin"
-entry="$prefix/share/applications/kestrelon.desktop"
+id=example.kestrelon.Kestrelon
+entry="$prefix/share/applications/$id.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 grep -qx "Exec=\"$prefix/bin/kestrelon-launch\"" "$entry" || fail "Exec is not the launcher: $(grep Exec "$entry")"
-grep -qx 'Icon=kestrelon' "$entry" || fail "the entry names another icon"
-[ -s "$prefix/share/icons/hicolor/scalable/apps/kestrelon.svg" ] || fail "no hicolor icon"
+grep -qx "Icon=$id" "$entry" || fail "the entry names another icon"
+[ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no hicolor icon"
+cmp -s "$entry" "$prefix/share/kestrelon/autostart/$id.desktop" || fail "no autostart entry to enable"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "appstreamcli validate refused the metainfo"
+[ -s "$prefix/share/man/man1/kestrelon.1.gz" ] || fail "no manual page"
 help="$(find "$prefix/share/doc" -name Kestrelon.htm)"
 [ -n "$help" ] || fail "no help in share/doc"
 # Pages, style sheet and pictures the installed pages refer to (web addresses aside).
@@ -34,7 +40,7 @@ for page in "$(dirname "$help")"/*.htm; do
 done
 grep -q "$(basename "$help")" "$prefix/install_manifest.txt" 2>/dev/null ||
   grep -q 'Kestrelon.htm' "$build/install_manifest.txt" || fail "help missing from the manifest"
-grep -q 'applications/kestrelon.desktop' "$build/install_manifest.txt" ||
+grep -q "applications/$id.desktop" "$build/install_manifest.txt" ||
   fail "desktop entry missing from the manifest"
 
 # The launcher makes the data folder and starts the program there.
