@@ -5,7 +5,7 @@
 # The programs that send ICMP echo requests; the post-install gives each the
 # raw-socket capability where ping sockets are not allowed. A further program
 # (and its manual page under res/man/) only needs adding here.
-set(KESTRELON_PROGRAMS kestrelon)
+set(KESTRELON_PROGRAMS kestrelon kestrelond)
 
 set(CPACK_PACKAGE_NAME kestrelon)
 set(CPACK_PACKAGE_VENDOR Quenmarsh)

@@ -30,10 +30,12 @@ cat "$build/lintian.txt"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -qq "$deb"
 files="$(dpkg -L kestrelon | grep '^/usr/' || true)"
-/usr/bin/kestrelon --version | grep -qx "kestrelon [0-9.]*" || fail "the installed --version"
+for program in kestrelon kestrelond; do
+  "/usr/bin/$program" --version | grep -qx "$program [0-9.]*" || fail "the installed $program --version"
+done
 desktop-file-validate /usr/share/applications/example.kestrelon.Kestrelon.desktop
 appstreamcli validate --no-net /usr/share/metainfo/example.kestrelon.Kestrelon.metainfo.xml
-man -w kestrelon >/dev/null || fail "no manual page"
+man -w kestrelon >/dev/null && man -w 8 kestrelond >/dev/null || fail "no manual page"
 echo "package: installed, validated"
 
 "${sudo_cmd[@]}" apt-get purge -y -qq kestrelon

@@ -9,26 +9,47 @@
 
 namespace kestrelon {
 
+namespace {
+
+constexpr const char* kHostOptions =
+    "  --list                     list the hosts, one per line, fields separated by tabs\n"
+    "  --add NAME                 add a host; with it:\n"
+    "      --port N [--tcp|--udp]   verify a TCP (the default) or UDP service on port N\n"
+    "      --description TEXT       its description\n"
+    "      --interval MINUTES       minutes between checks, 1 to 360 (default 10)\n"
+    "  --remove NAME[:PORT]       remove every host of that name (and port)\n"
+    "  --import FILE              add the hosts of FILE: lines \"NAME [PORT/tcp|PORT/udp]\n"
+    "                             [description]\"\n"
+    "  --export                   print the host list in the import format\n";
+
+constexpr const char* kInfoOptions =
+    "  --help                     show this help and end\n"
+    "  --version                  show the version and end\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a host command was refused, 2 for a wrong\n"
+    "command line.\n";
+
+}  // namespace
+
 ProgramInfo KestrelonInfo() {
   return {"kestrelon", KESTRELON_VERSION,
-          "Usage: kestrelon [OPTION]\n"
-          "A network host monitor in the system tray. Without an option it starts in the tray;\n"
-          "with one it works on the host list and ends (a running Kestrelon re-reads it).\n"
-          "\n"
-          "  --list                     list the hosts, one per line, fields separated by tabs\n"
-          "  --add NAME                 add a host; with it:\n"
-          "      --port N [--tcp|--udp]   verify a TCP (the default) or UDP service on port N\n"
-          "      --description TEXT       its description\n"
-          "      --interval MINUTES       minutes between checks, 1 to 360 (default 10)\n"
-          "  --remove NAME[:PORT]       remove every host of that name (and port)\n"
-          "  --import FILE              add the hosts of FILE: lines \"NAME [PORT/tcp|PORT/udp]\n"
-          "                             [description]\"\n"
-          "  --export                   print the host list in the import format\n"
-          "  --help                     show this help and end\n"
-          "  --version                  show the version and end\n"
-          "\n"
-          "Exit status: 0 on success, 1 when a host command was refused, 2 for a wrong\n"
-          "command line.\n"};
+          std::string("Usage: kestrelon [OPTION]\n"
+                      "A network host monitor in the system tray. Without an option it starts in "
+                      "the tray;\nwith one it works on the host list and ends (a running "
+                      "Kestrelon re-reads it).\n\n") +
+              kHostOptions + kInfoOptions};
+}
+
+ProgramInfo KestrelondInfo() {
+  return {"kestrelond", KESTRELON_VERSION,
+          std::string("Usage: kestrelond [--config FILE] [--log-dir DIR] [OPTION]\n"
+                      "Kestrelon's monitor without a desktop, in the foreground. With a host "
+                      "option it works\non the host list and ends (a running copy re-reads "
+                      "it).\n\n"
+                      "  --config FILE              the settings file to use\n"
+                      "  --log-dir DIR              the folder of the event log and its "
+                      "archives\n") +
+              kHostOptions + kInfoOptions};
 }
 
 std::optional<int> RunInfoOption(const std::vector<std::string>& args, const ProgramInfo& info,

@@ -14,8 +14,10 @@ struct ProgramInfo {
   std::string usage;    // the --help text
 };
 
-// The tray program's own: its options are the host commands.
+// The tray program's: its options are the host commands.
 ProgramInfo KestrelonInfo();
+// The daemon's: the host commands, its settings file and log folder.
+ProgramInfo KestrelondInfo();
 
 // --help or --version anywhere in args: prints the usage or "NAME VERSION" to
 // out and gives exit status 0. Nothing when args hold neither.

@@ -2,12 +2,15 @@
 #include <iostream>
 
 #include "app/core/HostCommands.h"
+#include "app/core/ProgramInfo.h"
 #include "app/daemon/Daemon.h"
 #include "platform/TimeText.h"
 
 // kestrelond: Kestrelon without a desktop, in the foreground, for systemd.
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto status = kestrelon::RunInfoOption(args, kestrelon::KestrelondInfo(), std::cout))
+    return *status;
   std::string error;
   const kestrelon::DaemonOptions options = kestrelon::TakeDaemonOptions(args, error);
   if (!error.empty()) return std::cerr << "kestrelond: " << error << '\n', 2;

@@ -21,6 +21,14 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(RunInfoOption({"--version"}, KestrelonInfo(), version), 0);
   EXPECT_EQ(version.str(), "kestrelon " KESTRELON_VERSION "\n");
 
+  std::ostringstream daemon;
+  EXPECT_EQ(RunInfoOption({"--help"}, KestrelondInfo(), daemon), 0);
+  for (const char* option : {"--config", "--log-dir", "--list", "--add", "--version"})
+    EXPECT_NE(daemon.str().find(option), std::string::npos) << option;
+  std::ostringstream daemonVersion;
+  RunInfoOption({"--version"}, KestrelondInfo(), daemonVersion);
+  EXPECT_EQ(daemonVersion.str(), "kestrelond " KESTRELON_VERSION "\n");
+
   std::ostringstream none;
   EXPECT_EQ(RunInfoOption({"--list"}, KestrelonInfo(), none), std::nullopt);
   EXPECT_TRUE(none.str().empty());
