@@ -102,11 +102,12 @@ class AlertRun {
 
   asio::awaitable<void> SendMail() {
     const EmailSettings& email = host_.email;
-    SmtpClient client(executor_, resolver_, smtp_);
+    SmtpClient client(executor_, resolver_, MailServerOptions(email, smtp_));
     const int connected = co_await client.Connect(email.server);
     if (connected != ConnectOk) {
-      co_await ShowError(kSmtpConnectError);
-      if (connected != ConnectNoHostEntry && connected != ConnectFailed) co_await Quit(client);
+      const std::string problem = client.ConnectFailureText(connected);
+      co_await ShowError(problem.c_str());
+      if (SmtpClient::NeedsQuit(connected)) co_await Quit(client);
     } else {
       const std::string subject =
           email.subject.empty() ? "Kestrelon Alert Notification" : email.subject;

@@ -14,10 +14,11 @@ namespace kestrelon {
 // A failure while monitoring: counts it for the host at position and raises,
 // in the order audible, e-mail, file, message, each alert whose schedule
 // matches, from the snapshot the check took at its start. The mail server's
-// name is looked up through resolver; smtp gives its port and waits.
+// name is looked up through resolver; smtp gives its waits, and a port that
+// stands in for the host's.
 asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
-                                  const std::string& endTime, const SmtpOptions& smtp = {});
+                                  const std::string& endTime, const SmtpOptions& smtp);
 
 // Does the failure numbered failures raise an alert of a kind that is on,
 // has raised given alerts so far and follows schedule?

@@ -42,7 +42,9 @@ asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int 
   } else if (IsFailureStatus(result)) {
     context.frame.SetTrayIcon(IDI_HOST_FAILED);
     context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
-    co_await RaiseAlerts(context, tools.resolver, position, start.snapshot, result, endTime);
+    const SmtpOptions standard;  // named: GCC 12 mishandles a temporary kept over a co_await
+    co_await RaiseAlerts(context, tools.resolver, position, start.snapshot, result, endTime,
+                         standard);
   }
 }
 

@@ -1,7 +1,10 @@
 #include "engine/MailText.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 namespace kestrelon {
 namespace {
@@ -54,6 +57,25 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+
+// ASCII only, every line short enough to travel as it is.
+bool IsSevenBit(std::string_view text) {
+  std::size_t line = 0;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    line = c == '\r' || c == '\n' ? 0 : line + 1;
+    if (line > kMaxLine) return false;
+  }
+  return true;
+}
+
+std::string MessageId() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string id = "<";
+  for (int i = 0; i < 32; ++i) id += kHex[random() & 15];
+  return id + "." + std::to_string(std::time(nullptr)) + "@" + MailHostName() + ">";
+}
 
 std::string JoinRecipients(const std::vector<std::string>& recipients) {
   std::string joined;
@@ -157,19 +179,59 @@ std::string MailDate(std::time_t when) {
   return text;
 }
 
+std::string MailHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+std::string QuotedPrintable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\r\n";
+      column = 0;
+      continue;
+    }
+    const bool lineEnds = i + 1 == text.size() || text[i + 1] == '\r' || text[i + 1] == '\n';
+    const bool blank = c == ' ' || c == '\t';
+    const bool literal = (c > 32 && c < 127 && c != '=') || (blank && !lineEnds);
+    std::string piece = literal ? std::string(1, static_cast<char>(c))
+                                : std::string{'=', kHex[c >> 4], kHex[c & 15]};
+    if (column + piece.size() > 75) {
+      out += "=\r\n";
+      column = 0;
+    }
+    if (column == 0 && piece == ".") piece = "=2E";
+    out += piece;
+    column += piece.size();
+  }
+  return out;
+}
+
 std::string BuildMailText(std::string_view sender, const std::vector<std::string>& recipients,
-                          std::string_view subject, std::string_view message) {
+                          std::string_view subject, std::string_view message, MailStyle style) {
+  const bool modern = style == MailStyle::Modern;
+  const char* blank = modern ? " " : "";
   std::string text;
-  text += FoldHeader("To:" + JoinRecipients(recipients)) + "\r\n";
-  text += FoldHeader("Subject:" + EncodeHeaderText(subject)) + "\r\n";
+  text += FoldHeader("To:" + std::string(blank) + JoinRecipients(recipients)) + "\r\n";
+  text += FoldHeader("Subject:" + std::string(blank) + EncodeHeaderText(subject)) + "\r\n";
   text += FoldHeader("From: " + WithoutLineBreaks(sender)) + "\r\n";
   text += "Date: " + MailDate(std::time(nullptr)) + "\r\n";
+  if (modern) text += "Message-ID: " + MessageId() + "\r\n";
   text += "MIME-Version: 1.0\r\n";
   text += "Content-Type: text/plain; charset=UTF-8\r\n";
+  const bool plain = IsSevenBit(message);
+  if (modern)
+    text += std::string("Content-Transfer-Encoding: ") + (plain ? "7bit" : "quoted-printable") +
+            "\r\n";
   text += "\r\n";
-  text += BodyLines(message);
-  text += "\r\n\r\n.\r\n";
-  return text;
+  if (!modern) return text + BodyLines(message) + "\r\n\r\n.\r\n";
+  return text + (plain ? BodyLines(message) : QuotedPrintable(message)) + "\r\n.\r\n";
 }
 
 }  // namespace kestrelon

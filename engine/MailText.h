@@ -23,10 +23,23 @@ std::string FoldHeader(std::string_view line);
 // An RFC 5322 date of the local time, in English whatever the locale.
 std::string MailDate(std::time_t when);
 
+// This machine's name as EHLO and Message-ID give it.
+std::string MailHostName();
+
+// The message as the first version wrote it (To and Subject, the text as it
+// is), or as mail systems expect it today: with a Message-ID, and a text that
+// is not plain ASCII in quoted-printable, which survives 7-bit relays.
+enum class MailStyle { Classic, Modern };
+
+// Quoted-printable (RFC 2045 6.7) with CR LF line ends; no line starts with
+// "." or exceeds 76 characters.
+std::string QuotedPrintable(std::string_view text);
+
 // The text sent after DATA up to the terminating "." line: the headers, then
 // the message with CR LF line ends, lines over 998 bytes broken and a
 // leading "." doubled.
 std::string BuildMailText(std::string_view sender, const std::vector<std::string>& recipients,
-                          std::string_view subject, std::string_view message);
+                          std::string_view subject, std::string_view message,
+                          MailStyle style = MailStyle::Classic);
 
 }  // namespace kestrelon

@@ -44,7 +44,9 @@ class StepRunner {
   Resolver resolver_;
 };
 
-void ShowError(TestEmailView& view, const char* text) { view.ShowMessage(text, MB_ICONERROR); }
+void ShowError(TestEmailView& view, const std::string& text) {
+  view.ShowMessage(text, MB_ICONERROR);
+}
 
 void QuitReporting(TestEmailView& view, StepRunner& runner, SmtpClient& client) {
   if (runner.Run(client.Quit()) != QuitOk)
@@ -55,10 +57,9 @@ void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
                  const TestEmail& mail) {
   const int connected = runner.Run(client.Connect(mail.server));
   if (connected != ConnectOk) {
-    ShowError(view, kSmtpConnectError);
+    ShowError(view, client.ConnectFailureText(connected));
     view.FocusField(EmailField::Server);
-    if (connected != ConnectNoHostEntry && connected != ConnectFailed)
-      QuitReporting(view, runner, client);
+    if (SmtpClient::NeedsQuit(connected)) QuitReporting(view, runner, client);
     return;
   }
   const std::string subject = mail.subject.empty() ? kTestSubject : mail.subject;

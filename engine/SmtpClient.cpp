@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/ssl/error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <cctype>
 #include <optional>
 
 #include "engine/MailText.h"
@@ -37,6 +40,13 @@ std::optional<asio::ip::address_v4> NumericAddress(const std::string& server) {
 }
 
 }  // namespace
+
+SmtpOptions MailServerOptions(const EmailSettings& email, SmtpOptions base) {
+  if (base.port == 0) base.port = static_cast<std::uint16_t>(email.serverPort);
+  base.security = email.security;
+  base.pinnedFingerprint = email.serverFingerprint;
+  return base;
+}
 
 SmtpTimeouts SmtpTimeouts::Interactive() {
   using std::chrono::seconds;
@@ -84,6 +94,17 @@ asio::awaitable<std::optional<asio::ip::address_v4>> SmtpClient::LookUp(
   co_return asio::ip::address_v4(ntohl(std::get<0>(outcome)->s_addr));
 }
 
+bool SmtpClient::NeedsQuit(int connectResult) {
+  return connectResult != ConnectNoHostEntry && connectResult != ConnectFailed &&
+         connectResult != ConnectTlsFailed;
+}
+
+std::string SmtpClient::ConnectFailureText(int connectResult) const {
+  if (connectResult == ConnectNoStartTls) return kSmtpNoStartTls;
+  if (connectResult == ConnectTlsFailed) return certificate_.Problem();
+  return kSmtpConnectError;
+}
+
 asio::awaitable<int> SmtpClient::Connect(std::string server) {
   const auto address = co_await LookUp(server);
   if (!address) co_return ConnectNoHostEntry;
@@ -94,11 +115,77 @@ asio::awaitable<int> SmtpClient::Connect(std::string server) {
                            deadline.async_wait(kTuple));
   if (outcome.index() != 0 || std::get<0>(std::get<0>(outcome))) co_return ConnectFailed;
 
-  const std::vector<Step> steps = {
-      {"", "220", ConnectBadGreeting, options_.timeouts.greeting},
-      {"HELO localhost\r\n", "250", ConnectBadHelo, options_.timeouts.command},
-  };
-  co_return co_await Exchange(steps, ConnectSendFailed, ConnectReceiveFailed);
+  if (options_.security == SecurityTls && !co_await Handshake(server)) co_return ConnectTlsFailed;
+  co_return co_await Greet(server);
+}
+
+asio::awaitable<int> SmtpClient::Greet(const std::string& server) {
+  const Step greeting{"", "220", ConnectBadGreeting, options_.timeouts.greeting};
+  if (options_.Classic()) {
+    const std::vector<Step> steps = {
+        greeting, {"HELO localhost\r\n", "250", ConnectBadHelo, options_.timeouts.command}};
+    co_return co_await Exchange(steps, ConnectSendFailed, ConnectReceiveFailed);
+  }
+  int result = co_await Ask(greeting, ConnectSendFailed, ConnectReceiveFailed);
+  if (result == ConnectOk) result = co_await Ehlo();
+  if (result == ConnectOk && options_.security == SecurityStartTls) {
+    result = co_await StartTls(server);
+    if (result == ConnectOk) result = co_await Ehlo();
+  }
+  co_return result;
+}
+
+asio::awaitable<int> SmtpClient::Ehlo() {
+  SmtpReply reply;
+  const Step ehlo{"EHLO " + MailHostName() + "\r\n", "250", ConnectBadHelo,
+                  options_.timeouts.command};
+  const int result = co_await Ask(ehlo, ConnectSendFailed, ConnectReceiveFailed, &reply);
+  extensions_.clear();
+  const auto texts = reply.Texts();
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    std::string keyword(texts[i].substr(0, texts[i].find(' ')));
+    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    extensions_.push_back(std::move(keyword));
+  }
+  co_return result;
+}
+
+bool SmtpClient::Offers(std::string_view keyword) const {
+  return std::find(extensions_.begin(), extensions_.end(), keyword) != extensions_.end();
+}
+
+// Whatever the server sent after its go-ahead came before the encryption
+// and could be anyone's, so it ends the mail.
+asio::awaitable<int> SmtpClient::StartTls(const std::string& server) {
+  if (!Offers("STARTTLS")) co_return ConnectNoStartTls;
+  const Step start{"STARTTLS\r\n", "220", ConnectNoStartTls, options_.timeouts.command};
+  const int result = co_await Ask(start, ConnectSendFailed, ConnectReceiveFailed);
+  if (result != ConnectOk) co_return result;
+  if (reader_.HasPartialReply()) co_return ConnectReceiveFailed;
+  co_return co_await Handshake(server) ? ConnectOk : ConnectTlsFailed;
+}
+
+asio::awaitable<bool> SmtpClient::Handshake(const std::string& server) {
+  tls_ = std::make_unique<TlsStream>(socket_, server, options_.pinnedFingerprint, certificate_);
+  asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.greeting);
+  auto outcome = co_await (tls_->Stream().async_handshake(asio::ssl::stream_base::client, kTuple) ||
+                           deadline.async_wait(kTuple));
+  if (outcome.index() != 0) {
+    certificate_.handshakeError = "no answer in time";
+    co_return false;
+  }
+  const auto [error] = std::get<0>(outcome);
+  if (error) {
+    certificate_.handshakeError = error.message();
+    co_return false;
+  }
+  co_return tls_->PinHolds();
+}
+
+std::string SmtpClient::Address(const std::string& address) const {
+  const std::string line = WithoutLineBreaks(address);
+  if (options_.Classic() || (line.starts_with('<') && line.ends_with('>'))) return line;
+  return "<" + line + ">";
 }
 
 asio::awaitable<int> SmtpClient::SendMail(std::string sender, std::string recipients,
@@ -106,14 +193,14 @@ asio::awaitable<int> SmtpClient::SendMail(std::string sender, std::string recipi
   const std::vector<std::string> to = SplitRecipients(recipients);
   const SmtpTimeouts& t = options_.timeouts;
   std::vector<Step> steps;
-  steps.push_back({"MAIL FROM:" + WithoutLineBreaks(sender) + "\r\n", "250", SendMailSenderRefused,
-                   t.command});
+  steps.push_back({"MAIL FROM:" + Address(sender) + "\r\n", "250", SendMailSenderRefused, t.command});
   for (const std::string& recipient : to)
-    steps.push_back({"RCPT TO:" + WithoutLineBreaks(recipient) + "\r\n", "250", SendMailRecipientRefused,
-                     t.command});
+    steps.push_back(
+        {"RCPT TO:" + Address(recipient) + "\r\n", "250", SendMailRecipientRefused, t.command});
   steps.push_back({"DATA\r\n", "354", SendMailDataRefused, t.dataStart});
-  steps.push_back({BuildMailText(sender, to, subject, message), "250", SendMailMessageRefused,
-                   t.dataEnd});
+  const MailStyle style = options_.Classic() ? MailStyle::Classic : MailStyle::Modern;
+  steps.push_back({BuildMailText(sender, to, subject, message, style), "250",
+                   SendMailMessageRefused, t.dataEnd});
   co_return co_await Exchange(steps, SendMailSendFailed, SendMailReceiveFailed);
 }
 
@@ -125,23 +212,32 @@ asio::awaitable<int> SmtpClient::Quit() {
 asio::awaitable<int> SmtpClient::Exchange(const std::vector<Step>& steps, int sendFailed,
                                           int receiveFailed) {
   for (const Step& step : steps) {
-    if (!step.command.empty()) {
-      const bool sent = co_await SendAll(step.command, options_.timeouts.dataSend);
-      if (!sent) co_return sendFailed;
-    }
-    const std::optional<SmtpReply> reply = co_await ReadReply(step.replyTimeout);
-    if (!reply) co_return receiveFailed;
-    if (reply->Code() != step.expectedCode) co_return step.refusedCode;
+    const int result = co_await Ask(step, sendFailed, receiveFailed);
+    if (result != 0) co_return result;
   }
   co_return 0;
+}
+
+asio::awaitable<int> SmtpClient::Ask(const Step& step, int sendFailed, int receiveFailed,
+                                     SmtpReply* answer) {
+  if (!step.command.empty()) {
+    const bool sent = co_await SendAll(step.command, options_.timeouts.dataSend);
+    if (!sent) co_return sendFailed;
+  }
+  std::optional<SmtpReply> reply = co_await ReadReply(step.replyTimeout);
+  if (!reply) co_return receiveFailed;
+  const bool expected = reply->Code() == step.expectedCode;
+  if (answer) *answer = std::move(*reply);
+  co_return expected ? 0 : step.refusedCode;
 }
 
 asio::awaitable<bool> SmtpClient::SendAll(std::string_view bytes,
                                           SmtpTimeouts::Duration timeout) {
   if (broken_) co_return false;
   asio::steady_timer deadline(socket_.get_executor(), timeout);
-  auto outcome = co_await (asio::async_write(socket_, asio::buffer(bytes), kTuple) ||
-                           deadline.async_wait(kTuple));
+  auto write = tls_ ? asio::async_write(tls_->Stream(), asio::buffer(bytes), kTuple)
+                    : asio::async_write(socket_, asio::buffer(bytes), kTuple);
+  auto outcome = co_await (std::move(write) || deadline.async_wait(kTuple));
   const bool sent = outcome.index() == 0 && !std::get<0>(std::get<0>(outcome));
   if (!sent) broken_ = true;
   co_return sent;
@@ -157,12 +253,13 @@ asio::awaitable<std::optional<SmtpReply>> SmtpClient::ReadReply(SmtpTimeouts::Du
     if (auto reply = reader_.Next()) co_return reply;
     if (reader_.Failed() || ended_ || broken_ || std::chrono::steady_clock::now() >= expiry)
       co_return std::nullopt;
-    auto outcome = co_await (socket_.async_read_some(asio::buffer(buffer), kTuple) ||
-                             deadline.async_wait(kTuple));
+    auto read = tls_ ? tls_->Stream().async_read_some(asio::buffer(buffer), kTuple)
+                     : socket_.async_read_some(asio::buffer(buffer), kTuple);
+    auto outcome = co_await (std::move(read) || deadline.async_wait(kTuple));
     if (outcome.index() != 0) co_return std::nullopt;
     const auto [error, length] = std::get<0>(outcome);
     reader_.Feed(std::string_view(buffer.data(), length));
-    if (error == asio::error::eof) {
+    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
       ended_ = true;
       if (auto reply = reader_.Next()) co_return reply;
       if (!reader_.HasPartialReply() && !reader_.Failed()) co_return SmtpReply{};

@@ -5,6 +5,7 @@
 #include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "engine/SmtpReply.h"
+#include "engine/SmtpTls.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 
@@ -26,6 +29,8 @@ enum ConnectResult : int {
   ConnectReceiveFailed = 4,
   ConnectBadGreeting = 5,
   ConnectBadHelo = 6,
+  ConnectNoStartTls = 7,  // STARTTLS asked for and not offered or refused
+  ConnectTlsFailed = 8,   // the handshake or the certificate check failed
 };
 enum SendMailResult : int {
   SendMailOk = 0,
@@ -50,6 +55,8 @@ inline constexpr const char* kSmtpDisconnectError =
     "Error occurred during disconnect from SMTP Server!";
 inline constexpr const char* kSmtpSocketError = "Unable to create the socket!";
 inline constexpr const char* kSmtpUnknownError = "Unknown error occurred while sending e-mail!";
+inline constexpr const char* kSmtpNoStartTls =
+    "The SMTP server does not offer STARTTLS, so nothing was sent to it unencrypted!";
 
 // How long each wait of the dialogue may take. The defaults are the
 // server-side limits of RFC 5321 4.5.3.2, so a slow but working server is
@@ -71,7 +78,18 @@ struct SmtpTimeouts {
 struct SmtpOptions {
   std::uint16_t port = 0;  // 0: the "smtp" service entry, else 25
   SmtpTimeouts timeouts;
+  int security = SecurityNone;  // MailSecurity
+  // The one certificate to accept, whatever its authority and name (SHA-256,
+  // hex, colons allowed); empty: the system's authorities and the name decide.
+  std::string pinnedFingerprint;
+
+  // None and no sign-in: the first version's exchange, byte for byte.
+  bool Classic() const { return security == SecurityNone; }
 };
+
+// The options for mail to the server email names: its port (unless base
+// gives one), its security and the certificate pinned for it.
+SmtpOptions MailServerOptions(const EmailSettings& email, SmtpOptions base = {});
 
 // The socket could not be created; callers say "Unable to create the socket!".
 class SmtpSocketError : public std::runtime_error {
@@ -80,10 +98,11 @@ class SmtpSocketError : public std::runtime_error {
   int code() const { return 1; }
 };
 
-// One mail over plain SMTP: Connect, SendMail (only after Connect gave 0),
-// Quit (unless Connect gave 1 or 2). Each object serves one mail and lives
-// on one executor; its operations must not overlap. A server name is looked
-// up through resolver, whose look-ups shutdown can leave behind.
+// One mail over SMTP: Connect, SendMail (only after Connect gave 0), Quit
+// (when NeedsQuit says so). Each object serves one mail and lives on one
+// executor; its operations must not overlap. A server name is looked up
+// through resolver, whose look-ups shutdown can leave behind. With TLS the
+// same dialogue runs inside the encrypted stream, after EHLO.
 class SmtpClient {
  public:
   SmtpClient(asio::any_io_executor executor, Resolver& resolver, SmtpOptions options = {});
@@ -95,6 +114,13 @@ class SmtpClient {
   asio::awaitable<int> SendMail(std::string sender, std::string recipients, std::string subject,
                                 std::string message);
   asio::awaitable<int> Quit();
+
+  // Whether a Connect that gave result left a dialogue to end with QUIT.
+  static bool NeedsQuit(int connectResult);
+  // What the user is told when Connect gave result.
+  std::string ConnectFailureText(int connectResult) const;
+  // The server's certificate as the last handshake saw it.
+  const CertificateCheck& Certificate() const { return certificate_; }
 
   // The recipient text split at blanks, commas and semicolons.
   static std::vector<std::string> SplitRecipients(std::string_view text);
@@ -108,7 +134,20 @@ class SmtpClient {
   };
   // Runs steps in order; the first failure ends them with its code.
   asio::awaitable<int> Exchange(const std::vector<Step>& steps, int sendFailed, int receiveFailed);
+  // One step; answer, when given, receives the reply.
+  asio::awaitable<int> Ask(const Step& step, int sendFailed, int receiveFailed,
+                           SmtpReply* answer = nullptr);
   asio::awaitable<bool> SendAll(std::string_view bytes, SmtpTimeouts::Duration timeout);
+  // The greeting, then HELO as the first version did, or EHLO and STARTTLS.
+  asio::awaitable<int> Greet(const std::string& server);
+  // EHLO; the extensions the server offers go to extensions_.
+  asio::awaitable<int> Ehlo();
+  asio::awaitable<int> StartTls(const std::string& server);
+  asio::awaitable<bool> Handshake(const std::string& server);
+  bool Offers(std::string_view keyword) const;
+  // An address as MAIL FROM and RCPT TO carry it: in angle brackets, except
+  // in the first version's exchange.
+  std::string Address(const std::string& address) const;
   // The next complete reply. A connection closed before any byte of it gives
   // an empty reply, which matches no code; a broken connection, a reply cut
   // short or too long, a wait past its deadline and any read after the end
@@ -122,6 +161,9 @@ class SmtpClient {
   SmtpReplyReader reader_;
   bool ended_ = false;   // the server closed its side
   bool broken_ = false;  // a read or write failed: no later one can succeed
+  std::unique_ptr<TlsStream> tls_;
+  CertificateCheck certificate_;
+  std::vector<std::string> extensions_;  // EHLO keywords, upper case
 };
 
 }  // namespace kestrelon

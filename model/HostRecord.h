@@ -51,6 +51,10 @@ struct MessageSettings {
   bool operator==(const MessageSettings&) const = default;
 };
 
+// How the mail server is reached: as the first version did, or encrypted
+// from the first byte on, or after STARTTLS.
+enum MailSecurity : int { SecurityNone = 0, SecurityStartTls = 1, SecurityTls = 2 };
+
 struct EmailSettings {
   std::string server;
   std::string sender;
@@ -58,6 +62,13 @@ struct EmailSettings {
   std::string subject;
   std::string message;
   AlertSchedule emailSchedule;
+  int serverPort = 25;
+  int security = SecurityNone;
+  int signIn = 0;
+  std::string userName;
+  // SHA-256 of the one certificate the user chose to trust, in hex; empty:
+  // the system's certificate authorities decide.
+  std::string serverFingerprint;
   bool operator==(const EmailSettings&) const = default;
 };
 

@@ -15,15 +15,16 @@ T Clamp(std::int64_t v, const Field& f) {
 }
 
 void LoadField(Profile& p, const std::string& key, const Field& f, bool clampToRange) {
+  const int missing = clampToRange && !f.factoryWhenMissing ? 0 : f.factory;
   if (auto* s = std::get_if<std::string*>(&f.target)) {
     **s = p.GetString(kOptionsSection, key);
     if (clampToRange && f.max > 0)
       **s = std::string(FirstCharacters(**s, static_cast<std::size_t>(f.max)));
   } else if (auto* i = std::get_if<int*>(&f.target)) {
-    const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
+    const int v = p.GetInt(kOptionsSection, key, missing);
     **i = clampToRange || f.picksFromList ? Clamp<int>(v, f) : v;
   } else if (auto* u = std::get_if<std::uint32_t*>(&f.target)) {
-    const int v = p.GetInt(kOptionsSection, key, clampToRange ? 0 : f.factory);
+    const int v = p.GetInt(kOptionsSection, key, missing);
     **u = clampToRange ? Clamp<std::uint32_t>(v, f) : static_cast<std::uint32_t>(v);
   }
 }

@@ -34,14 +34,17 @@ struct Field {
   // The value picks one entry of a fixed list (an icon, a window mode); no
   // control can show another, so the defaults are kept within it too.
   bool picksFromList = false;
+  // A key newer than the first version: a host stored without it gets the
+  // factory value, which is how it behaved before the key existed.
+  bool factoryWhenMissing = false;
 };
 
-// f(key word, Field) for the 42 stored fields of a host, key words without
+// f(key word, Field) for the 47 stored fields of a host, key words without
 // the "Host %u " prefix ("Name", "Verify", ... "File Alerts").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 32 default keys, with their factory values.
+// f(key, Field) for the 37 default keys, with their factory values.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
 
@@ -102,6 +105,11 @@ void ForEachEmail(EmailSettings& e, F&& f) {
   f(std::string("Subject"), Field{&e.subject, 0, 0, 0});
   f(std::string("Message"), Field{&e.message, 0, 0, 0});
   ForEachSchedule("E-mail", e.emailSchedule, 1, 3, 5, f);
+  f(std::string("Server Port"), Field{&e.serverPort, 1, 65535, 25, false, true});
+  f(std::string("Security"), Field{&e.security, 0, 2, SecurityNone, true, true});
+  f(std::string("Sign In"), Field{&e.signIn, 0, 1, 0, false, true});
+  f(std::string("User Name"), Field{&e.userName, 0, kText80, 0, false, true});
+  f(std::string("Server Fingerprint"), Field{&e.serverFingerprint, 0, 0, 0, false, true});
 }
 template <class F>
 void ForEachFile(FileSettings& x, F&& f) {

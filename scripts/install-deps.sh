@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
-  qt6-qpa-plugins libgl-dev libasio-dev libcanberra-dev libgtest-dev libsqlite3-dev
+  qt6-qpa-plugins libgl-dev libasio-dev libcanberra-dev libgtest-dev libsqlite3-dev libssl-dev
   # the metrics endpoint
   prometheus-cpp-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
@@ -18,7 +18,7 @@ packages=(
   xvfb xauth trayer xdotool x11-utils imagemagick iproute2 fping
   # a StatusNotifierItem tray on a private session bus
   xfce4-panel dbus dbus-bin
-  python3-aiosmtpd desktop-file-utils procps prometheus curl
+  python3-aiosmtpd openssl desktop-file-utils procps prometheus curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15
 )

@@ -16,6 +16,8 @@
 #include <future>
 #include <mutex>
 
+#include "model/HostStore.h"
+#include "model/SettingsKeys.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/support/TempDir.h"
 
@@ -441,15 +443,50 @@ TEST_F(AlertsTest, ShutdownLeavesAStuckMailServerLookupBehind) {
   EXPECT_EQ(Counters().emailAlertsGiven, 0u);
 }
 
-TEST_F(AlertsTest, AlertMailReachesARealServer) {
+// A store written before mail could be encrypted: the alert speaks the first
+// version's plain SMTP, byte for byte.
+TEST_F(AlertsTest, AnOlderStoreSendsThePlainExchange) {
+  MemoryProfile store;
+  const std::pair<const char*, const char*> keys[] = {
+      {"Host 1 Name", "server1"},           {"Host 1 E-mail Alert", "1"},
+      {"Host 1 Server", "127.0.0.1"},       {"Host 1 Sender", "monitor@example.com"},
+      {"Host 1 Recipient", "ops@example.com"}, {"Host 1 E-mail First After Failures", "1"},
+      {"Host 1 E-mail Every Failures", "1"}, {"Host 1 E-mail Alerts", "1"},
+  };
+  store.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  for (const auto& [key, value] : keys) store.WriteString(kOptionsSection, key, value);
+  LoadHostTable(store, hosts_);
+  test::ScriptedSmtpServer server({"220 hi\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n",
+                                   "354 go\r\n", "250 ok\r\n", "221 bye\r\n"});
+  smtp_.port = server.Port();  // the store's own would be 25
+  Fail();
+  EXPECT_TRUE(frame_.Take().empty());
+  auto received = server.Received();
+  ASSERT_EQ(received.size(), 6u);
+  const std::string text = received[4];
+  received[4] = text.substr(0, text.find("Date: "));
+  EXPECT_EQ(received, (std::vector<std::string>{
+                          "HELO localhost\r\n", "MAIL FROM:monitor@example.com\r\n",
+                          "RCPT TO:ops@example.com\r\n", "DATA\r\n",
+                          "To:ops@example.com\r\nSubject:Kestrelon Alert Notification\r\n"
+                          "From: monitor@example.com\r\n",
+                          "QUIT\r\n"}));
+  EXPECT_NE(text.find("\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+                      "This is an e-mail sent automatically by Kestrelon"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Message-ID"), std::string::npos);
+}
+
+TEST_F(AlertsTest, AlertMailReachesARealServerOnTheHostsPort) {
   test::RealSmtpServer server(dir_.Path());
   ASSERT_NE(server.Port(), 0) << server.Problem();
-  smtp_.port = server.Port();
-  Configure([](HostRecord& h) {
+  Configure([&](HostRecord& h) {
     h.port = 8080;
     h.emailAlert = 1;
     h.email = {"127.0.0.1", "monitor@example.com", "a@example.com,b@example.com", "", "",
                {1, 1, 1}};
+    h.email.serverPort = server.Port();
   });
   Fail(ServiceFailed);
   EXPECT_TRUE(frame_.Take().empty());

@@ -226,18 +226,25 @@ class RealSmtpServer {
     std::vector<std::string> to;
     std::string data;
     std::string subject;  // decoded as a mail reader shows it
+    std::string body;     // decoded as a mail reader shows it
   };
 
-  explicit RealSmtpServer(const std::filesystem::path& folder, int port = 0) : folder_(folder) {
+  // options: the script's own ("--starttls", CERT, KEY, ...).
+  explicit RealSmtpServer(const std::filesystem::path& folder, int port = 0,
+                          std::vector<std::string> options = {})
+      : folder_(folder) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
-      const std::string script = SinkScript().string();
-      const std::string portText = std::to_string(port);
-      execl("/usr/bin/python3", "python3", script.c_str(), folder_.c_str(), portText.c_str(),
-            nullptr);
+      std::vector<std::string> args = {"python3", SinkScript().string(), folder_.string(),
+                                        std::to_string(port)};
+      args.insert(args.end(), options.begin(), options.end());
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv("/usr/bin/python3", argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -268,7 +275,7 @@ class RealSmtpServer {
     for (int i = 0; i < 500 && !std::filesystem::exists(base.string() + ".data"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Mail mail{Read(base.string() + ".from"), {}, Read(base.string() + ".data"),
-              Read(base.string() + ".subject")};
+              Read(base.string() + ".subject"), Read(base.string() + ".body")};
     std::stringstream to(Read(base.string() + ".to"));
     for (std::string line; std::getline(to, line);) mail.to.push_back(line);
     return mail;

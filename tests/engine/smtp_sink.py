@@ -1,19 +1,25 @@
 """A mail server for the tests: takes every mail on 127.0.0.1 and stores it.
 
-Listens on the port given as its second argument (default: any free one),
-prints the port it listens on, then for mail number N writes N.from (the
-envelope sender), N.to (the envelope recipients, one a line) and N.data
-(the content as received, after the server's own dot handling) and
-N.subject (the Subject header as a mail reader decodes it) into the folder
-given as its argument.
+Usage: smtp_sink.py FOLDER [PORT] [--tls CERT KEY] [--starttls CERT KEY]
+                                 [--auth USER:PASSWORD]
+
+Listens on PORT (default: any free one), prints the port it listens on,
+then for mail number N writes N.from (the envelope sender), N.to (the
+envelope recipients, one a line), N.data (the content as received, after
+the server's own dot handling), N.subject (the Subject header as a mail
+reader decodes it) and N.body (the text as a mail reader decodes it) into
+FOLDER. --tls speaks TLS from the first byte; --starttls offers STARTTLS and
+takes no mail without it; --auth takes no mail without that sign-in, which
+it offers only after TLS.
 """
+import argparse
 import asyncio
 import email
 import email.policy
 import os
-import sys
+import ssl
 
-from aiosmtpd.smtp import SMTP
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Sink:
@@ -35,17 +41,47 @@ class Sink:
         parsed = email.message_from_bytes(envelope.original_content,
                                           policy=email.policy.default)
         self._write(f"{n}.subject", str(parsed["subject"] or "").encode())
+        self._write(f"{n}.body", parsed.get_content().encode())
         # .data last: the test waits for it
         self._write(f"{n}.data", envelope.original_content)
         return "250 OK"
 
 
+def tls_context(cert, key):
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def authenticator(user, password):
+    def check(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
+              and auth_data.password == password.encode())
+        return AuthResult(success=ok)
+    return check
+
+
 async def main():
-    handler = Sink(sys.argv[1])
+    parser = argparse.ArgumentParser()
+    parser.add_argument("folder")
+    parser.add_argument("port", nargs="?", type=int, default=0)
+    parser.add_argument("--tls", nargs=2)
+    parser.add_argument("--starttls", nargs=2)
+    parser.add_argument("--auth")
+    args = parser.parse_args()
+
+    handler = Sink(args.folder)
+    options = {"hostname": "sink.test"}
+    if args.starttls:
+        options.update(tls_context=tls_context(*args.starttls), require_starttls=True)
+    if args.auth:
+        user, password = args.auth.split(":", 1)
+        options.update(authenticator=authenticator(user, password), auth_required=True,
+                       auth_require_tls=True)
+    listener_tls = tls_context(*args.tls) if args.tls else None
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(
-        lambda: SMTP(handler, hostname="sink.test"), "127.0.0.1",
-        int(sys.argv[2]) if len(sys.argv) > 2 else 0)
+    server = await loop.create_server(lambda: SMTP(handler, **options), "127.0.0.1",
+                                      args.port, ssl=listener_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     await asyncio.Event().wait()
 

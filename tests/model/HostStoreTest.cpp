@@ -146,7 +146,7 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 43u) << "42 host keys and the count";
+  EXPECT_EQ(p.Size(), 48u) << "47 host keys and the count";
   for (const char* word : test::kHostKeyWords)
     EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
 
@@ -155,7 +155,7 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   EXPECT_EQ(t.Get(0), h);
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll32) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll37) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
@@ -169,7 +169,7 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll32) {
   EXPECT_EQ(d.file.fileSchedule, (AlertSchedule{1, 3, 5}));
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 32u);
+  EXPECT_EQ(p.Size(), 37u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)
@@ -244,6 +244,60 @@ TEST(MemoryProfile, RemoveSectionLeavesOtherSections) {
   EXPECT_FALSE(p.Has("Options", "Host Number"));
   EXPECT_TRUE(p.Has("Optionsx", "Kept"));
   EXPECT_EQ(p.GetInt("Window", "Show State", 0), 3);
+}
+
+}  // namespace
+}  // namespace kestrelon
+
+namespace kestrelon {
+namespace {
+
+// A store written before the mail server settings existed still means plain
+// SMTP to port 25 without signing in; later keys sit beside the other mail
+// keys of their host and of the defaults.
+TEST(HostStore, MailServerSettingsMissingFromAnOlderStoreMeanPlainSmtp) {
+  MemoryProfile p;
+  p.WriteInt(kOptionsSection, kHostNumberKey, 1);
+  p.WriteString(kOptionsSection, "Host 1 Name", "web");
+  p.WriteString(kOptionsSection, "Host 1 Server", "smtp.example");
+  HostTable t;
+  LoadHostTable(p, t);
+  const EmailSettings e = t.Get(0).email;
+  EXPECT_EQ(e.server, "smtp.example");
+  EXPECT_EQ(e.serverPort, 25);
+  EXPECT_EQ(e.security, 0);
+  EXPECT_EQ(e.signIn, 0);
+  EXPECT_EQ(e.userName, "");
+  EXPECT_EQ(e.serverFingerprint, "");
+  EXPECT_EQ(t.Get(0).interval, 1) << "the older keys keep their own rule";
+  EXPECT_EQ(LoadDefaults(p).email.serverPort, 25);
+}
+
+TEST(HostStore, MailServerSettingsHaveKeysOfTheirOwn) {
+  HostRecord h;
+  h.name = "web";
+  h.email.serverPort = 465;
+  h.email.security = 2;
+  h.email.signIn = 1;
+  h.email.userName = "monitor";
+  h.email.serverFingerprint = "ab12";
+  MemoryProfile p;
+  WriteHostKeys(p, 3, h);
+  EXPECT_EQ(p.GetInt(kOptionsSection, "Host 3 Server Port", 0), 465);
+  EXPECT_EQ(p.GetInt(kOptionsSection, "Host 3 Security", 0), 2);
+  EXPECT_EQ(p.GetInt(kOptionsSection, "Host 3 Sign In", 0), 1);
+  EXPECT_EQ(p.GetString(kOptionsSection, "Host 3 User Name"), "monitor");
+  EXPECT_EQ(p.GetString(kOptionsSection, "Host 3 Server Fingerprint"), "ab12");
+
+  HostDefaults d = HostDefaults::Factory();
+  d.email = h.email;
+  MemoryProfile defaults;
+  SaveDefaults(defaults, d);
+  EXPECT_EQ(defaults.GetInt(kOptionsSection, "Server Port", 0), 465);
+  EXPECT_EQ(defaults.GetInt(kOptionsSection, "Security", 0), 2);
+  EXPECT_EQ(defaults.GetInt(kOptionsSection, "Sign In", 0), 1);
+  EXPECT_EQ(defaults.GetString(kOptionsSection, "User Name"), "monitor");
+  EXPECT_EQ(defaults.GetString(kOptionsSection, "Server Fingerprint"), "ab12");
 }
 
 }  // namespace

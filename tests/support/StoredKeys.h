@@ -12,7 +12,7 @@ struct StoredInt {
   int value;
 };
 
-// Section "Options": the 22 integer defaults for new hosts, factory values.
+// Section "Options": the 25 integer defaults for new hosts, factory values.
 inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Timeout", 5},
     {"Options", "Packet Size", 32},
@@ -32,16 +32,19 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "E-mail First After Failures", 1},
     {"Options", "E-mail Every Failures", 3},
     {"Options", "E-mail Alerts", 5},
+    {"Options", "Server Port", 25},
+    {"Options", "Security", 0},
+    {"Options", "Sign In", 0},
     {"Options", "Mode", 0},
     {"Options", "File First After Failures", 1},
     {"Options", "File Every Failures", 3},
     {"Options", "File Alerts", 5},
 };
 
-// Section "Options": the 10 text defaults, empty from the factory.
+// Section "Options": the 12 text defaults, empty from the factory.
 inline constexpr const char* kTextDefaultKeys[] = {
     "WAV File", "Text", "Server", "Sender", "Recipient",
-    "Subject", "Message", "File", "Parameters", "Start In",
+    "Subject", "Message", "File", "Parameters", "Start In", "User Name", "Server Fingerprint",
 };
 
 // Sections "Monitor" and "Events": the width and hide width of every column.
@@ -82,7 +85,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Icon", "Text", "Always On Top", "Close Manually", "Sec", "Message First After Failures",
     "Message Every Failures", "Message Alerts", "E-mail Alert", "Server", "Sender", "Recipient",
     "Subject", "Message", "E-mail First After Failures", "E-mail Every Failures", "E-mail Alerts",
-    "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
+    "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
     "File Every Failures", "File Alerts",
 };
 

@@ -34,7 +34,7 @@ MessagePanel* MakeMessagePanel(DialogVariant v) {
 EmailPanel* MakeEmailPanel(DialogVariant v) {
   const auto id = [v](int addId) { return ControlId(v, addId); };
   return new EmailPanel(
-      {id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077)},
+      {id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077), id(1400), id(1401)},
       {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("&Alerts:")});
 }
 

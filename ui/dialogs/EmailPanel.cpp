@@ -1,11 +1,13 @@
 #include "ui/dialogs/EmailPanel.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <algorithm>
 
 #include "ui/dialogs/DialogControls.h"
 #include "ui/dialogs/EmailTest.h"
@@ -22,6 +24,9 @@ constexpr int kMaxRecipients = 1000;
 constexpr int kMaxSubject = 500;
 constexpr int kMaxMessage = 65536;
 
+// The standard port of each security choice: SMTP, submission, submissions.
+constexpr int kStandardPorts[] = {25, 587, 465};
+
 template <class W>
 W* AddRow(QGridLayout* grid, int row, const QString& label, W* widget) {
   auto* caption = new QLabel(label);
@@ -37,11 +42,17 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
     : QWidget(parent) {
   auto* configuration = new QGroupBox(QStringLiteral("Configuration"), this);
   auto* grid = new QGridLayout(configuration);
-  server_ = AddRow(grid, 0, QStringLiteral("&Server:"), Named(new QLineEdit, ids.server));
-  sender_ = AddRow(grid, 1, QStringLiteral("S&ender:"), Named(new QLineEdit, ids.sender));
-  recipient_ = AddRow(grid, 2, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
-  subject_ = AddRow(grid, 3, QStringLiteral("S&ubject:"), Named(new QLineEdit, ids.subject));
-  message_ = AddRow(grid, 4, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
+  int row = 0;
+  server_ = AddRow(grid, row++, QStringLiteral("&Server:"), Named(new QLineEdit, ids.server));
+  port_ = AddRow(grid, row++, QStringLiteral("&Port:"), new NumberField(ids.port, 1, 65535));
+  security_ = AddRow(grid, row++, QStringLiteral("Se&curity:"), Named(new QComboBox, ids.security));
+  security_->addItems({QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+  sender_ = AddRow(grid, row++, QStringLiteral("S&ender:"), Named(new QLineEdit, ids.sender));
+  recipient_ =
+      AddRow(grid, row++, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
+  subject_ = AddRow(grid, row++, QStringLiteral("S&ubject:"), Named(new QLineEdit, ids.subject));
+  message_ =
+      AddRow(grid, row++, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
   message_->setTabChangesFocus(true);
   server_->setMaxLength(kMaxServer);
   sender_->setMaxLength(kMaxSender);
@@ -55,15 +66,23 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
   StackAlertPanel(this, configuration, schedule_, test_);
 
   connect(test_, &QPushButton::clicked, this, &EmailPanel::Test);
-  for (QLineEdit* field : {server_, sender_, recipient_, subject_})
+  for (QLineEdit* field : {server_, static_cast<QLineEdit*>(port_), sender_, recipient_, subject_})
     connect(field, &QLineEdit::textChanged, this, &EmailPanel::Notify);
   connect(message_, &QPlainTextEdit::textChanged, this, &EmailPanel::Notify);
+  connect(port_, &QLineEdit::textEdited, this, [this] { portTyped_ = true; });
+  connect(security_, &QComboBox::activated, this, &EmailPanel::SecurityChosen);
+  connect(security_, &QComboBox::currentIndexChanged, this, &EmailPanel::Notify);
   connect(schedule_, &AlertScheduleGroup::Edited, this, &EmailPanel::Notify);
 }
 
 void EmailPanel::Load(const EmailSettings& settings) {
   QScopedValueRollback quiet(notify_, false);
+  loaded_ = settings;
   server_->setText(QString::fromStdString(settings.server));
+  port_->SetNumber(settings.serverPort);
+  const int security = std::clamp(settings.security, 0, 2);
+  security_->setCurrentIndex(security);
+  portTyped_ = settings.serverPort != kStandardPorts[security];
   sender_->setText(QString::fromStdString(settings.sender));
   recipient_->setText(QString::fromStdString(settings.recipient));
   LoadContent(settings);
@@ -75,24 +94,34 @@ void EmailPanel::LoadContent(const EmailSettings& settings) {
   schedule_->Set(settings.emailSchedule);
 }
 
-bool EmailPanel::Save(EmailSettings* settings) {
+bool EmailPanel::ReadMail(EmailSettings* into) {
   if (!ValidateAddresses()) return false;
-  EmailSettings read;
+  EmailSettings read = loaded_;
+  if (!port_->Read(&read.serverPort)) return false;
+  read.security = security_->currentIndex();
   read.server = server_->text().toStdString();
   read.sender = sender_->text().toStdString();
   read.recipient = recipient_->text().toStdString();
   read.subject = subject_->text().toStdString();
   read.message = message_->toPlainText().toStdString();
-  if (!schedule_->Read(&read.emailSchedule)) return false;
+  *into = read;
+  return true;
+}
+
+bool EmailPanel::Save(EmailSettings* settings) {
+  EmailSettings read;
+  if (!ReadMail(&read) || !schedule_->Read(&read.emailSchedule)) return false;
   *settings = read;
   return true;
 }
 
 void EmailPanel::Test() {
-  if (!ValidateAddresses()) return;
-  RunEmailTest({server_->text(), sender_->text(), recipient_->text(), subject_->text(),
-                message_->toPlainText()},
-               {server_, sender_, recipient_});
+  EmailSettings read;
+  if (ReadMail(&read)) RunEmailTest(read, {server_, sender_, recipient_});
+}
+
+void EmailPanel::SecurityChosen(int security) {
+  if (!portTyped_) port_->SetNumber(kStandardPorts[security]);
 }
 
 bool EmailPanel::ValidateAddresses() {

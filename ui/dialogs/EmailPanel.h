@@ -5,11 +5,14 @@
 #include "model/HostRecord.h"
 #include "ui/dialogs/AlertScheduleGroup.h"
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace kestrelon {
+
+class NumberField;
 
 // Where the e-mail alert goes, what it says, its schedule and its Test;
 // shared by the E-mail Settings dialogs and the E-mail option page.
@@ -19,13 +22,14 @@ class EmailPanel : public QWidget {
  public:
   struct Ids {
     int server, sender, recipient, subject, message, schedule, test;
+    int port, security;  // the controls added after the first version
   };
 
   EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent = nullptr);
 
   void Load(const EmailSettings& settings);
   bool Save(EmailSettings* settings);
-  // Subject, message and schedule as given; server, sender and recipient stay.
+  // Subject, message and schedule as given; the server and its addresses stay.
   void LoadContent(const EmailSettings& settings);
   void Test();
 
@@ -36,9 +40,16 @@ class EmailPanel : public QWidget {
   // Spaces removed from server, sender and recipient (written back), then
   // each in turn must not be empty.
   bool ValidateAddresses();
+  // Everything but the schedule, checked, over what was loaded.
+  bool ReadMail(EmailSettings* into);
+  // A choice of security moves the port to its standard one, unless the
+  // user typed a port.
+  void SecurityChosen(int security);
   void Notify();
 
   QLineEdit* server_;
+  NumberField* port_;
+  QComboBox* security_;
   QLineEdit* sender_;
   QLineEdit* recipient_;
   QLineEdit* subject_;
@@ -46,6 +57,8 @@ class EmailPanel : public QWidget {
   AlertScheduleGroup* schedule_;
   QPushButton* test_;
   bool notify_ = true;  // off while the panel itself rewrites its controls
+  EmailSettings loaded_;  // what the panel has no control for passes through
+  bool portTyped_ = false;
 };
 
 }  // namespace kestrelon

@@ -63,13 +63,12 @@ class DialogEmailView : public TestEmailView {
 
 }  // namespace
 
-void RunEmailTest(const EmailTestTexts& texts, const EmailTestFields& fields) {
+void RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields) {
   DialogEmailView view(fields);
-  SendTestEmail(
-      view,
-      {texts.server.toStdString(), texts.sender.toStdString(), texts.recipient.toStdString(),
-       texts.subject.toStdString(), texts.message.toStdString()},
-      Options());
+  SendTestEmail(view,
+                {settings.server, settings.sender, settings.recipient, settings.subject,
+                 settings.message},
+                MailServerOptions(settings, Options()));
 }
 
 void SetEmailTestOptions(const SmtpOptions& options) { Options() = options; }

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <memory>
 
 #include "desktop/FileLauncher.h"
@@ -253,6 +254,59 @@ TEST_F(AlertDialogsTest, EmailRemovesSpacesAndNamesTheFirstEmptyField) {
   }
 }
 
+TEST_F(AlertDialogsTest, EmailServerPortIsShownCheckedAndKept) {
+  EmailSettings given{"smtp.example", "me@x", "you@y", "", "", {1, 3, 5}};
+  given.serverPort = 2525;
+  given.security = 1;
+  given.userName = "monitor";
+  CMonitorEditEmailSettingsDlg dialog;
+  dialog.SetValues(given);
+  auto* port = Control<QLineEdit>(&dialog, 1474);
+  EXPECT_EQ(port->text(), "2525");
+  for (const char* refused : {"0", "65536", ""}) {
+    port->setText(refused);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted) << refused;
+    EXPECT_EQ(ShownTexts().size(), 1u) << refused;
+    EXPECT_EQ(dialog.focusWidget(), port);
+  }
+  port->setText("587");
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EmailSettings expected = given;
+  expected.serverPort = 587;
+  EXPECT_EQ(dialog.Values(), expected) << "settings without a control pass through";
+}
+
+TEST_F(AlertDialogsTest, EmailSecurityMovesThePortUnlessTheUserTypedOne) {
+  CMonitorAddEmailSettingsDlg dialog;
+  dialog.SetValues({"smtp.example", "me@x", "you@y", "", "", {1, 3, 5}});
+  auto* port = Control<QLineEdit>(&dialog, 1400);
+  auto* security = Control<QComboBox>(&dialog, 1401);
+  ASSERT_EQ(security->count(), 3);
+  EXPECT_EQ(security->itemText(0), "None");
+  EXPECT_EQ(security->itemText(1), "STARTTLS");
+  EXPECT_EQ(security->itemText(2), "SSL/TLS");
+  EXPECT_EQ(port->text(), "25");
+  struct Step {
+    Qt::Key key;
+    QString port;
+  };
+  for (const Step& step : {Step{Qt::Key_Down, "587"}, Step{Qt::Key_Down, "465"},
+                           Step{Qt::Key_Up, "587"}, Step{Qt::Key_Up, "25"}}) {
+    QTest::keyClick(security, step.key);
+    EXPECT_EQ(port->text(), step.port);
+  }
+  port->selectAll();
+  QTest::keyClicks(port, "2525");
+  QTest::keyClick(security, Qt::Key_Down);
+  EXPECT_EQ(port->text(), "2525") << "typed by the user";
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Values().security, SecurityStartTls);
+  EXPECT_EQ(dialog.Values().serverPort, 2525);
+}
+
 TEST_F(AlertDialogsTest, EmailFieldsTakeNoMoreThanTheirLimit) {
   struct Case {
     int field;
@@ -276,15 +330,10 @@ TEST_F(AlertDialogsTest, EmailFieldsTakeNoMoreThanTheirLimit) {
 
 TEST_F(AlertDialogsTest, EmailTestRefusedSenderFocusesTheSenderField) {
   test::ScriptedSmtpServer server({"220 ready", "250 hello", "550 no such sender", "221 bye"});
-  const SmtpOptions saved = EmailTestOptions();
-  SmtpOptions options = saved;
-  options.port = server.Port();
-  SetEmailTestOptions(options);
-
   CMonitorEditEmailSettingsDlg dialog;
   dialog.SetValues({"127.0.0.1", "bad@sender", "you@x", "", "", {1, 3, 5}});
+  Control<QLineEdit>(&dialog, 1474)->setText(QString::number(server.Port()));
   Control<QPushButton>(&dialog, 1151)->click();
-  SetEmailTestOptions(saved);
 
   const auto shown = MessageBoxes::TakeShown();
   ASSERT_EQ(shown.size(), 1u);

@@ -51,6 +51,8 @@ HostDefaults CustomDefaults() {
   d.audible = {1, "/s/a.wav", 1, {4, 5, 6}};
   d.messageBox = {3, "custom", 0, 1, 99, {7, 8, 9}};
   d.email = {"smtp.x", "me@x", "you@x", "subj", "body", {10, 11, 12}};
+  d.email.serverPort = 2525;
+  d.email.security = SecurityStartTls;
   d.file = {"/bin/true", "-a", "/tmp", 2, {13, 14, 15}};
   return d;
 }

@@ -1,0 +1,149 @@
+// Mail over TLS to a real mail server with certificates the test makes.
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/this_coro.hpp>
+
+#include "engine/MailText.h"
+#include "engine/Resolver.h"
+#include "engine/SmtpClient.h"
+#include "tests/engine/SmtpTestServers.h"
+#include "tests/engine/TestCertificates.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+  int connect = -1;
+  int send = -1;
+  int quit = -1;
+  std::string problem;
+};
+
+Outcome SendOne(const std::string& server, const SmtpOptions& options,
+                const std::string& message) {
+  asio::io_context io;
+  Resolver resolver(io);
+  Outcome outcome;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        SmtpClient client(co_await asio::this_coro::executor, resolver, options);
+        outcome.connect = co_await client.Connect(server);
+        if (outcome.connect == ConnectOk)
+          outcome.send = co_await client.SendMail("monitor@example.com", "ops@example.com",
+                                                  "Gr\xC3\xBC\xC3\x9F" "e", message);
+        else
+          outcome.problem = client.ConnectFailureText(outcome.connect);
+        if (SmtpClient::NeedsQuit(outcome.connect)) outcome.quit = co_await client.Quit();
+      },
+      [](std::exception_ptr e) {
+        if (e) std::rethrow_exception(e);
+      });
+  io.run();
+  return outcome;
+}
+
+struct TlsCase {
+  const char* name;
+  const char* listen;       // "--tls" or "--starttls"
+  const char* certificate;  // the server's, by name
+  int security;
+  const char* pinned;  // a certificate by name, or none
+  int connect;
+  const char* problem;  // the first line the user reads, when refused
+};
+
+class SmtpTlsTest : public ::testing::TestWithParam<TlsCase> {};
+
+TEST_P(SmtpTlsTest, DeliversOnlyToTheServerItCanTrust) {
+  const TlsCase& c = GetParam();
+  test::TempDir dir;
+  test::Certificates certificates(dir.Path());
+  ASSERT_TRUE(certificates.Made()) << "openssl could not make the test certificates";
+  const std::string cert = c.certificate;
+  test::RealSmtpServer server(dir.Path(), 0,
+                              {c.listen, certificates.Path(cert + ".pem"),
+                               certificates.Path(cert + ".key")});
+  ASSERT_NE(server.Port(), 0) << server.Problem();
+
+  SmtpOptions options;
+  options.port = server.Port();
+  options.timeouts = {10s, 10s, 10s, 10s, 10s, 10s};
+  options.security = c.security;
+  if (*c.pinned) options.pinnedFingerprint = certificates.Fingerprint(c.pinned);
+  const std::string message = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 host down\n.second line";
+  const Outcome outcome = SendOne("localhost", options, message);
+  EXPECT_EQ(outcome.connect, c.connect) << outcome.problem;
+  if (c.connect != ConnectOk) {
+    EXPECT_EQ(outcome.problem.substr(0, outcome.problem.find('\n')), c.problem);
+    if (c.connect == ConnectTlsFailed)
+      EXPECT_NE(outcome.problem.find("SHA-256 fingerprint: " + certificates.Fingerprint(cert)),
+                std::string::npos)
+          << outcome.problem;
+    return;
+  }
+  ASSERT_EQ(outcome.send, SendMailOk);
+  EXPECT_EQ(outcome.quit, QuitOk);
+  const auto mail = server.WaitForMail(1);
+  EXPECT_EQ(mail.from, "monitor@example.com");
+  EXPECT_EQ(mail.subject, "Gr\xC3\xBC\xC3\x9F" "e");
+  std::string body = mail.body;
+  for (std::size_t at; (at = body.find("\r\n")) != std::string::npos;) body.erase(at, 1);
+  EXPECT_EQ(body, message + "\n");
+  EXPECT_NE(mail.data.find("\r\nMessage-ID: <"), std::string::npos) << mail.data;
+  EXPECT_NE(mail.data.find("\r\nContent-Transfer-Encoding: quoted-printable\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::any_of(mail.data.begin(), mail.data.end(),
+                           [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
+      << "7-bit all through";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SmtpTlsTest,
+    ::testing::Values(
+        TlsCase{"StartTls", "--starttls", "server", SecurityStartTls, "", ConnectOk, ""},
+        TlsCase{"TlsFromTheStart", "--tls", "server", SecurityTls, "", ConnectOk, ""},
+        TlsCase{"SelfSigned", "--tls", "self", SecurityTls, "", ConnectTlsFailed,
+                "The certificate of the SMTP server is not trusted!"},
+        TlsCase{"SelfSignedPinned", "--tls", "self", SecurityTls, "self", ConnectOk, ""},
+        TlsCase{"OtherName", "--starttls", "elsewhere", SecurityStartTls, "", ConnectTlsFailed,
+                "The certificate of the SMTP server does not match its name!"},
+        TlsCase{"PinnedIsAnother", "--tls", "server", SecurityTls, "self", ConnectTlsFailed,
+                "The certificate of the SMTP server is not the one trusted for it!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmtpStartTlsTest, ServerWithoutStartTlsGetsNothingButQuit) {
+  test::ScriptedSmtpServer server({"220 hi\r\n", "250-mail.example\r\n250 8BITMIME\r\n",
+                                   "221 bye\r\n"});
+  SmtpOptions options;
+  options.port = server.Port();
+  options.timeouts = {5s, 5s, 5s, 5s, 5s, 5s};
+  options.security = SecurityStartTls;
+  const Outcome outcome = SendOne("127.0.0.1", options, "x");
+  EXPECT_EQ(outcome.connect, ConnectNoStartTls);
+  EXPECT_EQ(outcome.problem, kSmtpNoStartTls);
+  EXPECT_EQ(outcome.quit, QuitOk);
+  EXPECT_EQ(server.Received(),
+            (std::vector<std::string>{"EHLO " + MailHostName() + "\r\n", "QUIT\r\n"}));
+}
+
+TEST(MailTextTest, QuotedPrintableKeepsLinesShortAndNeverStartsOneWithADot) {
+  const std::string text = std::string(200, '\xC3') + "\n. dot\ntrailing \n=";
+  const std::string encoded = QuotedPrintable(text);
+  std::size_t begin = 0;
+  while (begin < encoded.size()) {
+    const std::size_t end = std::min(encoded.find("\r\n", begin), encoded.size());
+    EXPECT_LE(end - begin, 76u);
+    EXPECT_NE(encoded[begin], '.');
+    begin = end + 2;
+  }
+  EXPECT_NE(encoded.find("\r\n=2E dot\r\ntrailing=20\r\n=3D"), std::string::npos) << encoded;
+}
+
+}  // namespace
+}  // namespace kestrelon
