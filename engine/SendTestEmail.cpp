@@ -53,14 +53,23 @@ void QuitReporting(TestEmailView& view, StepRunner& runner, SmtpClient& client) 
     ShowError(view, kSmtpDisconnectError);
 }
 
-void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
-                 const TestEmail& mail) {
+// Empty, or the fingerprint of a certificate the user chose to trust just
+// now, to try the mail again with.
+std::string RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
+                        const TestEmail& mail, bool mayOfferTrust) {
   const int connected = runner.Run(client.Connect(mail.server));
   if (connected != ConnectOk) {
-    ShowError(view, client.ConnectFailureText(connected));
+    const std::string problem = client.ConnectFailureText(connected);
+    const CertificateCheck& certificate = client.Certificate();
+    if (mayOfferTrust && connected == ConnectTlsFailed && certificate.CertificateRefused() &&
+        !certificate.fingerprint.empty()) {
+      if (view.OfferToTrust(problem, certificate.fingerprint)) return certificate.fingerprint;
+    } else {
+      ShowError(view, problem);
+    }
     view.FocusField(EmailField::Server);
     if (SmtpClient::NeedsQuit(connected)) QuitReporting(view, runner, client);
-    return;
+    return {};
   }
   const std::string subject = mail.subject.empty() ? kTestSubject : mail.subject;
   const std::string message = mail.message.empty() ? kTestMessage : mail.message;
@@ -74,6 +83,7 @@ void RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
     if (sent == SendMailRecipientRefused) view.FocusField(EmailField::Recipient);
   }
   QuitReporting(view, runner, client);
+  return {};
 }
 
 }  // namespace
@@ -84,8 +94,12 @@ void SendTestEmail(TestEmailView& view, const TestEmail& mail, const SmtpOptions
   {
     StepRunner runner(view, std::move(lookup));
     try {
-      SmtpClient client(runner.Executor(), runner.NameResolver(), options);
-      RunSequence(view, runner, client, mail);
+      SmtpOptions attempt = options;
+      for (bool first : {true, false}) {
+        SmtpClient client(runner.Executor(), runner.NameResolver(), attempt);
+        attempt.pinnedFingerprint = RunSequence(view, runner, client, mail, first);
+        if (attempt.pinnedFingerprint.empty()) break;
+      }
     } catch (const SmtpSocketError&) {
       failure = Failure::Socket;
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/FrameServices.h"
 #include "engine/Resolver.h"
 #include "engine/SmtpClient.h"
 
@@ -19,6 +20,14 @@ class TestEmailView {
   virtual void ShowMessage(const std::string& text, unsigned style) = 0;
   // Gives the field the focus and selects its whole text.
   virtual void FocusField(EmailField field) = 0;
+  // Shows why the server's certificate was refused and offers to trust
+  // exactly that one from now on; true when the user took it, who then
+  // keeps fingerprint with the server's settings.
+  virtual bool OfferToTrust(const std::string& problem, const std::string& fingerprint) {
+    (void)fingerprint;
+    ShowMessage(problem, MB_ICONERROR);
+    return false;
+  }
   // Runs work, which only talks to the mail server, to its end. A window
   // keeps itself painted by running it on another thread and handling its
   // events meanwhile; this plain form simply runs it.
@@ -34,7 +43,8 @@ struct TestEmail {
 };
 
 // The Test button of the e-mail settings: one mail with its messages and
-// the focus on the field at fault. The server's name goes to lookup.
+// the focus on the field at fault. The server's name goes to lookup. A
+// certificate the user chooses to trust is tried at once.
 void SendTestEmail(TestEmailView& view, const TestEmail& mail,
                    const SmtpOptions& options = {SmtpOptions{0, SmtpTimeouts::Interactive()}},
                    Resolver::Lookup lookup = Resolver::SystemLookup);

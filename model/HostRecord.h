@@ -65,10 +65,10 @@ struct EmailSettings {
   int serverPort = 25;
   int security = SecurityNone;
   int signIn = 0;
-  std::string userName;
+  std::string userName{};
   // SHA-256 of the one certificate the user chose to trust, in hex; empty:
   // the system's certificate authorities decide.
-  std::string serverFingerprint;
+  std::string serverFingerprint{};
   bool operator==(const EmailSettings&) const = default;
 };
 

@@ -17,7 +17,6 @@
 #include <mutex>
 
 #include "model/HostStore.h"
-#include "model/SettingsKeys.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/support/TempDir.h"
 
@@ -453,8 +452,8 @@ TEST_F(AlertsTest, AnOlderStoreSendsThePlainExchange) {
       {"Host 1 Recipient", "ops@example.com"}, {"Host 1 E-mail First After Failures", "1"},
       {"Host 1 E-mail Every Failures", "1"}, {"Host 1 E-mail Alerts", "1"},
   };
-  store.WriteInt(kOptionsSection, kHostNumberKey, 1);
-  for (const auto& [key, value] : keys) store.WriteString(kOptionsSection, key, value);
+  store.WriteInt("Options", "Host Number", 1);
+  for (const auto& [key, value] : keys) store.WriteString("Options", key, value);
   LoadHostTable(store, hosts_);
   test::ScriptedSmtpServer server({"220 hi\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n",
                                    "354 go\r\n", "250 ok\r\n", "221 bye\r\n"});

@@ -7,6 +7,7 @@
 
 #include "engine/MailText.h"
 #include "engine/Resolver.h"
+#include "engine/SendTestEmail.h"
 #include "engine/SmtpClient.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
@@ -116,6 +117,53 @@ INSTANTIATE_TEST_SUITE_P(
         TlsCase{"PinnedIsAnother", "--tls", "server", SecurityTls, "self", ConnectTlsFailed,
                 "The certificate of the SMTP server is not the one trusted for it!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Answers the offer to trust a certificate as told, and records what it
+// showed.
+class TrustingView : public TestEmailView {
+ public:
+  explicit TrustingView(bool trust) : trust_(trust) {}
+  void ShowMessage(const std::string& text, unsigned) override { events.push_back(text); }
+  void FocusField(EmailField) override { events.push_back("focus"); }
+  bool OfferToTrust(const std::string& problem, const std::string& fingerprint) override {
+    events.push_back("offer: " + problem.substr(0, problem.find('\n')));
+    offered = fingerprint;
+    return trust_;
+  }
+  std::vector<std::string> events;
+  std::string offered;
+
+ private:
+  bool trust_;
+};
+
+TEST(SendTestEmailTlsTest, ACertificateTheUserTrustsIsTriedAtOnce) {
+  for (bool trust : {false, true}) {
+    test::TempDir dir;
+    test::Certificates certificates(dir.Path());
+    ASSERT_TRUE(certificates.Made());
+    test::RealSmtpServer server(dir.Path(), 0,
+                                {"--tls", certificates.Path("self.pem"),
+                                 certificates.Path("self.key")});
+    ASSERT_NE(server.Port(), 0) << server.Problem();
+    SmtpOptions options;
+    options.port = server.Port();
+    options.timeouts = {10s, 10s, 10s, 10s, 10s, 10s};
+    options.security = SecurityTls;
+    TrustingView view(trust);
+    SendTestEmail(view, {"localhost", "monitor@example.com", "ops@example.com", "", ""}, options);
+    const std::string offer = "offer: The certificate of the SMTP server is not trusted!";
+    EXPECT_EQ(view.offered, certificates.Fingerprint("self"));
+    if (trust) {
+      EXPECT_EQ(view.events,
+                (std::vector<std::string>{
+                    offer, "The test e-mail will appear in the inbox of the specified recipient."}));
+      EXPECT_EQ(server.WaitForMail(1).from, "monitor@example.com");
+    } else {
+      EXPECT_EQ(view.events, (std::vector<std::string>{offer, "focus"}));
+    }
+  }
+}
 
 TEST(SmtpStartTlsTest, ServerWithoutStartTlsGetsNothingButQuit) {
   test::ScriptedSmtpServer server({"220 hi\r\n", "250-mail.example\r\n250 8BITMIME\r\n",

@@ -257,9 +257,9 @@ namespace {
 // keys of their host and of the defaults.
 TEST(HostStore, MailServerSettingsMissingFromAnOlderStoreMeanPlainSmtp) {
   MemoryProfile p;
-  p.WriteInt(kOptionsSection, kHostNumberKey, 1);
-  p.WriteString(kOptionsSection, "Host 1 Name", "web");
-  p.WriteString(kOptionsSection, "Host 1 Server", "smtp.example");
+  p.WriteInt("Options", "Host Number", 1);
+  p.WriteString("Options", "Host 1 Name", "web");
+  p.WriteString("Options", "Host 1 Server", "smtp.example");
   HostTable t;
   LoadHostTable(p, t);
   const EmailSettings e = t.Get(0).email;
@@ -283,21 +283,21 @@ TEST(HostStore, MailServerSettingsHaveKeysOfTheirOwn) {
   h.email.serverFingerprint = "ab12";
   MemoryProfile p;
   WriteHostKeys(p, 3, h);
-  EXPECT_EQ(p.GetInt(kOptionsSection, "Host 3 Server Port", 0), 465);
-  EXPECT_EQ(p.GetInt(kOptionsSection, "Host 3 Security", 0), 2);
-  EXPECT_EQ(p.GetInt(kOptionsSection, "Host 3 Sign In", 0), 1);
-  EXPECT_EQ(p.GetString(kOptionsSection, "Host 3 User Name"), "monitor");
-  EXPECT_EQ(p.GetString(kOptionsSection, "Host 3 Server Fingerprint"), "ab12");
+  EXPECT_EQ(p.GetInt("Options", "Host 3 Server Port", 0), 465);
+  EXPECT_EQ(p.GetInt("Options", "Host 3 Security", 0), 2);
+  EXPECT_EQ(p.GetInt("Options", "Host 3 Sign In", 0), 1);
+  EXPECT_EQ(p.GetString("Options", "Host 3 User Name"), "monitor");
+  EXPECT_EQ(p.GetString("Options", "Host 3 Server Fingerprint"), "ab12");
 
   HostDefaults d = HostDefaults::Factory();
   d.email = h.email;
   MemoryProfile defaults;
   SaveDefaults(defaults, d);
-  EXPECT_EQ(defaults.GetInt(kOptionsSection, "Server Port", 0), 465);
-  EXPECT_EQ(defaults.GetInt(kOptionsSection, "Security", 0), 2);
-  EXPECT_EQ(defaults.GetInt(kOptionsSection, "Sign In", 0), 1);
-  EXPECT_EQ(defaults.GetString(kOptionsSection, "User Name"), "monitor");
-  EXPECT_EQ(defaults.GetString(kOptionsSection, "Server Fingerprint"), "ab12");
+  EXPECT_EQ(defaults.GetInt("Options", "Server Port", 0), 465);
+  EXPECT_EQ(defaults.GetInt("Options", "Security", 0), 2);
+  EXPECT_EQ(defaults.GetInt("Options", "Sign In", 0), 1);
+  EXPECT_EQ(defaults.GetString("Options", "User Name"), "monitor");
+  EXPECT_EQ(defaults.GetString("Options", "Server Fingerprint"), "ab12");
 }
 
 }  // namespace

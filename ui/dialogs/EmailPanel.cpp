@@ -115,9 +115,14 @@ bool EmailPanel::Save(EmailSettings* settings) {
   return true;
 }
 
+// A certificate trusted in the Test stays with these settings.
 void EmailPanel::Test() {
   EmailSettings read;
-  if (ReadMail(&read)) RunEmailTest(read, {server_, sender_, recipient_});
+  if (!ReadMail(&read)) return;
+  const std::string trusted = RunEmailTest(read, {server_, sender_, recipient_});
+  if (trusted.empty()) return;
+  loaded_.serverFingerprint = trusted;
+  Notify();
 }
 
 void EmailPanel::SecurityChosen(int security) {

@@ -36,6 +36,16 @@ class DialogEmailView : public TestEmailView {
     FocusAndSelect(target);
   }
 
+  bool OfferToTrust(const std::string& problem, const std::string& fingerprint) override {
+    MessageBoxRequest request;
+    request.text = problem + "\n\nTrust exactly this certificate for this server from now on?";
+    request.style = MB_YESNO | MB_ICONWARNING;
+    if (MessageBoxes::Show(request, Window()) != IDYES) return false;
+    trusted_ = fingerprint;
+    return true;
+  }
+  const std::string& Trusted() const { return trusted_; }
+
   // The mail server may take long; the window keeps painting meanwhile but
   // takes no input, so nothing changes under the test.
   void RunNetworkStep(const std::function<void()>& work) override {
@@ -59,16 +69,18 @@ class DialogEmailView : public TestEmailView {
   QWidget* Window() const { return fields_.server->window(); }
 
   EmailTestFields fields_;
+  std::string trusted_;
 };
 
 }  // namespace
 
-void RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields) {
+std::string RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields) {
   DialogEmailView view(fields);
   SendTestEmail(view,
                 {settings.server, settings.sender, settings.recipient, settings.subject,
                  settings.message},
                 MailServerOptions(settings, Options()));
+  return view.Trusted();
 }
 
 void SetEmailTestOptions(const SmtpOptions& options) { Options() = options; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "engine/SmtpClient.h"
 #include "model/HostRecord.h"
@@ -19,7 +20,8 @@ struct EmailTestFields {
 // Sends the test mail as settings say and reports each outcome to the user,
 // as the e-mail Test buttons do; the fields' texts are not changed. The
 // window stays painted but takes no input while the mail server is talked to.
-void RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields);
+// Returns the fingerprint of a certificate the user chose to trust, or "".
+std::string RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields);
 
 // --- test hook: how patiently the Test talks SMTP.
 void SetEmailTestOptions(const SmtpOptions& options);

@@ -1,0 +1,180 @@
+// Figures for alert mail, printed, never asserted: a round of 500 hosts, 50
+// of them failing, with and without each failure mailing its alert to a TLS
+// server at once. The mails must not hold up the checks of the other hosts.
+// Needs root: it runs in network namespaces of its own.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Scheduler.h"
+#include "tests/engine/NetnsLab.h"
+#include "tests/engine/SmtpTestServers.h"
+#include "tests/engine/TestCertificates.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Counts recorded results and the boxes an alert would show.
+class CountingFrame : public FrameServices {
+ public:
+  void PostToDetails(int message, int, int lParam) override {
+    if (message != WM_HOST_STATUS || lParam == Verifying) return;
+    std::lock_guard lock(mutex_);
+    ++results_;
+    changed_.notify_all();
+  }
+  void SetTrayIcon(int) override {}
+  void MessageBeep() override {}
+  void ShowMessageBox(MessageBoxRequest, std::function<void(MessageBoxResult)> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++boxes_;
+    }
+    done({});
+  }
+  void PlayWav(const std::string&, bool) override {}
+  void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
+
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    results_ = boxes_ = 0;
+  }
+  void WaitResults(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return results_ >= count; });
+  }
+  int Boxes() {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int results_ = 0;
+  int boxes_ = 0;
+};
+
+class NoTimers : public TimerService {
+ public:
+  bool SetTimer(int, long long) override { return true; }
+  bool KillTimer(int) override { return true; }
+};
+
+struct Bench {
+  test::TempDir dir;
+  HostTable hosts;
+  EventLog log{dir.File("Kestrelon.dat")};
+  CountingFrame frame;
+  std::atomic<int> monitoring{1};
+  std::atomic<bool> soundPlaying{false};
+  NoTimers timers;
+  Engine engine{EngineContext{hosts, log, frame, monitoring, soundPlaying}};
+  Scheduler scheduler{hosts, timers, [this](int position) { engine.StartCheck(position); }};
+
+  // From StartMonitor to the last recorded result.
+  double Round(const std::vector<HostRecord>& records) {
+    scheduler.StopMonitor();
+    hosts.Edit([&](HostTable::Records& table, int& count) {
+      count = static_cast<int>(records.size());
+      std::copy(records.begin(), records.end(), table.begin());
+    });
+    frame.Reset();
+    const auto start = Clock::now();
+    scheduler.StartMonitor();
+    frame.WaitResults(static_cast<int>(records.size()));
+    return MsSince(start);
+  }
+};
+
+HostRecord Host(const std::string& name) {
+  HostRecord host;
+  host.name = name;
+  host.interval = 360;
+  host.timeout = 1;
+  host.packetSize = 32;
+  host.retries = 0;
+  return host;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Main() {
+  test::NetnsLab lab;
+  if (!lab.Ready()) {
+    std::fprintf(stderr, "bench_mail: %s\n", lab.Why().c_str());
+    return 1;
+  }
+  std::vector<std::string> silent;
+  for (int i = 1; i <= 50; ++i) {
+    silent.push_back("198.18.3." + std::to_string(i));
+    if (!lab.Exec("s", "ip addr add " + silent.back() + "/32 dev s0")) return 1;
+  }
+  if (!lab.Exec("r", "ip route add 198.18.3.0/24 via 198.18.2.2")) return 1;
+
+  test::InNamespace client(lab.Name("c"));
+  if (!client.Entered()) return 1;
+  auto bench = std::make_unique<Bench>();
+  test::Certificates certificates(bench->dir.Path());
+  // Started from inside the client namespace, so it listens there.
+  test::RealSmtpServer server(bench->dir.Path(), 0,
+                              {"--tls", certificates.Path("server.pem"),
+                               certificates.Path("server.key")});
+  if (!certificates.Made() || server.Port() == 0) {
+    std::fprintf(stderr, "bench_mail: no certificates or no mail server\n");
+    return 1;
+  }
+
+  std::vector<HostRecord> quiet, mailing;
+  for (int i = 0; i < 450; ++i)
+    quiet.push_back(Host("127." + std::to_string(i / 200) + "." + std::to_string(i % 200) + ".1"));
+  for (const std::string& name : silent) {
+    HostRecord host = Host(name);
+    host.email = {"localhost", "monitor@example.com", "ops@example.com", "", "", {1, 1, 100}};
+    host.email.serverPort = server.Port();
+    host.email.security = SecurityTls;
+    quiet.push_back(host);
+  }
+  mailing = quiet;
+  for (HostRecord& host : mailing) host.emailAlert = !host.email.server.empty();
+
+  std::vector<double> without, with, delivered;
+  int mails = 0;
+  for (int run = 0; run < 5; ++run) {
+    without.push_back(bench->Round(quiet));
+    const auto start = Clock::now();
+    with.push_back(bench->Round(mailing));
+    mails += 50;
+    server.WaitForMail(mails);
+    delivered.push_back(MsSince(start));
+  }
+  std::printf("500 hosts (450 answering on loopback, 50 silent), timeout 1 s, 5 rounds each\n");
+  std::printf("  round without alerts:                        median %.1f ms\n", Median(without));
+  std::printf("  round with 50 alert mails over TLS at once:  median %.1f ms\n", Median(with));
+  std::printf("  ratio with / without:                        %.3f\n",
+              Median(with) / Median(without));
+  std::printf("  StartMonitor to the 50th mail stored:        median %.1f ms\n", Median(delivered));
+  std::printf("  boxes shown (failed mails):                  %d\n", bench->frame.Boxes());
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrelon
+
+int main() { return kestrelon::Main(); }
