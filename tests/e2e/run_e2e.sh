@@ -19,6 +19,9 @@ start() {  # start DIR: runs Kestrelon in DIR, sets $kpid
   pids+=($kpid)
 }
 visible_windows() { xdotool search --onlyvisible --class kestrelon | wc -l; }
+# Functions, so that wait_for counts the windows again on every try.
+windows_at_least() { [ "$(visible_windows)" -ge "$1" ]; }
+windows_at_most() { [ "$(visible_windows)" -le "$1" ]; }
 archive_of() { find "$1" -maxdepth 1 -name '*.log' | head -n 1; }
 check_archive() {  # check_archive DIR
   local log; log="$(archive_of "$1")"
@@ -37,12 +40,14 @@ icon="$(tray_icon)"
 eval "$(xdotool getwindowgeometry --shell "$icon")"
 ok "tray icon at $X,$Y (${WIDTH}x$HEIGHT)"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-wait_for 10 test "$(visible_windows)" -ge 2 || fail "no menu after a right click"
+wait_for 10 windows_at_least 2 || fail "no menu after a right click"
 sleep 0.5
 import -window root "$artifacts/tray-menu.png" 2>/dev/null || true
 ok "right click opens the menu"
+# A key pressed before the menu has grabbed the keyboard is lost: press again.
 xdotool key h
-wait_for 10 test "$(visible_windows)" -ge 3 || fail "the Help submenu did not open"
+wait_for 3 windows_at_least 3 || { xdotool key h; wait_for 10 windows_at_least 3; } ||
+  fail "the Help submenu did not open"
 xdotool key Escape
 ok "the Help submenu opens by its mnemonic"
 
@@ -68,10 +73,10 @@ wait_for 30 grep -q "Host: 127.0.0.1 Port: N/A Protocol: N/A Description: e2e St
 ok "the running program picks up --add"
 
 # 5. Exit from the menu ends the program and archives the log.
-wait_for 10 test "$(visible_windows)" -le 2 || true
+wait_for 10 windows_at_most 2 || true
 xdotool key Escape
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-wait_for 10 test "$(visible_windows)" -ge 2 || fail "no menu for Exit"
+wait_for 10 windows_at_least 2 || fail "no menu for Exit"
 xdotool key e
 wait_for 20 sh -c "! kill -0 $kpid" || fail "Exit did not end the program"
 check_archive "$root/run1"
