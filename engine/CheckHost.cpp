@@ -55,20 +55,36 @@ asio::awaitable<void> EndIfCancelled() {
     throw std::system_error(asio::error::operation_aborted);
 }
 
-// The echo attempts and, once answered, the service check.
-asio::awaitable<int> Probe(EchoService& echo, const HostRecord& host, in_addr destination,
-                           std::size_t dataSize, std::chrono::milliseconds second) {
-  const std::chrono::milliseconds timeout = host.timeout * second;
+struct ProbeOutcome {
   int result = NoAnswer;
+  EchoRound round;
+};
+
+// The round trip of the echo that was answered, in microseconds; the check
+// stops echoing at the first answer, so it is the last one.
+std::optional<std::int64_t> AnsweredRtt(const EchoRound& round) {
+  if (round.rtts.empty() || !round.rtts.back()) return std::nullopt;
+  return round.rtts.back()->count();
+}
+
+// The echo attempts and, once answered, the service check.
+asio::awaitable<ProbeOutcome> Probe(EchoService& echo, const HostRecord& host,
+                                    asio::ip::address destination, std::size_t dataSize,
+                                    std::chrono::milliseconds second) {
+  const std::chrono::milliseconds timeout = host.timeout * second;
+  ProbeOutcome outcome;
+  outcome.round.address = destination.to_string();
   for (std::uint32_t attempt = 0; attempt <= host.retries; ++attempt) {
-    if (!co_await echo.Echo(destination, dataSize, timeout)) {
-      result = NoAnswer;
-      continue;
-    }
-    if (host.verify != 1) co_return Alive;
-    co_return co_await CheckService(destination, host.port, host.protocol, timeout, second);
+    const auto rtt = co_await echo.Echo(destination, dataSize, timeout);
+    outcome.round.rtts.push_back(rtt);
+    if (!rtt) continue;
+    outcome.result =
+        host.verify == 1
+            ? co_await CheckService(destination, host.port, host.protocol, timeout, second)
+            : Alive;
+    break;
   }
-  co_return result;
+  co_return outcome;
 }
 
 }  // namespace
@@ -88,28 +104,31 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
     co_return;
   }
 
-  if (!tools.echo.Open()) {
+  const asio::ip::address address = asio::ip::address_v4(ntohl(destination->s_addr));
+  if (!tools.echo.Open(address)) {
     co_await ShowError(context, kUnableToOpenPing);
     co_return;
   }
   // Stored sizes beyond the request buffer are cut to it.
   const auto dataSize = static_cast<std::size_t>(std::clamp(host.packetSize, 0, int(kMaxEchoData)));
-  std::optional<int> result;
+  std::optional<ProbeOutcome> outcome;
   try {
-    result = co_await Probe(tools.echo, host, *destination, dataSize, context.probeSecond);
+    outcome = co_await Probe(tools.echo, host, address, dataSize, context.probeSecond);
   } catch (const std::bad_alloc&) {
   }
-  if (!result) {
+  if (!outcome) {
     co_await ShowError(context, kUnableToAllocate);
     co_return;
   }
   co_await EndIfCancelled();
   const std::string endTime = FormatNow();
 
-  if (!RecordResult(context.hosts, context.log, position, *start, *result, endTime)) co_return;
-  RecordInHistory(context.history, host, *result, std::nullopt);
-  context.frame.PostToDetails(WM_HOST_STATUS, position, *result);
-  co_await AfterResult(context, tools, position, *start, *result, endTime);
+  const int result = outcome->result;
+  if (!RecordResult(context.hosts, context.log, position, *start, result, endTime, outcome->round))
+    co_return;
+  RecordInHistory(context.history, host, result, AnsweredRtt(outcome->round));
+  context.frame.PostToDetails(WM_HOST_STATUS, position, result);
+  co_await AfterResult(context, tools, position, *start, result, endTime);
 }
 
 }  // namespace kestrelon

@@ -18,13 +18,15 @@ bool MayRecord(const HostRecord& record, const HostRecord& snapshot) {
 }
 
 bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
-                  int result, const std::string& endTime) {
+                  int result, const std::string& endTime, const EchoRound& round) {
   std::optional<std::string> description;  // set when a line is due
   const bool recorded = hosts.Edit([&](HostTable::Records& records, int count) {
     if (position >= count) return false;
     HostRecord& record = records[static_cast<std::size_t>(position)];
     if (!MayRecord(record, start.snapshot)) return false;
     record.status = result;
+    record.echo.address = round.address;
+    for (const auto& rtt : round.rtts) record.echo.Add(rtt);
     if (result != start.previous && start.previous != Verifying) {
       record.since = endTime;
       description = record.description;
@@ -45,6 +47,7 @@ bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
     HostRecord& record = records[static_cast<std::size_t>(position)];
     if (!MayRecord(record, start.snapshot)) return false;
     record.status = HostUnknown;
+    record.echo.address.clear();
     if (start.previous != HostUnknown && start.previous != Verifying) record.since = now;
     return true;
   });

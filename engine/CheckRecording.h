@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/HostRecord.h"
 #include "model/HostTable.h"
@@ -24,13 +25,21 @@ std::optional<CheckStart> BeginCheck(HostTable& hosts, int position, const std::
 // the check started with and no other check has recorded first.
 bool MayRecord(const HostRecord& record, const HostRecord& snapshot);
 
-// Records a probe's result; a change from a settled status moves since and
-// writes one event line. False when the result was dropped.
-bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
-                  int result, const std::string& endTime);
+// What the echo requests of one check gave: the address they went to and
+// each request's round-trip time, none when it went unanswered.
+struct EchoRound {
+  std::string address;
+  std::vector<std::optional<EchoStats::Rtt>> rtts;
+};
 
-// Records an unknown host: no event line; since moves only when the host
-// was not unknown already. False when dropped.
+// Records a probe's result and its echo figures; a change from a settled
+// status moves since and writes one event line. False when the result was
+// dropped (its figures too).
+bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
+                  int result, const std::string& endTime, const EchoRound& round = {});
+
+// Records an unknown host: no event line, no address; since moves only when
+// the host was not unknown already. False when dropped.
 bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
 

@@ -6,7 +6,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
+#include <asio/ip/udp.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -14,62 +16,89 @@ namespace kestrelon {
 namespace {
 
 constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr int kStaleErrorsPerSend = 3;
+
+asio::ip::address AddressOf(const sockaddr_storage& from) {
+  asio::ip::udp::endpoint endpoint;
+  const std::size_t size = from.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  std::memcpy(endpoint.data(), &from, size);
+  return endpoint.address();
+}
 
 }  // namespace
 
-EchoService::EchoService(asio::io_context& io) : io_(io), socket_(io) {
+EchoService::EchoService(asio::io_context& io) : io_(io), v4_(io, AF_INET), v6_(io, AF_INET6) {
   // Only a raw socket sends the identifier as it is; with a datagram socket
-  // the kernel puts its own in and delivers only this socket's replies.
+  // the kernel puts its own in and delivers only this socket's answers.
   identifier_ = static_cast<std::uint16_t>(std::random_device{}());
 }
 
 EchoService::~EchoService() { Close(); }
 
-bool EchoService::Open() {
-  if (socket_.is_open()) return true;
-  const IcmpSocket icmp = OpenIcmpSocket();
+EchoService::Channel& EchoService::ChannelFor(const asio::ip::address& destination) {
+  return destination.is_v6() ? v6_ : v4_;
+}
+
+const EchoService::Channel& EchoService::ChannelFor(const asio::ip::address& destination) const {
+  return destination.is_v6() ? v6_ : v4_;
+}
+
+bool EchoService::Open(const asio::ip::address& forDestination) {
+  Channel& channel = ChannelFor(forDestination);
+  if (channel.socket.is_open()) return true;
+  const IcmpSocket icmp = OpenIcmpSocket(channel.family);
   if (icmp.fd < 0) return false;
   GrowReceiveBuffer(icmp.fd, kReceiveBufferBytes);
-  kind_ = icmp.kind;
-  socket_.assign(icmp.fd);
-  asio::co_spawn(io_, ReceiveReplies(), asio::detached);
+  channel.kind = icmp.kind;
+  channel.socket.assign(icmp.fd);
+  asio::co_spawn(io_, ReceiveAnswers(channel), asio::detached);
   return true;
+}
+
+IcmpKind EchoService::Kind(const asio::ip::address& forDestination) const {
+  return ChannelFor(forDestination).kind;
 }
 
 void EchoService::Close() {
   std::error_code ignored;
-  socket_.close(ignored);
+  v4_.socket.close(ignored);
+  v6_.socket.close(ignored);
   for (auto& [sequence, waiting] : waiting_) waiting->timer->cancel();
 }
 
 std::uint16_t EchoService::NextFreeSequence() {
-  // Sequences wrap after 65536 requests; skip any still waiting for its reply.
+  // Sequences wrap after 65536 requests; skip any still waiting for its answer.
   while (waiting_.contains(nextSequence_)) ++nextSequence_;
   return nextSequence_++;
 }
 
-asio::awaitable<bool> EchoService::Send(const std::vector<std::uint8_t>& request,
-                                        in_addr destination) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr = destination;
+asio::awaitable<bool> EchoService::Send(Channel& channel, const std::vector<std::uint8_t>& request,
+                                        const asio::ip::address& destination, Waiting& waiting) {
+  const asio::ip::udp::endpoint to(destination, 0);
+  int staleErrors = 0;
   for (;;) {
-    const ssize_t sent = ::sendto(socket_.native_handle(), request.data(), request.size(),
-                                  MSG_DONTWAIT | MSG_NOSIGNAL,
-                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    waiting.sent = Clock::now();
+    const ssize_t sent = ::sendto(channel.socket.native_handle(), request.data(), request.size(),
+                                  MSG_DONTWAIT | MSG_NOSIGNAL, to.data(), to.size());
     if (sent >= 0) co_return true;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) co_return false;
-    auto [error] = co_await socket_.async_wait(asio::posix::stream_descriptor::wait_write,
-                                               kNoThrow);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) {
+      // A datagram socket reports each error report once more, as the
+      // failure of the next call on it: that failure is not this request's.
+      if (channel.kind == IcmpKind::Datagram && ++staleErrors <= kStaleErrorsPerSend) continue;
+      co_return false;
+    }
+    auto [error] = co_await channel.socket.async_wait(asio::posix::stream_descriptor::wait_write,
+                                                      kNoThrow);
     if (error) throw std::system_error(error);
   }
 }
 
-asio::awaitable<bool> EchoService::Echo(in_addr destination, std::size_t dataSize,
-                                        std::chrono::milliseconds timeout) {
+asio::awaitable<std::optional<EchoService::Rtt>> EchoService::Echo(
+    asio::ip::address destination, std::size_t dataSize, std::chrono::milliseconds timeout) {
+  Channel& channel = ChannelFor(destination);
   const std::uint16_t sequence = NextFreeSequence();
   asio::steady_timer timer(io_, timeout);
-  Waiting waiting{destination.s_addr, &timer};
+  Waiting waiting{destination, &timer, Clock::now(), std::nullopt};
   waiting_.emplace(sequence, &waiting);
   struct Forget {
     std::map<std::uint16_t, Waiting*>& waiting;
@@ -78,43 +107,62 @@ asio::awaitable<bool> EchoService::Echo(in_addr destination, std::size_t dataSiz
   } forget{waiting_, sequence};
 
   // A request that cannot leave (no route) is an attempt without an answer.
-  if (!co_await Send(BuildEchoRequest(identifier_, sequence, dataSize), destination))
-    co_return false;
+  const auto request = BuildEchoRequest(identifier_, sequence, dataSize, channel.family);
+  if (!co_await Send(channel, request, destination, waiting)) co_return std::nullopt;
   auto [error] = co_await timer.async_wait(kNoThrow);
-  if (waiting.answered) co_return true;
+  if (waiting.rtt) co_return waiting.rtt;
   if (error == asio::error::operation_aborted) throw std::system_error(error);
-  co_return false;
+  co_return std::nullopt;
 }
 
-asio::awaitable<void> EchoService::ReceiveReplies() {
+asio::awaitable<void> EchoService::ReceiveAnswers(Channel& channel) {
   for (;;) {
-    auto [error] = co_await socket_.async_wait(asio::posix::stream_descriptor::wait_read,
-                                               kNoThrow);
-    if (error || !socket_.is_open()) co_return;
-    DrainSocket();
+    auto [error] = co_await channel.socket.async_wait(asio::posix::stream_descriptor::wait_read,
+                                                      kNoThrow);
+    if (error || !channel.socket.is_open()) co_return;
+    if (channel.kind == IcmpKind::Datagram) DrainErrorQueue(channel);
+    DrainSocket(channel);
   }
 }
 
-void EchoService::DrainSocket() {
+void EchoService::DrainErrorQueue(Channel& channel) {
+  while (auto report = TakeQueuedError(channel.socket.native_handle())) {
+    if (report->offender.ss_family == AF_UNSPEC) continue;  // a local error, no answer
+    OnAnswer(AddressOf(report->offender), report->sequence);
+  }
+}
+
+void EchoService::DrainSocket(Channel& channel) {
   std::array<std::uint8_t, 2048> packet;
+  bool failedBefore = false;
   for (;;) {
-    sockaddr_in from{};
+    sockaddr_storage from{};
     socklen_t fromSize = sizeof from;
-    const ssize_t size = ::recvfrom(socket_.native_handle(), packet.data(), packet.size(),
-                                    MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromSize);
-    if (size < 0) return;
-    if (auto reply = ParseEchoReply(packet.data(), static_cast<std::size_t>(size), kind_))
-      OnReply(from, *reply);
+    const ssize_t size =
+        ::recvfrom(channel.socket.native_handle(), packet.data(), packet.size(), MSG_DONTWAIT,
+                   reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (size < 0) {
+      // A datagram socket also reports a queued error once as a failed
+      // receive; its report was taken from the error queue.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || failedBefore) return;
+      failedBefore = true;
+      continue;
+    }
+    failedBefore = false;
+    const auto answer =
+        ParseEchoAnswer(packet.data(), static_cast<std::size_t>(size), channel.kind, channel.family);
+    if (!answer) continue;
+    if (channel.kind == IcmpKind::Raw && answer->identifier != identifier_) continue;
+    OnAnswer(AddressOf(from), answer->sequence);
   }
 }
 
-void EchoService::OnReply(const sockaddr_in& from, const EchoReply& reply) {
-  if (kind_ == IcmpKind::Raw && reply.identifier != identifier_) return;
-  auto it = waiting_.find(reply.sequence);
+void EchoService::OnAnswer(const asio::ip::address& from, std::uint16_t sequence) {
+  auto it = waiting_.find(sequence);
   if (it == waiting_.end()) return;
   Waiting& waiting = *it->second;
-  if (waiting.answered || from.sin_addr.s_addr != waiting.destination) return;
-  waiting.answered = true;
+  if (waiting.rtt || from != waiting.destination) return;
+  waiting.rtt = std::chrono::duration_cast<Rtt>(Clock::now() - waiting.sent);
   waiting.timer->cancel();
 }
 

@@ -1,26 +1,29 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
+#include <asio/ip/address.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "platform/Icmp.h"
 
 namespace kestrelon {
 
-// The engine's one ICMP echo socket, shared by every check. Each echo
-// request carries a sequence number of its own; a reply counts only when it
-// carries that number (and, on a raw socket, the engine's identifier) and
-// comes from the destination itself, so a router's error report or another
-// check's reply is no answer. Engine thread only.
+// The engine's ICMP echo sockets, one per address family, shared by every
+// check. Each echo request carries a sequence number of its own; an answer
+// counts only when it carries that number (and, on a raw socket, the
+// engine's identifier) and comes from the destination itself: its echo
+// reply, or an error report it sent about the request (a host that refuses
+// echo answers so too). A report from anyone else, such as a router, or
+// another check's reply is no answer. Engine thread only.
 class EchoService {
  public:
+  using Rtt = std::chrono::microseconds;
   // The receive buffer holds a full round of 500 replies at once.
   static constexpr int kReceiveBufferBytes = 2 * 1024 * 1024;
 
@@ -29,33 +32,47 @@ class EchoService {
   EchoService(const EchoService&) = delete;
   EchoService& operator=(const EchoService&) = delete;
 
-  // Opens the socket on first use; false when neither kind can be opened.
-  bool Open();
-  IcmpKind Kind() const { return kind_; }
+  // Opens the socket of the address's family on first use; false when
+  // neither kind can be opened.
+  bool Open(const asio::ip::address& forDestination);
+  IcmpKind Kind(const asio::ip::address& forDestination) const;
   // Stops receiving; a waiting echo ends as cancelled.
   void Close();
 
-  // One request of dataSize bytes of 0xAA; true when the destination
-  // answered within timeout.
-  asio::awaitable<bool> Echo(in_addr destination, std::size_t dataSize,
-                             std::chrono::milliseconds timeout);
+  // One request of dataSize bytes of 0xAA; the time from sending it to the
+  // destination's answer on the monotonic clock, nothing when no answer
+  // came within timeout.
+  asio::awaitable<std::optional<Rtt>> Echo(asio::ip::address destination, std::size_t dataSize,
+                                           std::chrono::milliseconds timeout);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct Channel {
+    explicit Channel(asio::io_context& io, int family) : socket(io), family(family) {}
+    asio::posix::stream_descriptor socket;
+    int family;
+    IcmpKind kind = IcmpKind::Datagram;
+  };
   struct Waiting {
-    in_addr_t destination;
+    asio::ip::address destination;
     asio::steady_timer* timer;
-    bool answered = false;
+    Clock::time_point sent;
+    std::optional<Rtt> rtt;
   };
 
-  asio::awaitable<void> ReceiveReplies();
-  void DrainSocket();
-  void OnReply(const sockaddr_in& from, const EchoReply& reply);
+  Channel& ChannelFor(const asio::ip::address& destination);
+  const Channel& ChannelFor(const asio::ip::address& destination) const;
+  asio::awaitable<void> ReceiveAnswers(Channel& channel);
+  void DrainErrorQueue(Channel& channel);
+  void DrainSocket(Channel& channel);
+  void OnAnswer(const asio::ip::address& from, std::uint16_t sequence);
   std::uint16_t NextFreeSequence();
-  asio::awaitable<bool> Send(const std::vector<std::uint8_t>& request, in_addr destination);
+  asio::awaitable<bool> Send(Channel& channel, const std::vector<std::uint8_t>& request,
+                             const asio::ip::address& destination, Waiting& waiting);
 
   asio::io_context& io_;
-  asio::posix::stream_descriptor socket_;
-  IcmpKind kind_ = IcmpKind::Datagram;
+  Channel v4_;
+  Channel v6_;
   std::uint16_t identifier_ = 0;
   std::uint16_t nextSequence_ = 0;
   std::map<std::uint16_t, Waiting*> waiting_;

@@ -19,10 +19,6 @@ namespace {
 using asio::experimental::deferred;
 constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
 
-asio::ip::address_v4 ToAsio(in_addr address) {
-  return asio::ip::address_v4(ntohl(address.s_addr));
-}
-
 // Runs operation against a deadline; true when it finished first without error.
 template <class Operation>
 asio::awaitable<bool> BeforeDeadline(Operation operation, std::chrono::milliseconds limit) {
@@ -39,7 +35,7 @@ asio::awaitable<int> CheckTcp(asio::ip::tcp::endpoint endpoint,
                               std::chrono::milliseconds connectTimeout) {
   asio::ip::tcp::socket socket(co_await asio::this_coro::executor);
   std::error_code error;
-  socket.open(asio::ip::tcp::v4(), error);
+  socket.open(endpoint.protocol(), error);
   if (error) co_return ServiceFailed;
   const bool connected =
       co_await BeforeDeadline(socket.async_connect(endpoint, deferred), connectTimeout);
@@ -50,7 +46,7 @@ asio::awaitable<int> CheckUdp(asio::ip::udp::endpoint endpoint,
                               std::chrono::milliseconds answerTimeout) {
   asio::ip::udp::socket socket(co_await asio::this_coro::executor);
   std::error_code error;
-  socket.open(asio::ip::udp::v4(), error);
+  socket.open(endpoint.protocol(), error);
   if (!error) socket.connect(endpoint, error);
   if (error) co_return ServiceFailed;
   const std::array<std::uint8_t, kUdpProbeSize> probe{};
@@ -66,10 +62,9 @@ asio::awaitable<int> CheckUdp(asio::ip::udp::endpoint endpoint,
 
 }  // namespace
 
-asio::awaitable<int> CheckService(in_addr destination, int port, int protocol,
+asio::awaitable<int> CheckService(asio::ip::address address, int port, int protocol,
                                   std::chrono::milliseconds connectTimeout,
                                   std::chrono::milliseconds answerTimeout) {
-  const auto address = ToAsio(destination);
   const auto portNumber = static_cast<unsigned short>(port);
   if (protocol != Tcp) co_return co_await CheckUdp({address, portNumber}, answerTimeout);
   co_return co_await CheckTcp({address, portNumber}, connectTimeout);

@@ -1,5 +1,7 @@
 #include "model/HostRecord.h"
 
+#include <algorithm>
+
 namespace kestrelon {
 
 const char* StatusText(int status) {
@@ -16,6 +18,26 @@ const char* StatusText(int status) {
 
 bool IsGoodStatus(int status) { return status == Alive || status == ServiceOk; }
 bool IsFailureStatus(int status) { return status == NoAnswer || status == ServiceFailed; }
+
+void EchoStats::Add(std::optional<Rtt> rtt) {
+  ++sent;
+  last = rtt;
+  if (!rtt) return;
+  ++answered;
+  sum += *rtt;
+  min = min ? std::min(*min, *rtt) : *rtt;
+  max = max ? std::max(*max, *rtt) : *rtt;
+}
+
+std::optional<EchoStats::Rtt> EchoStats::Average() const {
+  if (answered == 0) return std::nullopt;
+  return sum / answered;
+}
+
+std::optional<double> EchoStats::LossPercent() const {
+  if (sent == 0) return std::nullopt;
+  return 100.0 * (sent - answered) / sent;
+}
 
 std::string PortText(const HostRecord& host) {
   return host.verify == 1 ? std::to_string(static_cast<unsigned>(host.port)) : "N/A";

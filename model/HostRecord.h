@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrelon {
@@ -90,6 +92,25 @@ struct AlertCounters {
   bool operator==(const AlertCounters&) const = default;
 };
 
+// This run's echo figures of a host, for the monitor list: never stored.
+struct EchoStats {
+  using Rtt = std::chrono::microseconds;
+
+  std::string address;      // the address the last check used; empty: none
+  std::optional<Rtt> last;  // of the last echo; empty when it went unanswered
+  std::optional<Rtt> min;
+  std::optional<Rtt> max;
+  Rtt sum{0};
+  std::uint32_t sent = 0;
+  std::uint32_t answered = 0;
+
+  // One echo request and its round-trip time, none when unanswered.
+  void Add(std::optional<Rtt> rtt);
+  std::optional<Rtt> Average() const;
+  std::optional<double> LossPercent() const;  // of the requests sent
+  bool operator==(const EchoStats&) const = default;
+};
+
 struct HostRecord {
   std::string name;
   int verify = 0;
@@ -114,6 +135,7 @@ struct HostRecord {
   FileSettings file;
 
   AlertCounters counters;
+  EchoStats echo;
 
   // The run-time part back to how a load, add or edit leaves it.
   void ResetCounters() { counters = {}; }

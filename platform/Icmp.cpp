@@ -1,23 +1,91 @@
 #include "platform/Icmp.h"
 
 #include <fcntl.h>
-#include <netinet/ip.h>
+#include <linux/errqueue.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
+#include <netinet/ip.h>
+#include <netinet/ip6.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace kestrelon {
 namespace {
 
 constexpr std::uint8_t kEchoReplyType = 0;
 constexpr std::uint8_t kEchoRequestType = 8;
+constexpr std::uint8_t kEchoReplyType6 = 129;
+constexpr std::uint8_t kEchoRequestType6 = 128;
+constexpr std::uint8_t kIcmpProtocol = 1, kIcmp6Protocol = 58;
+
+// The error reports that quote the request they are about.
+constexpr std::uint8_t kErrorTypes[] = {ICMP_DEST_UNREACH, ICMP_SOURCE_QUENCH, ICMP_TIME_EXCEEDED,
+                                        ICMP_PARAMETERPROB};
+constexpr std::uint8_t kErrorTypes6[] = {ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG,
+                                         ICMP6_TIME_EXCEEDED, ICMP6_PARAM_PROB};
 
 std::uint16_t ReadBigEndian16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+bool IsErrorType(std::uint8_t type, int family) {
+  if (family == AF_INET6) return std::ranges::find(kErrorTypes6, type) != std::end(kErrorTypes6);
+  return std::ranges::find(kErrorTypes, type) != std::end(kErrorTypes);
+}
+
+// Skips an IPv4 header; nothing when the packet is shorter than it says.
+std::optional<std::size_t> Ipv4HeaderSize(const std::uint8_t* packet, std::size_t size) {
+  if (size < sizeof(iphdr)) return std::nullopt;
+  const std::size_t headerSize = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
+  if (headerSize < sizeof(iphdr) || size < headerSize) return std::nullopt;
+  return headerSize;
+}
+
+// The echo request an error report quotes after its own header: the
+// original IP header, then at least the first 8 bytes of the request.
+std::optional<EchoAnswer> QuotedRequest(const std::uint8_t* quote, std::size_t size, int family) {
+  std::size_t ipHeader = sizeof(ip6_hdr);
+  if (family == AF_INET6) {
+    if (size < ipHeader || quote[6] != kIcmp6Protocol) return std::nullopt;
+  } else {
+    const auto header = Ipv4HeaderSize(quote, size);
+    if (!header || quote[9] != kIcmpProtocol) return std::nullopt;
+    ipHeader = *header;
+  }
+  quote += ipHeader;
+  size -= ipHeader;
+  const std::uint8_t requestType = family == AF_INET6 ? kEchoRequestType6 : kEchoRequestType;
+  if (size < kIcmpHeaderSize || quote[0] != requestType) return std::nullopt;
+  return EchoAnswer{ReadBigEndian16(quote + 4), ReadBigEndian16(quote + 6), 0, true};
+}
+
+void ReportErrorsToQueue(int fd, int family) {
+  const int on = 1;
+  if (family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+  else ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
+
+// A raw socket sees every ICMP packet of the host; let only replies and
+// error reports through.
+void FilterRawSocket(int fd, int family) {
+  if (family == AF_INET6) {
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    ICMP6_FILTER_SETPASS(kEchoReplyType6, &filter);
+    for (std::uint8_t type : kErrorTypes6) ICMP6_FILTER_SETPASS(type, &filter);
+    ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    return;
+  }
+  std::uint32_t pass = 1u << ICMP_ECHOREPLY;
+  for (std::uint8_t type : kErrorTypes) pass |= 1u << type;
+  icmp_filter filter{~pass};
+  ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
 }
 
 std::string ProcessBinaryPath() {
@@ -35,22 +103,21 @@ std::string CurrentPingGroupRange() {
 
 }  // namespace
 
-std::optional<int> OpenIcmpSocketOfKind(IcmpKind kind) {
+std::optional<int> OpenIcmpSocketOfKind(IcmpKind kind, int family) {
   const int type = kind == IcmpKind::Datagram ? SOCK_DGRAM : SOCK_RAW;
-  const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+  const int protocol = family == AF_INET6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+  const int fd = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
   if (fd < 0) return std::nullopt;
-  if (kind == IcmpKind::Raw) {
-    // A raw socket sees every ICMP packet of the host; let only replies through.
-    icmp_filter filter{~(1u << ICMP_ECHOREPLY)};
-    ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-  }
+  if (kind == IcmpKind::Raw) FilterRawSocket(fd, family);
+  else ReportErrorsToQueue(fd, family);
   return fd;
 }
 
-IcmpSocket OpenIcmpSocket() {
-  if (auto fd = OpenIcmpSocketOfKind(IcmpKind::Datagram)) return {*fd, IcmpKind::Datagram};
+IcmpSocket OpenIcmpSocket(int family) {
+  if (auto fd = OpenIcmpSocketOfKind(IcmpKind::Datagram, family))
+    return {*fd, IcmpKind::Datagram};
   const int datagramErrno = errno;
-  if (auto fd = OpenIcmpSocketOfKind(IcmpKind::Raw)) return {*fd, IcmpKind::Raw};
+  if (auto fd = OpenIcmpSocketOfKind(IcmpKind::Raw, family)) return {*fd, IcmpKind::Raw};
   // The datagram failure is the one the user can most easily change.
   if (errno == EPERM || errno == EACCES) errno = datagramErrno;
   return {};
@@ -92,34 +159,66 @@ std::uint16_t InternetChecksum(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<std::uint8_t> BuildEchoRequest(std::uint16_t identifier, std::uint16_t sequence,
-                                           std::size_t dataSize) {
+                                           std::size_t dataSize, int family) {
   std::vector<std::uint8_t> packet(kIcmpHeaderSize + dataSize, kEchoData);
-  packet[0] = kEchoRequestType;
+  packet[0] = family == AF_INET6 ? kEchoRequestType6 : kEchoRequestType;
   packet[1] = 0;
   packet[2] = packet[3] = 0;
   packet[4] = static_cast<std::uint8_t>(identifier >> 8);
   packet[5] = static_cast<std::uint8_t>(identifier);
   packet[6] = static_cast<std::uint8_t>(sequence >> 8);
   packet[7] = static_cast<std::uint8_t>(sequence);
+  if (family == AF_INET6) return packet;
   const std::uint16_t checksum = InternetChecksum(packet.data(), packet.size());
   packet[2] = static_cast<std::uint8_t>(checksum >> 8);
   packet[3] = static_cast<std::uint8_t>(checksum);
   return packet;
 }
 
-std::optional<EchoReply> ParseEchoReply(const std::uint8_t* packet, std::size_t size,
-                                        IcmpKind kind) {
-  if (kind == IcmpKind::Raw) {
-    if (size < sizeof(iphdr)) return std::nullopt;
-    const std::size_t headerSize = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
-    if (headerSize < sizeof(iphdr) || size < headerSize) return std::nullopt;
-    packet += headerSize;
-    size -= headerSize;
+std::optional<EchoAnswer> ParseEchoAnswer(const std::uint8_t* packet, std::size_t size,
+                                          IcmpKind kind, int family) {
+  if (kind == IcmpKind::Raw && family == AF_INET) {
+    const auto header = Ipv4HeaderSize(packet, size);
+    if (!header) return std::nullopt;
+    packet += *header;
+    size -= *header;
   }
-  if (size < kIcmpHeaderSize || packet[0] != kEchoReplyType || packet[1] != 0)
-    return std::nullopt;
-  return EchoReply{ReadBigEndian16(packet + 4), ReadBigEndian16(packet + 6),
-                   size - kIcmpHeaderSize};
+  if (size < kIcmpHeaderSize) return std::nullopt;
+  const std::uint8_t replyType = family == AF_INET6 ? kEchoReplyType6 : kEchoReplyType;
+  if (packet[0] == replyType && packet[1] == 0)
+    return EchoAnswer{ReadBigEndian16(packet + 4), ReadBigEndian16(packet + 6),
+                      size - kIcmpHeaderSize, false};
+  if (!IsErrorType(packet[0], family)) return std::nullopt;
+  return QuotedRequest(packet + kIcmpHeaderSize, size - kIcmpHeaderSize, family);
+}
+
+std::optional<QueuedEchoError> TakeQueuedError(int fd) {
+  // The queue gives back the request itself (its ICMP header first) and
+  // the report in a control message.
+  std::uint8_t request[kIcmpHeaderSize];
+  alignas(cmsghdr) std::uint8_t control[512];
+  iovec data{request, sizeof request};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return std::nullopt;
+  QueuedEchoError queued;
+  queued.sequence = ReadBigEndian16(request + 6);
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    const bool report = (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) ||
+                        (c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR);
+    if (!report) continue;
+    const auto* error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
+    if (error->ee_origin != SO_EE_ORIGIN_ICMP && error->ee_origin != SO_EE_ORIGIN_ICMP6)
+      continue;
+    const sockaddr* offender = SO_EE_OFFENDER(error);
+    const std::size_t size =
+        offender->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    std::memcpy(&queued.offender, offender, size);
+  }
+  return queued;
 }
 
 }  // namespace kestrelon

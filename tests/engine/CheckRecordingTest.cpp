@@ -116,14 +116,41 @@ TEST_F(CheckRecordingTest, ResultIsDroppedWhenTheHostChangedMeanwhile) {
     const CheckStart start = Begin(NotChecked);
     hosts_.Edit([&](HostTable::Records& records, int) { change.apply(records[0]); });
     const HostRecord before = hosts_.Get(0);
-    EXPECT_FALSE(RecordResult(hosts_, log_, 0, start, NoAnswer, kEnd));
+    EXPECT_FALSE(RecordResult(hosts_, log_, 0, start, NoAnswer, kEnd,
+                              {"198.18.1.2", {std::nullopt, std::chrono::microseconds(900)}}));
     EXPECT_FALSE(RecordUnknownHost(hosts_, 0, start, kEnd));
-    EXPECT_EQ(hosts_.Get(0), before);
+    EXPECT_EQ(hosts_.Get(0), before) << "echo figures included";
   }
   const CheckStart start = Begin(NotChecked);
   hosts_.Edit([](HostTable::Records&, int& count) { count = 0; });  // removed
   EXPECT_FALSE(RecordResult(hosts_, log_, 0, start, NoAnswer, kEnd));
   EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(CheckRecordingTest, EchoFiguresAddUpOverTheRunAndTheAddressIsTheLastUsed) {
+  using std::chrono::microseconds;
+  ASSERT_TRUE(RecordResult(hosts_, log_, 0, Begin(NotChecked), Alive, kEnd,
+                           {"2001:db8::7", {std::nullopt, microseconds(1500)}}));
+  ASSERT_TRUE(RecordResult(hosts_, log_, 0, BeginCheck(hosts_, 0, kStart).value(), Alive, kEnd,
+                           {"2001:db8::8", {microseconds(500)}}));
+  EchoStats echo = hosts_.Get(0).echo;
+  EXPECT_EQ(echo.address, "2001:db8::8");
+  EXPECT_EQ(echo.last, microseconds(500));
+  EXPECT_EQ(echo.min, microseconds(500));
+  EXPECT_EQ(echo.max, microseconds(1500));
+  EXPECT_EQ(echo.Average(), microseconds(1000));
+  EXPECT_NEAR(echo.LossPercent().value(), 100.0 / 3, 1e-9);
+
+  ASSERT_TRUE(RecordResult(hosts_, log_, 0, BeginCheck(hosts_, 0, kStart).value(), NoAnswer,
+                           kEnd, {"2001:db8::8", {std::nullopt}}));
+  echo = hosts_.Get(0).echo;
+  EXPECT_FALSE(echo.last) << "the last echo went unanswered";
+  EXPECT_EQ(echo.Average(), microseconds(1000));
+  EXPECT_EQ(echo.LossPercent(), 50.0);
+
+  ASSERT_TRUE(RecordUnknownHost(hosts_, 0, BeginCheck(hosts_, 0, kStart).value(), kEnd));
+  EXPECT_EQ(hosts_.Get(0).echo.address, "") << "the last check used no address";
+  EXPECT_EQ(hosts_.Get(0).echo.sent, 4u);
 }
 
 TEST_F(CheckRecordingTest, DescriptionIsTheOneAtRecordingTimeAndServiceTextsFollowVerify) {

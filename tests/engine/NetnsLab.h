@@ -4,12 +4,18 @@
 // process creates and removes (root only):
 //
 //   client 198.18.0.1 ── router 198.18.0.2 / 198.18.1.1 ── host   198.18.1.2
-//                                          \ 198.18.2.1 ── silent 198.18.2.2
+//          2001:db8::1        2001:db8::2 / 2001:db8:1::1    2001:db8:1::2
+//                                         \ 198.18.2.1 ── silent 198.18.2.2
+//                                           2001:db8:2::1         2001:db8:2::2
 //
-// host answers echo and carries the service ports; silent ignores echo
-// requests; the router answers for 198.18.9.0/24 with "unreachable", and
-// nobody lives at 198.18.1.77. The client has no route but to 198.18.0.0/15,
-// so nothing it sends can leave the lab, name look-ups included.
+// host answers echo and carries the service ports; silent's kernel ignores
+// echo requests (a test's own responder answers at 198.18.2.3-4 and
+// 2001:db8:2::3-4 there instead); the
+// router answers for 198.18.9.0/24 and 2001:db8:9::/48 with "unreachable",
+// for 198.18.8.0/24 and 2001:db8:8::/48 with "administratively prohibited",
+// and nobody lives at 198.18.1.77 or 2001:db8:1::77. The client has no
+// route but to 198.18.0.0/15 and 2001:db8::/32, so nothing it sends can
+// leave the lab, name look-ups included.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -27,6 +33,16 @@ inline constexpr const char* kLabSilent = "198.18.2.2";
 inline constexpr const char* kLabNobody = "198.18.1.77";
 inline constexpr const char* kLabUnreachable = "198.18.9.5";
 inline constexpr const char* kLabRouter = "198.18.0.2";
+inline constexpr const char* kLabProhibited = "198.18.8.5";
+inline constexpr const char* kLabResponder = "198.18.2.3";
+inline constexpr const char* kLabResponderToo = "198.18.2.4";
+inline constexpr const char* kLabHost6 = "2001:db8:1::2";
+inline constexpr const char* kLabSilent6 = "2001:db8:2::2";
+inline constexpr const char* kLabNobody6 = "2001:db8:1::77";
+inline constexpr const char* kLabUnreachable6 = "2001:db8:9::5";
+inline constexpr const char* kLabProhibited6 = "2001:db8:8::5";
+inline constexpr const char* kLabResponder6 = "2001:db8:2::3";
+inline constexpr const char* kLabResponderToo6 = "2001:db8:2::4";
 
 class NetnsLab {
  public:
@@ -52,10 +68,28 @@ class NetnsLab {
         In("h", "ip route add 198.18.0.0/15 via 198.18.1.1"),
         In("s", "ip route add 198.18.0.0/15 via 198.18.2.1"),
         In("r", "ip route add unreachable 198.18.9.0/24"),
+        In("r", "ip route add prohibit 198.18.8.0/24"),
+        In("c", "ip -6 addr add 2001:db8::1/64 dev c0 nodad"),
+        In("r", "ip -6 addr add 2001:db8::2/64 dev r0 nodad"),
+        In("r", "ip -6 addr add 2001:db8:1::1/64 dev r1 nodad"),
+        In("h", "ip -6 addr add 2001:db8:1::2/64 dev h0 nodad"),
+        In("r", "ip -6 addr add 2001:db8:2::1/64 dev r2 nodad"),
+        In("s", "ip -6 addr add 2001:db8:2::2/64 dev s0 nodad"),
+        In("s", "ip addr add 198.18.2.3/32 dev s0"), In("s", "ip addr add 198.18.2.4/32 dev s0"),
+        In("s", "ip -6 addr add 2001:db8:2::3/128 dev s0 nodad"),
+        In("s", "ip -6 addr add 2001:db8:2::4/128 dev s0 nodad"),
+        In("c", "ip -6 route add 2001:db8::/32 via 2001:db8::2"),
+        In("h", "ip -6 route add 2001:db8::/32 via 2001:db8:1::1"),
+        In("s", "ip -6 route add 2001:db8::/32 via 2001:db8:2::1"),
+        In("r", "ip -6 route add unreachable 2001:db8:9::/48"),
+        In("r", "ip -6 route add prohibit 2001:db8:8::/48"),
         Sysctl("r", "net/ipv4/ip_forward", "1"),
+        Sysctl("r", "net/ipv6/conf/all/forwarding", "1"),
         Sysctl("s", "net/ipv4/icmp_echo_ignore_all", "1"),
+        Sysctl("s", "net/ipv6/icmp/echo_ignore_all", "1"),
         // Every unreachable report is wanted; the default rate limit drops some.
         Sysctl("r", "net/ipv4/icmp_ratelimit", "0"), Sysctl("h", "net/ipv4/icmp_ratelimit", "0"),
+        Sysctl("r", "net/ipv6/icmp/ratelimit", "0"), Sysctl("h", "net/ipv6/icmp/ratelimit", "0"),
     };
     for (const std::string& command : setup)
       if (!Run(command)) {

@@ -16,6 +16,7 @@
 
 #include "engine/Engine.h"
 #include "platform/Icmp.h"
+#include "tests/engine/EchoResponder.h"
 #include "tests/engine/EngineTestFrame.h"
 #include "tests/engine/NetnsLab.h"
 #include "tests/support/TempDir.h"
@@ -45,13 +46,18 @@ int BoundSocket(int type, const char* address, int port) {
   return fd;
 }
 
-// Echo requests that arrive at a lab host, by data size: a raw socket there
-// gets a copy of each, whether the host answers it or not.
+// Echo requests that arrive at a lab host's address, by data size: a raw
+// socket there gets a copy of each, whether the host answers it or not.
 class ArrivalCounter {
  public:
-  ArrivalCounter() : fd_(::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP)) {
+  explicit ArrivalCounter(const char* address)
+      : fd_(::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP)) {
     icmp_filter onlyRequests{~(1u << ICMP_ECHO)};
     ::setsockopt(fd_, SOL_RAW, ICMP_FILTER, &onlyRequests, sizeof onlyRequests);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
   }
   ~ArrivalCounter() { ::close(fd_); }
 
@@ -77,6 +83,7 @@ class ArrivalCounter {
   int fd_;
 };
 
+constexpr auto kResponderDelay = std::chrono::milliseconds(100);
 constexpr int kTcpOpen = 7001, kTcpClosed = 7002, kUdpAnswers = 7003, kUdpSilent = 7004,
               kUdpClosed = 7005;
 
@@ -89,13 +96,20 @@ class LabServices {
       tcp_ = BoundSocket(SOCK_STREAM, test::kLabHost, kTcpOpen);
       udpAnswers_ = BoundSocket(SOCK_DGRAM, test::kLabHost, kUdpAnswers);
       udpSilent_ = BoundSocket(SOCK_DGRAM, test::kLabHost, kUdpSilent);
-      hostArrivals_ = std::make_unique<ArrivalCounter>();
+      hostArrivals_ = std::make_unique<ArrivalCounter>(test::kLabHost);
     }
     {
       InNamespace silent(Lab().Name("s"));
       silentTcp_ = BoundSocket(SOCK_STREAM, test::kLabSilent, kTcpOpen);
-      silentArrivals_ = std::make_unique<ArrivalCounter>();
+      silentArrivals_ = std::make_unique<ArrivalCounter>(test::kLabSilent);
     }
+    // A host that refuses echo with its own "administratively prohibited",
+    // and one that answers late.
+    responders_.push_back(std::make_unique<test::EchoResponder>(
+        Lab().Name("s"), test::kLabResponder, std::chrono::milliseconds(0),
+        test::EchoResponder::Error{3, 13}));
+    responders_.push_back(std::make_unique<test::EchoResponder>(
+        Lab().Name("s"), test::kLabResponderToo, kResponderDelay));
     // Answers every datagram with an empty one.
     responder_ = std::thread([this, fd = udpAnswers_] {
       std::uint8_t buffer[512];
@@ -114,13 +128,17 @@ class LabServices {
     responder_.join();
     for (int fd : {tcp_, udpAnswers_, udpSilent_, silentTcp_}) ::close(fd);
   }
-  bool Ready() const { return tcp_ >= 0 && udpAnswers_ >= 0 && udpSilent_ >= 0 && silentTcp_ >= 0; }
+  bool Ready() const {
+    return tcp_ >= 0 && udpAnswers_ >= 0 && udpSilent_ >= 0 && silentTcp_ >= 0 &&
+           std::ranges::all_of(responders_, [](const auto& r) { return r->Ready(); });
+  }
   ArrivalCounter& HostArrivals() { return *hostArrivals_; }
   ArrivalCounter& SilentArrivals() { return *silentArrivals_; }
 
  private:
   int tcp_ = -1, udpAnswers_ = -1, udpSilent_ = -1, silentTcp_ = -1;
   std::unique_ptr<ArrivalCounter> hostArrivals_, silentArrivals_;
+  std::vector<std::unique_ptr<test::EchoResponder>> responders_;
   std::atomic<bool> stopping_{false};
   std::thread responder_;
 };
@@ -150,6 +168,10 @@ const ProbeCase kProbeCases[] = {
      "Port: N/A Protocol: N/A Description: nobody at the address Status: No answer from host"},
     {"router reports unreachable", test::kLabUnreachable, 0, 0, Tcp, 1, 31, NoAnswer,
      "Port: N/A Protocol: N/A Description: router reports unreachable Status: No answer from host"},
+    {"router reports prohibited", test::kLabProhibited, 0, 0, Tcp, 1, 32, NoAnswer,
+     "Port: N/A Protocol: N/A Description: router reports prohibited Status: No answer from host"},
+    {"host refuses echo itself", test::kLabResponder, 0, 0, Tcp, 0, 33, Alive,
+     "Port: N/A Protocol: N/A Description: host refuses echo itself Status: Host is alive"},
     {"TCP listener", test::kLabHost, 1, kTcpOpen, Tcp, 0, 40, ServiceOk,
      "Port: 7001 Protocol: TCP Description: TCP listener Status: Service OK"},
     {"closed TCP port", test::kLabHost, 1, kTcpClosed, Tcp, 0, 41, ServiceFailed,
@@ -262,6 +284,35 @@ TEST_P(ProbeTest, EachHostGetsTheResultOfItsProbe) {
   EXPECT_EQ(atHost.bySize, (std::map<std::size_t, int>{
                                {8, 1}, {512, 1}, {40, 1}, {41, 1}, {42, 1}, {43, 1}, {44, 1}}));
   EXPECT_EQ(atSilent.bySize, (std::map<std::size_t, int>{{20, 3}, {21, 1}, {22, 1}}));
+}
+
+TEST_P(ProbeTest, RoundTripTimesAndLossOfThisRun) {
+  const int late = AddHost({"late", test::kLabResponderToo, 0, 0, Tcp, 0, 63, Alive});
+  const int silent = AddHost({"silent", test::kLabSilent, 0, 0, Tcp, 1, 64, NoAnswer});
+  for (int round = 0; round < 2; ++round) {
+    engine_->StartCheck(late);
+    engine_->StartCheck(silent);
+    ASSERT_TRUE(test::WaitIdle(*engine_));
+  }
+
+  const EchoStats answered = hosts_.Get(late).echo;
+  EXPECT_EQ(answered.address, test::kLabResponderToo);
+  EXPECT_EQ(answered.sent, 2u);
+  EXPECT_EQ(answered.answered, 2u);
+  EXPECT_EQ(answered.LossPercent(), 0.0);
+  ASSERT_TRUE(answered.last && answered.min && answered.max && answered.Average());
+  // At least the responder's delay, and not much more: the loop is idle.
+  EXPECT_GE(*answered.min, kResponderDelay);
+  EXPECT_LT(*answered.max, kResponderDelay + std::chrono::milliseconds(300));
+  EXPECT_LE(*answered.min, *answered.Average());
+  EXPECT_LE(*answered.Average(), *answered.max);
+
+  const EchoStats lost = hosts_.Get(silent).echo;
+  EXPECT_EQ(lost.address, test::kLabSilent);
+  EXPECT_EQ(lost.sent, 4u) << "two attempts per check";
+  EXPECT_EQ(lost.answered, 0u);
+  EXPECT_EQ(lost.LossPercent(), 100.0);
+  EXPECT_FALSE(lost.last || lost.Average());
 }
 
 TEST_P(ProbeTest, OverlappingChecksOfOneHostRecordOnce) {
