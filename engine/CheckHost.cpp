@@ -95,8 +95,9 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const HostRecord& host = start->snapshot;
   context.frame.PostToDetails(WM_HOST_STATUS, position, Verifying);
 
-  const std::optional<in_addr> destination = co_await tools.resolver.Resolve(host.name);
-  if (!destination) {
+  const std::optional<asio::ip::address> address =
+      co_await tools.resolver.Resolve(host.name, host.addressFamily);
+  if (!address) {
     if (!RecordUnknownHost(context.hosts, position, *start, FormatNow())) co_return;
     RecordInHistory(context.history, host, HostUnknown, std::nullopt);
     context.frame.PostToDetails(WM_HOST_STATUS, position, HostUnknown);
@@ -104,8 +105,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
     co_return;
   }
 
-  const asio::ip::address address = asio::ip::address_v4(ntohl(destination->s_addr));
-  if (!tools.echo.Open(address)) {
+  if (!tools.echo.Open(*address)) {
     co_await ShowError(context, kUnableToOpenPing);
     co_return;
   }
@@ -113,7 +113,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const auto dataSize = static_cast<std::size_t>(std::clamp(host.packetSize, 0, int(kMaxEchoData)));
   std::optional<ProbeOutcome> outcome;
   try {
-    outcome = co_await Probe(tools.echo, host, address, dataSize, context.probeSecond);
+    outcome = co_await Probe(tools.echo, host, *address, dataSize, context.probeSecond);
   } catch (const std::bad_alloc&) {
   }
   if (!outcome) {

@@ -116,12 +116,14 @@ asio::awaitable<std::optional<EchoService::Rtt>> EchoService::Echo(
 }
 
 asio::awaitable<void> EchoService::ReceiveAnswers(Channel& channel) {
+  // Drains before the first wait too: an answer may have come in before
+  // this started, and its readiness was reported to nobody.
   for (;;) {
+    if (channel.kind == IcmpKind::Datagram) DrainErrorQueue(channel);
+    DrainSocket(channel);
     auto [error] = co_await channel.socket.async_wait(asio::posix::stream_descriptor::wait_read,
                                                       kNoThrow);
     if (error || !channel.socket.is_open()) co_return;
-    if (channel.kind == IcmpKind::Datagram) DrainErrorQueue(channel);
-    DrainSocket(channel);
   }
 }
 

@@ -4,14 +4,18 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <asio/ip/udp.hpp>
 #include <asio/post.hpp>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engine/AsyncUi.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 
@@ -19,6 +23,7 @@ struct Resolver::Pool {
   struct Job {
     unsigned long long id;
     std::string name;
+    int family;
   };
   struct Worker {
     std::thread thread;
@@ -34,7 +39,7 @@ struct Resolver::Pool {
   int idle = 0;
   bool stopped = false;
   // Set while running; answers are posted only under the mutex and before stopped.
-  std::function<void(unsigned long long, std::optional<in_addr>)> deliver;
+  std::function<void(unsigned long long, std::optional<Address>)> deliver;
 
   static void Run(std::shared_ptr<Pool> pool, std::shared_ptr<Worker> self) {
     std::unique_lock lock(pool->mutex);
@@ -47,7 +52,7 @@ struct Resolver::Pool {
       pool->jobs.pop_front();
       self->busy = true;
       lock.unlock();
-      std::optional<in_addr> address = pool->lookup(job.name);
+      std::optional<Address> address = pool->lookup(job.name, job.family);
       lock.lock();
       self->busy = false;
       if (!pool->stopped) pool->deliver(job.id, address);
@@ -68,46 +73,53 @@ Resolver::Resolver(asio::io_context& io, Lookup lookup, int maxThreads)
     : io_(io), pool_(std::make_shared<Pool>()) {
   pool_->lookup = std::move(lookup);
   pool_->maxThreads = maxThreads;
-  pool_->deliver = [this](unsigned long long id, std::optional<in_addr> address) {
+  pool_->deliver = [this](unsigned long long id, std::optional<Address> address) {
     asio::post(io_, [this, id, address] { Deliver(id, address); });
   };
 }
 
 Resolver::~Resolver() { Stop(); }
 
-std::optional<in_addr> Resolver::ParseDotted(const std::string& text) {
-  in_addr address{};
-  if (::inet_pton(AF_INET, text.c_str(), &address) == 1) return address;
+std::optional<Resolver::Address> Resolver::ParseLiteral(const std::string& text) {
+  in_addr dotted{};
+  if (::inet_pton(AF_INET, text.c_str(), &dotted) == 1)
+    return asio::ip::address_v4(ntohl(dotted.s_addr));
+  std::error_code error;
+  const auto v6 = asio::ip::make_address_v6(text, error);
+  if (!error) return v6;
   return std::nullopt;
 }
 
-std::optional<in_addr> Resolver::SystemLookup(const std::string& name) {
+std::optional<Resolver::Address> Resolver::SystemLookup(const std::string& name, int family) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = family == Ipv4Only ? AF_INET : family == Ipv6Only ? AF_INET6 : AF_UNSPEC;
+  hints.ai_flags = family == AnyFamily ? AI_ADDRCONFIG : 0;
   hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
   addrinfo* results = nullptr;
   if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || !results) return std::nullopt;
-  const in_addr first = reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr;
+  asio::ip::udp::endpoint first;
+  std::memcpy(first.data(), results->ai_addr,
+              std::min<std::size_t>(results->ai_addrlen, sizeof(sockaddr_in6)));
   ::freeaddrinfo(results);
-  return first;
+  return first.address();
 }
 
-asio::awaitable<std::optional<in_addr>> Resolver::Resolve(std::string name) {
-  if (auto address = ParseDotted(name)) co_return address;
+asio::awaitable<std::optional<Resolver::Address>> Resolver::Resolve(std::string name, int family) {
+  if (auto address = ParseLiteral(name)) co_return address;
   const unsigned long long id = nextId_++;
   {
     // The answer is posted to this thread, so it cannot arrive before the
     // wait below has begun.
     std::lock_guard lock(pool_->mutex);
-    pool_->jobs.push_back({id, std::move(name)});
+    pool_->jobs.push_back({id, std::move(name), family});
     pool_->AddWorkerIfAllBusy(pool_);
     pool_->wake.notify_one();
   }
-  co_return co_await AwaitUi<std::optional<in_addr>>(
+  co_return co_await AwaitUi<std::optional<Address>>(
       io_.get_executor(), [this, id](Done done) { waiting_.emplace(id, std::move(done)); });
 }
 
-void Resolver::Deliver(unsigned long long id, std::optional<in_addr> address) {
+void Resolver::Deliver(unsigned long long id, std::optional<Address> address) {
   auto it = waiting_.find(id);
   if (it == waiting_.end()) return;
   Done done = std::move(it->second);

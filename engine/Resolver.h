@@ -1,9 +1,8 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
+#include <asio/ip/address.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,13 +11,18 @@
 
 namespace kestrelon {
 
-// Name to IPv4 address, first address. getaddrinfo blocks and cannot be
+// Name to address, the first one of the families asked for (AddressFamily:
+// any in the resolver's own order, with only the families this machine has
+// addresses of; IPv4 only; IPv6 only). getaddrinfo blocks and cannot be
 // cancelled, so names are looked up on a small pool of threads: a slow or
 // dead DNS server holds neither the engine thread nor the checks of other
-// hosts. A dotted address is taken as it is and never reaches the pool.
+// hosts. A literal address (dotted IPv4, IPv6 with or without a zone such
+// as "fe80::1%eth0") is taken as it is, whatever the family asked for, and
+// never reaches the pool.
 class Resolver {
  public:
-  using Lookup = std::function<std::optional<in_addr>(const std::string& name)>;
+  using Address = asio::ip::address;
+  using Lookup = std::function<std::optional<Address>(const std::string& name, int family)>;
 
   explicit Resolver(asio::io_context& io, Lookup lookup = SystemLookup, int maxThreads = 8);
   ~Resolver();  // Stop()
@@ -27,19 +31,19 @@ class Resolver {
 
   // Nothing: the name is unknown. Engine thread only; a cancelled check
   // stops waiting at once.
-  asio::awaitable<std::optional<in_addr>> Resolve(std::string name);
+  asio::awaitable<std::optional<Address>> Resolve(std::string name, int family);
 
   // No answer reaches the engine afterwards. Idle threads are joined; one
   // still inside a look-up is left to finish it on its own and then ends.
   void Stop();
 
-  static std::optional<in_addr> ParseDotted(const std::string& text);
-  static std::optional<in_addr> SystemLookup(const std::string& name);
+  static std::optional<Address> ParseLiteral(const std::string& text);
+  static std::optional<Address> SystemLookup(const std::string& name, int family);
 
  private:
   struct Pool;
-  using Done = std::function<void(std::optional<in_addr>)>;
-  void Deliver(unsigned long long id, std::optional<in_addr> address);
+  using Done = std::function<void(std::optional<Address>)>;
+  void Deliver(unsigned long long id, std::optional<Address> address);
 
   asio::io_context& io_;
   std::shared_ptr<Pool> pool_;

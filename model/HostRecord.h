@@ -22,6 +22,10 @@ enum HostStatus : int {
 
 enum ServiceProtocol : int { Tcp = 0, Udp = 1 };
 
+// Which addresses of a host name a check may use, in the order of the
+// dialogs' "IP version" list. A literal address is used as it is.
+enum AddressFamily : int { AnyFamily = 0, Ipv4Only = 1, Ipv6Only = 2 };
+
 // The status text shown and logged; empty for NotChecked and unknown values.
 const char* StatusText(int status);
 bool IsGoodStatus(int status);     // Alive or ServiceOk
@@ -113,6 +117,7 @@ struct EchoStats {
 
 struct HostRecord {
   std::string name;
+  int addressFamily = Ipv4Only;
   int verify = 0;
   int port = 0;
   int protocol = Tcp;

@@ -39,12 +39,12 @@ struct Field {
   bool factoryWhenMissing = false;
 };
 
-// f(key word, Field) for the 47 stored fields of a host, key words without
-// the "Host %u " prefix ("Name", "Verify", ... "File Alerts").
+// f(key word, Field) for the 48 stored fields of a host, key words without
+// the "Host %u " prefix ("Name", "Verify", ... "File Alerts", "Address Family").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 37 default keys, with their factory values.
+// f(key, Field) for the 38 default keys, with their factory values.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
 
@@ -140,6 +140,8 @@ void ForEachHostField(HostRecord& h, F&& f) {
   detail::ForEachEmail(h.email, f);
   f(std::string("File Alert"), Field{&h.fileAlert, 0, 1, 0});
   detail::ForEachFile(h.file, f);
+  // Hosts stored before IP versions existed stay IPv4 only.
+  f(std::string("Address Family"), Field{&h.addressFamily, 0, 2, Ipv4Only, true, true});
 }
 
 template <class F>
@@ -147,6 +149,7 @@ void ForEachDefaultField(HostDefaults& d, F&& f) {
   f(std::string("Timeout"), Field{&d.timeout, 1, 20, 5});
   f(std::string("Packet Size"), Field{&d.packetSize, 8, 512, 32});
   f(std::string("Retries"), Field{&d.retries, 0, 5, 3});
+  f(std::string("Address Family"), Field{&d.addressFamily, 0, 2, AnyFamily, true});
   detail::ForEachAudible(d.audible, f);
   detail::ForEachMessage(d.messageBox, f);
   detail::ForEachEmail(d.email, f);

@@ -53,11 +53,15 @@ class NetnsLab {
     }
     RemoveAll();
     RemoveLeftovers();
-    for (const char* part : {"c", "r", "h", "s"})
+    for (const char* part : {"c", "r", "h", "s"}) {
       if (!Run("ip netns add " + Name(part))) {
         why_ = "cannot create network namespaces (ip netns add failed)";
         return;
       }
+      // Without duplicate address detection the link-local addresses that
+      // neighbour discovery uses work at once, not a second later.
+      Run(Sysctl(part, "net/ipv6/conf/default/accept_dad", "0"));
+    }
     const std::vector<std::string> setup = {
         Link("c", "c0", "r", "r0"), Link("r", "r1", "h", "h0"), Link("r", "r2", "s", "s0"),
         In("c", "ip addr add 198.18.0.1/24 dev c0"), In("r", "ip addr add 198.18.0.2/24 dev r0"),

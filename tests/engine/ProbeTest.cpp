@@ -18,6 +18,7 @@
 #include "platform/Icmp.h"
 #include "tests/engine/EchoResponder.h"
 #include "tests/engine/EngineTestFrame.h"
+#include "tests/engine/HostsFile.h"
 #include "tests/engine/NetnsLab.h"
 #include "tests/support/TempDir.h"
 
@@ -30,14 +31,16 @@ using test::NetnsLab;
 
 NetnsLab& Lab() { return test::SharedLab(); }
 
-int BoundSocket(int type, const char* address, int port) {
-  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, address, &at.sin_addr);
-  const int one = 1;
+// A service on every address of the namespace, IPv4 and IPv6.
+int BoundSocket(int type, int port) {
+  const int fd = ::socket(AF_INET6, type | SOCK_CLOEXEC, 0);
+  sockaddr_in6 at{};
+  at.sin6_family = AF_INET6;
+  at.sin6_port = htons(static_cast<std::uint16_t>(port));
+  at.sin6_addr = in6addr_any;
+  const int one = 1, zero = 0;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
     ::close(fd);
     return -1;
@@ -93,27 +96,31 @@ class LabServices {
   LabServices() {
     {
       InNamespace host(Lab().Name("h"));
-      tcp_ = BoundSocket(SOCK_STREAM, test::kLabHost, kTcpOpen);
-      udpAnswers_ = BoundSocket(SOCK_DGRAM, test::kLabHost, kUdpAnswers);
-      udpSilent_ = BoundSocket(SOCK_DGRAM, test::kLabHost, kUdpSilent);
+      tcp_ = BoundSocket(SOCK_STREAM, kTcpOpen);
+      udpAnswers_ = BoundSocket(SOCK_DGRAM, kUdpAnswers);
+      udpSilent_ = BoundSocket(SOCK_DGRAM, kUdpSilent);
       hostArrivals_ = std::make_unique<ArrivalCounter>(test::kLabHost);
     }
     {
       InNamespace silent(Lab().Name("s"));
-      silentTcp_ = BoundSocket(SOCK_STREAM, test::kLabSilent, kTcpOpen);
+      silentTcp_ = BoundSocket(SOCK_STREAM, kTcpOpen);
       silentArrivals_ = std::make_unique<ArrivalCounter>(test::kLabSilent);
     }
-    // A host that refuses echo with its own "administratively prohibited",
-    // and one that answers late.
-    responders_.push_back(std::make_unique<test::EchoResponder>(
-        Lab().Name("s"), test::kLabResponder, std::chrono::milliseconds(0),
-        test::EchoResponder::Error{3, 13}));
-    responders_.push_back(std::make_unique<test::EchoResponder>(
-        Lab().Name("s"), test::kLabResponderToo, kResponderDelay));
+    // Hosts that refuse echo with their own "administratively prohibited",
+    // and hosts that answer late.
+    const auto add = [&](const char* address, std::chrono::milliseconds delay,
+                         std::optional<test::EchoResponder::Error> error) {
+      responders_.push_back(
+          std::make_unique<test::EchoResponder>(Lab().Name("s"), address, delay, error));
+    };
+    add(test::kLabResponder, std::chrono::milliseconds(0), test::EchoResponder::Error{3, 13});
+    add(test::kLabResponder6, std::chrono::milliseconds(0), test::EchoResponder::Error{1, 1});
+    add(test::kLabResponderToo, kResponderDelay, std::nullopt);
+    add(test::kLabResponderToo6, kResponderDelay, std::nullopt);
     // Answers every datagram with an empty one.
     responder_ = std::thread([this, fd = udpAnswers_] {
       std::uint8_t buffer[512];
-      sockaddr_in from{};
+      sockaddr_storage from{};
       socklen_t fromSize = sizeof from;
       while (::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
                         &fromSize) >= 0 && !stopping_) {
@@ -148,9 +155,10 @@ struct ProbeCase {
   const char* name;
   int verify, port, protocol;
   std::uint32_t retries;
-  int packetSize;  // unique per case, so arrivals can be told apart
+  int packetSize;  // unique per IPv4 case, so arrivals can be told apart
   int expected;
   const char* logged = nullptr;  // the line's port, protocol and status; none for unknown hosts
+  int family = Ipv4Only;
 };
 
 const ProbeCase kProbeCases[] = {
@@ -183,6 +191,26 @@ const ProbeCase kProbeCases[] = {
     {"closed UDP port", test::kLabHost, 1, kUdpClosed, Udp, 0, 44, ServiceFailed,
      "Port: 7005 Protocol: UDP Description: closed UDP port Status: Service failed"},
     {"name that never resolves", "kestrelon-test.invalid", 0, 0, Tcp, 0, 50, HostUnknown},
+    {"IPv6 host", test::kLabHost6, 0, 0, Tcp, 0, 32, Alive,
+     "Port: N/A Protocol: N/A Description: IPv6 host Status: Host is alive", AnyFamily},
+    {"IPv6 silent host", test::kLabSilent6, 0, 0, Tcp, 1, 32, NoAnswer,
+     "Port: N/A Protocol: N/A Description: IPv6 silent host Status: No answer from host", Ipv6Only},
+    {"IPv6 nobody at the address", test::kLabNobody6, 0, 0, Tcp, 0, 32, NoAnswer,
+     "Port: N/A Protocol: N/A Description: IPv6 nobody at the address Status: No answer from host", AnyFamily},
+    {"IPv6 router reports unreachable", test::kLabUnreachable6, 0, 0, Tcp, 1, 32, NoAnswer,
+     "Port: N/A Protocol: N/A Description: IPv6 router reports unreachable Status: No answer from host", AnyFamily},
+    {"IPv6 router reports prohibited", test::kLabProhibited6, 0, 0, Tcp, 1, 32, NoAnswer,
+     "Port: N/A Protocol: N/A Description: IPv6 router reports prohibited Status: No answer from host", AnyFamily},
+    {"IPv6 host refuses echo itself", test::kLabResponder6, 0, 0, Tcp, 0, 32, Alive,
+     "Port: N/A Protocol: N/A Description: IPv6 host refuses echo itself Status: Host is alive", AnyFamily},
+    {"IPv6 TCP listener", test::kLabHost6, 1, kTcpOpen, Tcp, 0, 32, ServiceOk,
+     "Port: 7001 Protocol: TCP Description: IPv6 TCP listener Status: Service OK", AnyFamily},
+    {"IPv6 closed TCP port", test::kLabHost6, 1, kTcpClosed, Tcp, 0, 32, ServiceFailed,
+     "Port: 7002 Protocol: TCP Description: IPv6 closed TCP port Status: Service failed", AnyFamily},
+    {"IPv6 UDP responder", test::kLabHost6, 1, kUdpAnswers, Udp, 0, 32, ServiceOk,
+     "Port: 7003 Protocol: UDP Description: IPv6 UDP responder Status: Service OK", AnyFamily},
+    {"IPv6 silent UDP port", test::kLabHost6, 1, kUdpSilent, Udp, 0, 32, ServiceFailed,
+     "Port: 7004 Protocol: UDP Description: IPv6 silent UDP port Status: Service failed", AnyFamily},
 };
 
 // A quarter of a second stands for each second of a probe's waits, and no
@@ -225,6 +253,7 @@ class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
       host = HostRecord{};
       host.name = c.name;
       host.description = c.label;
+      host.addressFamily = c.family;
       host.verify = c.verify;
       host.port = c.port;
       host.protocol = c.protocol;
@@ -288,24 +317,28 @@ TEST_P(ProbeTest, EachHostGetsTheResultOfItsProbe) {
 
 TEST_P(ProbeTest, RoundTripTimesAndLossOfThisRun) {
   const int late = AddHost({"late", test::kLabResponderToo, 0, 0, Tcp, 0, 63, Alive});
+  const int late6 = AddHost({"late", test::kLabResponderToo6, 0, 0, Tcp, 0, 63, Alive});
   const int silent = AddHost({"silent", test::kLabSilent, 0, 0, Tcp, 1, 64, NoAnswer});
   for (int round = 0; round < 2; ++round) {
-    engine_->StartCheck(late);
-    engine_->StartCheck(silent);
+    for (int position : {late, late6, silent}) engine_->StartCheck(position);
     ASSERT_TRUE(test::WaitIdle(*engine_));
   }
 
-  const EchoStats answered = hosts_.Get(late).echo;
-  EXPECT_EQ(answered.address, test::kLabResponderToo);
-  EXPECT_EQ(answered.sent, 2u);
-  EXPECT_EQ(answered.answered, 2u);
-  EXPECT_EQ(answered.LossPercent(), 0.0);
-  ASSERT_TRUE(answered.last && answered.min && answered.max && answered.Average());
-  // At least the responder's delay, and not much more: the loop is idle.
-  EXPECT_GE(*answered.min, kResponderDelay);
-  EXPECT_LT(*answered.max, kResponderDelay + std::chrono::milliseconds(300));
-  EXPECT_LE(*answered.min, *answered.Average());
-  EXPECT_LE(*answered.Average(), *answered.max);
+  for (int position : {late, late6}) {
+    const EchoStats answered = hosts_.Get(position).echo;
+    SCOPED_TRACE(answered.address);
+    EXPECT_EQ(answered.address, position == late ? test::kLabResponderToo
+                                                 : test::kLabResponderToo6);
+    EXPECT_EQ(answered.sent, 2u);
+    EXPECT_EQ(answered.answered, 2u);
+    EXPECT_EQ(answered.LossPercent(), 0.0);
+    ASSERT_TRUE(answered.last && answered.min && answered.max && answered.Average());
+    // At least the responder's delay, and not much more: the loop is idle.
+    EXPECT_GE(*answered.min, kResponderDelay);
+    EXPECT_LT(*answered.max, kResponderDelay + std::chrono::milliseconds(300));
+    EXPECT_LE(*answered.min, *answered.Average());
+    EXPECT_LE(*answered.Average(), *answered.max);
+  }
 
   const EchoStats lost = hosts_.Get(silent).echo;
   EXPECT_EQ(lost.address, test::kLabSilent);
@@ -313,6 +346,46 @@ TEST_P(ProbeTest, RoundTripTimesAndLossOfThisRun) {
   EXPECT_EQ(lost.answered, 0u);
   EXPECT_EQ(lost.LossPercent(), 100.0);
   EXPECT_FALSE(lost.last || lost.Average());
+}
+
+TEST_P(ProbeTest, NamesFollowTheirHostsIpVersion) {
+  // "both" has a silent IPv4 address and an answering IPv6 one.
+  const std::string hostsFile = std::string(test::kLabSilent) + " both.kestrelon.test\n" +
+                                test::kLabHost6 + " both.kestrelon.test six.kestrelon.test\n";
+  struct Case {
+    const char* name;
+    int family;
+    int expected;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"both.kestrelon.test", Ipv4Only, NoAnswer, test::kLabSilent},
+      {"both.kestrelon.test", Ipv6Only, Alive, test::kLabHost6},
+      {"six.kestrelon.test", AnyFamily, Alive, test::kLabHost6},
+      {"six.kestrelon.test", Ipv6Only, Alive, test::kLabHost6},
+      {"six.kestrelon.test", Ipv4Only, HostUnknown, ""},
+  };
+  for (const Case& c : cases) {
+    const int position = AddHost({c.name, c.name, 0, 0, Tcp, 0, 65, c.expected, nullptr, c.family});
+    hosts_.Edit([&](HostTable::Records& records, int) { records[position].description = ""; });
+  }
+  AddHost({"both.kestrelon.test", "both.kestrelon.test", 0, 0, Tcp, 0, 65, Alive, nullptr, AnyFamily});
+  ASSERT_TRUE(test::WithHostsFile(Lab().Name("c"), hostsFile, [&] {
+    Engine engine(EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_});
+    for (int i = 0; i < hosts_.Count(); ++i) engine.StartCheck(i);
+    EXPECT_TRUE(test::WaitIdle(engine));
+  })) << "needs a private mount namespace";
+
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE(std::string(cases[i].name) + " family " + std::to_string(cases[i].family));
+    EXPECT_EQ(hosts_.Get(i).status, cases[i].expected);
+    EXPECT_EQ(hosts_.Get(i).echo.address, cases[i].address);
+  }
+  // Any: whichever family the resolver puts first, and the check follows it.
+  const HostRecord any = hosts_.Get(static_cast<int>(std::size(cases)));
+  EXPECT_EQ(any.status, any.echo.address == test::kLabHost6 ? Alive : NoAnswer);
+  EXPECT_NE(LogText().find("Host: six.kestrelon.test Port: N/A"), std::string::npos)
+      << "the log names the host as typed";
 }
 
 TEST_P(ProbeTest, OverlappingChecksOfOneHostRecordOnce) {

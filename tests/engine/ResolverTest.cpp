@@ -7,22 +7,24 @@
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/use_future.hpp>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/Resolver.h"
+#include "model/HostRecord.h"
+#include "tests/engine/HostsFile.h"
 #include "tests/engine/NetnsLab.h"
 
 namespace kestrelon {
 namespace {
 
-std::string Text(const std::optional<in_addr>& address) {
-  if (!address) return "unknown";
-  char text[INET_ADDRSTRLEN];
-  return ::inet_ntop(AF_INET, &*address, text, sizeof text);
+std::string Text(const std::optional<Resolver::Address>& address) {
+  return address ? address->to_string() : "unknown";
 }
 
 // A look-up the test holds until it lets it go; shared with pool threads
@@ -46,7 +48,7 @@ struct Gate {
 };
 
 Resolver::Lookup FakeLookup(std::shared_ptr<Gate> gate) {
-  return [gate](const std::string& name) -> std::optional<in_addr> {
+  return [gate](const std::string& name, int family) -> std::optional<Resolver::Address> {
     ++gate->lookups;
     if (name.starts_with("slow")) {
       std::unique_lock lock(gate->mutex);
@@ -55,7 +57,8 @@ Resolver::Lookup FakeLookup(std::shared_ptr<Gate> gate) {
       gate->changed.wait(lock, [&] { return gate->open; });
     }
     if (name == "missing") return std::nullopt;
-    return Resolver::ParseDotted(name == "alpha" ? "198.18.5.5" : "198.18.6.6");
+    if (family == Ipv6Only) return Resolver::ParseLiteral("2001:db8::6");
+    return Resolver::ParseLiteral(name == "alpha" ? "198.18.5.5" : "198.18.6.6");
   };
 }
 
@@ -69,8 +72,9 @@ class ResolverTest : public ::testing::Test {
     io_.stop();
     if (thread_.joinable()) thread_.join();
   }
-  std::future<std::optional<in_addr>> Resolve(Resolver& resolver, std::string name) {
-    return asio::co_spawn(io_, resolver.Resolve(std::move(name)), asio::use_future);
+  std::future<std::optional<Resolver::Address>> Resolve(Resolver& resolver, std::string name,
+                                                        int family = Ipv4Only) {
+    return asio::co_spawn(io_, resolver.Resolve(std::move(name), family), asio::use_future);
   }
 
   std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
@@ -79,10 +83,17 @@ class ResolverTest : public ::testing::Test {
   std::thread thread_;
 };
 
-TEST_F(ResolverTest, DottedAddressesNeverReachTheLookup) {
+TEST_F(ResolverTest, LiteralAddressesNeverReachTheLookup) {
   Resolver resolver(io_, FakeLookup(gate_));
-  const char* dotted[] = {"198.18.1.2", "127.0.0.1", "10.0.0.1", "255.255.255.255"};
-  for (const char* address : dotted) EXPECT_EQ(Text(Resolve(resolver, address).get()), address);
+  const char* literals[] = {"198.18.1.2", "127.0.0.1", "10.0.0.1", "255.255.255.255",
+                            "2001:db8::1", "::1", "::ffff:198.18.1.2"};
+  for (int family : {AnyFamily, Ipv4Only, Ipv6Only}) {
+    for (const char* address : literals)
+      EXPECT_EQ(Text(Resolve(resolver, address, family).get()), address);
+  }
+  const auto zoned = Resolve(resolver, "fe80::1%lo").get();
+  ASSERT_TRUE(zoned && zoned->is_v6());
+  EXPECT_EQ(zoned->to_v6().scope_id(), 1u) << "the zone names the loopback interface";
   EXPECT_EQ(gate_->lookups.load(), 0);
   StopIo();
 }
@@ -92,7 +103,9 @@ TEST_F(ResolverTest, NamesAreLookedUpOnThePool) {
   EXPECT_EQ(Text(Resolve(resolver, "alpha").get()), "198.18.5.5");
   EXPECT_EQ(Text(Resolve(resolver, "missing").get()), "unknown");
   EXPECT_EQ(Text(Resolve(resolver, "10.1").get()), "198.18.6.6") << "not a dotted address";
-  EXPECT_EQ(gate_->lookups.load(), 3);
+  EXPECT_EQ(Text(Resolve(resolver, "2001:db8::1::2").get()), "198.18.6.6") << "not IPv6 either";
+  EXPECT_EQ(Text(Resolve(resolver, "beta", Ipv6Only).get()), "2001:db8::6") << "family passed on";
+  EXPECT_EQ(gate_->lookups.load(), 5);
   StopIo();
 }
 
@@ -110,7 +123,7 @@ TEST_F(ResolverTest, SlowLookupHoldsNoOtherName) {
 TEST_F(ResolverTest, CancelledWaitEndsAtOnceAndStopLeavesAStuckLookupBehind) {
   Resolver resolver(io_, FakeLookup(gate_), 1);
   asio::cancellation_signal cancel;
-  auto waiting = asio::co_spawn(io_, resolver.Resolve("slow.one"),
+  auto waiting = asio::co_spawn(io_, resolver.Resolve("slow.one", AnyFamily),
                                 asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
   gate_->WaitEntered(1);
   asio::post(io_, [&] { cancel.emit(asio::cancellation_type::terminal); });
@@ -127,8 +140,39 @@ TEST(SystemLookup, ResolvesLocalNamesAndRefusesInvalidOnes) {
   // Inside the lab a DNS query cannot leave the machine.
   test::InNamespace client(lab.Name("c"));
   ASSERT_TRUE(client.Entered());
-  EXPECT_EQ(Text(Resolver::SystemLookup("localhost")), "127.0.0.1");
-  EXPECT_EQ(Text(Resolver::SystemLookup("kestrelon-test.invalid")), "unknown");
+  EXPECT_EQ(Text(Resolver::SystemLookup("localhost", Ipv4Only)), "127.0.0.1");
+  EXPECT_EQ(Text(Resolver::SystemLookup("kestrelon-test.invalid", AnyFamily)), "unknown");
+}
+
+TEST(SystemLookup, EachIpVersionPicksItsFamilyOfAName) {
+  test::NetnsLab& lab = test::SharedLab();
+  if (!lab.Ready()) GTEST_SKIP() << "no test network: " << lab.Why();
+  const std::string hosts =
+      "198.18.1.2 both.kestrelon.test\n2001:db8:1::2 both.kestrelon.test\n"
+      "2001:db8:1::2 six.kestrelon.test\n198.18.1.2 four.kestrelon.test\n";
+  struct Case {
+    const char* name;
+    int family;
+    std::vector<std::string> expected;  // any of these
+  };
+  const Case cases[] = {
+      {"both.kestrelon.test", AnyFamily, {"198.18.1.2", "2001:db8:1::2"}},
+      {"both.kestrelon.test", Ipv4Only, {"198.18.1.2"}},
+      {"both.kestrelon.test", Ipv6Only, {"2001:db8:1::2"}},
+      {"six.kestrelon.test", AnyFamily, {"2001:db8:1::2"}},
+      {"six.kestrelon.test", Ipv4Only, {"unknown"}},
+      {"six.kestrelon.test", Ipv6Only, {"2001:db8:1::2"}},
+      {"four.kestrelon.test", AnyFamily, {"198.18.1.2"}},
+      {"four.kestrelon.test", Ipv6Only, {"unknown"}},
+  };
+  std::vector<std::string> found;
+  ASSERT_TRUE(test::WithHostsFile(lab.Name("c"), hosts, [&] {
+    for (const Case& c : cases) found.push_back(Text(Resolver::SystemLookup(c.name, c.family)));
+  })) << "needs a private mount namespace";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].name) + " family " + std::to_string(cases[i].family));
+    EXPECT_NE(std::ranges::find(cases[i].expected, found[i]), cases[i].expected.end()) << found[i];
+  }
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ TEST(HostStore, HostWithOnlyItsNameLoadsOffAndInRange) {
   EXPECT_EQ(h.status, NotChecked);
   EXPECT_EQ(h.audibleAlert + h.messageAlert + h.emailAlert + h.fileAlert, 0);
   EXPECT_EQ(h.verify, 0);
+  EXPECT_EQ(h.addressFamily, 1) << "hosts stored before IP versions existed stay IPv4";
   // Missing values would be out of range: a zero interval must never
   // become a zero-period timer.
   EXPECT_EQ(h.interval, 1);
@@ -143,25 +144,28 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.email = {"smtp.example", "a@example", "b@example; c@example", "S", "M", {3, 3, 3}};
   h.fileAlert = 1;
   h.file = {"/bin/true", "-x 'y z'", "/tmp", 2, {4, 5, 6}};
+  h.addressFamily = Ipv6Only;
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 48u) << "47 host keys and the count";
+  EXPECT_EQ(p.Size(), 49u) << "47 host keys, the address family and the count";
   for (const char* word : test::kHostKeyWords)
     EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Address Family", -1), 2);
 
   HostTable t;
   LoadHostTable(p, t);
   EXPECT_EQ(t.Get(0), h);
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll37) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll38) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
   EXPECT_EQ(d.timeout, 5);
   EXPECT_EQ(d.packetSize, 32);
   EXPECT_EQ(d.retries, 3u);
+  EXPECT_EQ(d.addressFamily, 0) << "new hosts use any IP version";
   EXPECT_EQ(d.audible.audibleSchedule, (AlertSchedule{1, 1, 100}));
   EXPECT_EQ(d.messageBox.alwaysOnTop, 1);
   EXPECT_EQ(d.messageBox.sec, 30);
@@ -169,7 +173,7 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll37) {
   EXPECT_EQ(d.file.fileSchedule, (AlertSchedule{1, 3, 5}));
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 37u);
+  EXPECT_EQ(p.Size(), 38u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)

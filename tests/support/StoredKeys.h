@@ -12,11 +12,12 @@ struct StoredInt {
   int value;
 };
 
-// Section "Options": the 25 integer defaults for new hosts, factory values.
+// Section "Options": the 26 integer defaults for new hosts, factory values.
 inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Timeout", 5},
     {"Options", "Packet Size", 32},
     {"Options", "Retries", 3},
+    {"Options", "Address Family", 0},
     {"Options", "Play WAV File", 0},
     {"Options", "Play Sound Repeatedly", 0},
     {"Options", "Audible First After Failures", 1},
@@ -65,6 +66,10 @@ inline constexpr StoredInt kFactoryColumnWidths[] = {
     {"Monitor", "File Width", 60},           {"Monitor", "File Hide Width", 0},
     {"Monitor", "Uptime 24h Width", 0},      {"Monitor", "Uptime 24h Hide Width", 80},
     {"Monitor", "Uptime 30d Width", 0},      {"Monitor", "Uptime 30d Hide Width", 80},
+    {"Monitor", "Address Width", 0},         {"Monitor", "Address Hide Width", 130},
+    {"Monitor", "RTT Width", 0},             {"Monitor", "RTT Hide Width", 70},
+    {"Monitor", "Avg RTT Width", 0},         {"Monitor", "Avg RTT Hide Width", 70},
+    {"Monitor", "Loss Width", 0},            {"Monitor", "Loss Hide Width", 50},
     {"Events", "Time Width", 140},           {"Events", "Time Hide Width", 0},
     {"Events", "Host Width", 140},           {"Events", "Host Hide Width", 0},
     {"Events", "Port Width", 0},             {"Events", "Port Hide Width", 60},
@@ -86,7 +91,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Message Every Failures", "Message Alerts", "E-mail Alert", "Server", "Sender", "Recipient",
     "Subject", "Message", "E-mail First After Failures", "E-mail Every Failures", "E-mail Alerts",
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
-    "File Every Failures", "File Alerts",
+    "File Every Failures", "File Alerts", "Address Family",
 };
 
 }  // namespace kestrelon::test
