@@ -1,7 +1,9 @@
 // Figures for the engine, printed, never asserted: a round of 500 answering
-// hosts beside fping on the same targets, a round of 100 answering and 400
-// silent hosts, CPU time, threads and RSS, and the time Shutdown takes with
-// 500 checks in flight. Needs root: it runs in network namespaces of its own.
+// hosts, 250 IPv4 and 250 IPv6, beside fping and fping -6 on the same
+// targets; round-trip times to loopback beside fping's; a round of 100
+// answering and 400 silent hosts, CPU time, threads and RSS, and the time
+// Shutdown takes with 500 checks in flight. Needs root: it runs in network
+// namespaces of its own.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,8 +134,18 @@ struct Bench {
         records[i].timeout = timeout;
         records[i].packetSize = 32;
         records[i].retries = 0;
+        records[i].addressFamily = AnyFamily;
       }
     });
+  }
+  // The round-trip time of count checks of one host, one echo each, in ms.
+  std::vector<double> LoopbackRtts(const std::string& address, int count) {
+    std::vector<double> rtts;
+    for (int i = 0; i < count; ++i) {
+      Round({address}, 1);
+      if (const auto rtt = hosts.Get(0).echo.last) rtts.push_back(rtt->count() / 1000.0);
+    }
+    return rtts;
   }
   // From StartMonitor to the last recorded result.
   double Round(const std::vector<std::string>& names, int timeout) {
@@ -146,24 +159,67 @@ struct Bench {
   }
 };
 
-// fping in the client namespace on the same targets.
-double Fping(const std::string& netns, const std::vector<std::string>& targets, int timeoutMs) {
-  const auto start = Clock::now();
+// Starts fping (arguments after the program name) in the client namespace,
+// its standard error into a pipe when errorOut is given; the child's id.
+pid_t StartFping(const std::string& netns, std::vector<std::string> args, int* errorOut) {
+  int pipeFds[2] = {-1, -1};
+  if (errorOut && ::pipe(pipeFds) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     test::InNamespace in(netns);
-    const std::string timeout = "-t" + std::to_string(timeoutMs);
-    std::vector<const char*> argv = {"fping", "-q", "-c1", "-i0", timeout.c_str()};
-    for (const auto& target : targets) argv.push_back(target.c_str());
+    std::vector<const char*> argv = {"fping"};
+    for (const auto& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stderr);
+    if (errorOut) ::dup2(pipeFds[1], STDERR_FILENO);
+    else std::freopen("/dev/null", "w", stderr);
     ::execvp("fping", const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
+  if (errorOut) {
+    ::close(pipeFds[1]);
+    *errorOut = pipeFds[0];
+  }
+  return child;
+}
+
+bool Reaped(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
-  return MsSince(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
+// fping for the IPv4 targets and fping -6 for the IPv6 ones at once, as
+// the engine probes them in one round.
+double Fping(const std::string& netns, const std::vector<std::string>& targets4,
+             const std::vector<std::string>& targets6, int timeoutMs) {
+  const std::string timeout = "-t" + std::to_string(timeoutMs);
+  std::vector<std::string> args4 = {"-q", "-c1", "-i0", timeout}, args6 = {"-6", "-q", "-c1",
+                                                                          "-i0", timeout};
+  args4.insert(args4.end(), targets4.begin(), targets4.end());
+  args6.insert(args6.end(), targets6.begin(), targets6.end());
+  const auto start = Clock::now();
+  const pid_t four = StartFping(netns, args4, nullptr), six = StartFping(netns, args6, nullptr);
+  const bool ran = Reaped(four) & Reaped(six);
+  return ran ? MsSince(start) : -1;
+}
+
+// fping's round-trip times in ms for count echoes to one target ("-C").
+std::vector<double> FpingRtts(const std::string& netns, const std::string& target, int count) {
+  int errorOut = -1;
+  const pid_t child = StartFping(netns, {"-q", "-C", std::to_string(count), "-p", "20", target},
+                                 &errorOut);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(errorOut, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(errorOut);
+  if (!Reaped(child)) return {};
+  std::vector<double> rtts;
+  std::istringstream fields(text.substr(text.find(':') + 1));
+  std::string field;
+  while (fields >> field)
+    if (field != "-") rtts.push_back(std::stod(field));
+  return rtts;
 }
 
 std::vector<std::string> Range(const std::string& prefix, int first, int count) {
@@ -174,8 +230,12 @@ std::vector<std::string> Range(const std::string& prefix, int first, int count) 
 
 bool AddAddresses(test::NetnsLab& lab, const std::string& part, const std::string& device,
                   const std::vector<std::string>& addresses) {
-  for (const auto& address : addresses)
-    if (!lab.Exec(part, "ip addr add " + address + "/32 dev " + device)) return false;
+  for (const auto& address : addresses) {
+    const bool v6 = address.find(':') != std::string::npos;
+    const std::string command = v6 ? "ip -6 addr add " + address + "/128 dev " + device + " nodad"
+                                    : "ip addr add " + address + "/32 dev " + device;
+    if (!lab.Exec(part, command)) return false;
+  }
   return true;
 }
 
@@ -190,23 +250,22 @@ int Main() {
     std::fprintf(stderr, "bench_engine: %s\n", lab.Why().c_str());
     return 1;
   }
-  // 250 loopback and 250 lab addresses that answer; 400 that stay silent.
-  std::vector<std::string> loopback;
-  for (int i = 0; i < 250; ++i)
-    loopback.push_back("127." + std::to_string(i / 200) + "." + std::to_string(i % 200) + ".1");
+  // 250 IPv4 and 250 IPv6 lab addresses that answer; 400 that stay silent.
   const auto labHosts = Range("198.18.1.", 3, 250);
+  const auto labHosts6 = Range("2001:db8:1::1:", 1, 250);
   const auto silentHosts = Range("198.18.3.", 1, 200), silentMore = Range("198.18.4.", 1, 200);
-  if (!AddAddresses(lab, "h", "h0", labHosts) || !AddAddresses(lab, "s", "s0", silentHosts) ||
+  if (!AddAddresses(lab, "h", "h0", labHosts) || !AddAddresses(lab, "h", "h0", labHosts6) ||
+      !AddAddresses(lab, "s", "s0", silentHosts) ||
       !AddAddresses(lab, "s", "s0", silentMore) ||
       !lab.Exec("r", "ip route add 198.18.3.0/24 via 198.18.2.2") ||
       !lab.Exec("r", "ip route add 198.18.4.0/24 via 198.18.2.2")) {
     std::fprintf(stderr, "bench_engine: cannot add the bench addresses\n");
     return 1;
   }
-  std::vector<std::string> answering = loopback;
-  answering.insert(answering.end(), labHosts.begin(), labHosts.end());
-  std::vector<std::string> mixed(answering.begin(), answering.begin() + 50);
-  mixed.insert(mixed.end(), labHosts.begin(), labHosts.begin() + 50);
+  std::vector<std::string> answering = labHosts;
+  answering.insert(answering.end(), labHosts6.begin(), labHosts6.end());
+  std::vector<std::string> mixed(labHosts.begin(), labHosts.begin() + 50);
+  mixed.insert(mixed.end(), labHosts6.begin(), labHosts6.begin() + 50);
   mixed.insert(mixed.end(), silentHosts.begin(), silentHosts.end());
   mixed.insert(mixed.end(), silentMore.begin(), silentMore.end());
 
@@ -221,16 +280,16 @@ int Main() {
       const double cpuStart = CpuMs();
       engineMs.push_back(bench->Round(answering, 1));
       cpuMs.push_back(CpuMs() - cpuStart);
-      fpingMs.push_back(Fping(lab.Name("c"), answering, 1000));
+      fpingMs.push_back(Fping(lab.Name("c"), labHosts, labHosts6, 1000));
     }
     const double mixedMs = bench->Round(mixed, 1);
     peakThreads = sampler.Threads();
     peakRss = sampler.RssKb();
-    std::printf("500 answering hosts (250 loopback, 250 namespace), 5 rounds\n");
+    std::printf("500 answering hosts (250 IPv4, 250 IPv6, namespace), 5 rounds\n");
     std::printf("  engine round, StartMonitor to last result: median %.1f ms (min %.1f, max %.1f)\n",
                 Median(engineMs), *std::min_element(engineMs.begin(), engineMs.end()),
                 *std::max_element(engineMs.begin(), engineMs.end()));
-    std::printf("  fping -q -c1 -i0 -t1000, same targets:     median %.1f ms\n", Median(fpingMs));
+    std::printf("  fping and fping -6 at once, same targets:  median %.1f ms\n", Median(fpingMs));
     std::printf("  ratio engine / fping:                      %.2f\n",
                 Median(engineMs) / Median(fpingMs));
     std::printf("  process CPU time per round:                median %.1f ms\n", Median(cpuMs));
@@ -238,6 +297,14 @@ int Main() {
     std::printf("  round, StartMonitor to last result:        %.1f ms\n", mixedMs);
   }
   const long threadsAfterRounds = StatusField("Threads:"), rssAfterRounds = StatusField("VmRSS:");
+  for (const char* loopback : {"127.0.0.1", "::1"}) {
+    const std::vector<double> engine = bench->LoopbackRtts(loopback, 30);
+    const std::vector<double> fping = FpingRtts(lab.Name("c"), loopback, 30);
+    if (engine.empty() || fping.empty()) continue;
+    std::printf("RTT to %s, 30 echoes: engine median %.3f ms, fping median %.3f ms, "
+                "difference %.3f ms\n",
+                loopback, Median(engine), Median(fping), Median(engine) - Median(fping));
+  }
 
   // Shutdown with 500 checks waiting on silent hosts (20 s each).
   std::vector<std::string> silent500(silentHosts);

@@ -39,10 +39,6 @@ EchoService::Channel& EchoService::ChannelFor(const asio::ip::address& destinati
   return destination.is_v6() ? v6_ : v4_;
 }
 
-const EchoService::Channel& EchoService::ChannelFor(const asio::ip::address& destination) const {
-  return destination.is_v6() ? v6_ : v4_;
-}
-
 bool EchoService::Open(const asio::ip::address& forDestination) {
   Channel& channel = ChannelFor(forDestination);
   if (channel.socket.is_open()) return true;
@@ -53,10 +49,6 @@ bool EchoService::Open(const asio::ip::address& forDestination) {
   channel.socket.assign(icmp.fd);
   asio::co_spawn(io_, ReceiveAnswers(channel), asio::detached);
   return true;
-}
-
-IcmpKind EchoService::Kind(const asio::ip::address& forDestination) const {
-  return ChannelFor(forDestination).kind;
 }
 
 void EchoService::Close() {

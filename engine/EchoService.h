@@ -35,7 +35,6 @@ class EchoService {
   // Opens the socket of the address's family on first use; false when
   // neither kind can be opened.
   bool Open(const asio::ip::address& forDestination);
-  IcmpKind Kind(const asio::ip::address& forDestination) const;
   // Stops receiving; a waiting echo ends as cancelled.
   void Close();
 
@@ -61,7 +60,6 @@ class EchoService {
   };
 
   Channel& ChannelFor(const asio::ip::address& destination);
-  const Channel& ChannelFor(const asio::ip::address& destination) const;
   asio::awaitable<void> ReceiveAnswers(Channel& channel);
   void DrainErrorQueue(Channel& channel);
   void DrainSocket(Channel& channel);

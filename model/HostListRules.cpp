@@ -45,6 +45,7 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.timeout = defaults.timeout;
   host.packetSize = defaults.packetSize;
   host.retries = defaults.retries;
+  host.addressFamily = defaults.addressFamily;
   host.audible = defaults.audible;
   host.messageBox = defaults.messageBox;
   host.email = defaults.email;

@@ -1,6 +1,7 @@
 #include "model/HostRow.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace kestrelon {
 namespace {
@@ -40,6 +41,28 @@ int NumberAtStart(const std::string& text) {
     if (n > 0x7fffffff) break;
   }
   return static_cast<int>(n);
+}
+
+std::string FormatRtt(std::optional<EchoStats::Rtt> rtt) {
+  if (!rtt) return {};
+  const double ms = static_cast<double>(rtt->count()) / 1000.0;
+  // Decimals chosen on the rounded value, so 9.996 reads "10.0", not "10.00".
+  const int decimals = ms < 0.9995 ? 3 : ms < 9.995 ? 2 : ms < 99.95 ? 1 : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f ms", decimals, ms);
+  return text;
+}
+
+std::string FormatLoss(std::optional<double> percent) {
+  if (!percent) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f %%", *percent);
+  return text;
+}
+
+EchoTexts FormatEchoColumns(const EchoStats& echo) {
+  return {echo.address, FormatRtt(echo.last), FormatRtt(echo.Average()),
+          FormatLoss(echo.LossPercent())};
 }
 
 }  // namespace kestrelon

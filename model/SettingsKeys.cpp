@@ -22,6 +22,12 @@ const ColumnKey kMonitorColumnKeys[kMonitorColumns] = {
     {"Message", "Message Width", "Message Hide Width", 60, 0},
     {"E-mail", "E-mail Width", "E-mail Hide Width", 60, 0},
     {"File", "File Width", "File Hide Width", 60, 0},
+    // Hidden until asked for, so a store without their keys shows what it
+    // always showed.
+    {"Address", "Address Width", "Address Hide Width", 0, 130},
+    {"RTT", "RTT Width", "RTT Hide Width", 0, 70},
+    {"Avg RTT", "Avg RTT Width", "Avg RTT Hide Width", 0, 70},
+    {"Loss", "Loss Width", "Loss Hide Width", 0, 50},
     // Share of good checks kept in history; hidden until the user shows them.
     {"Uptime 24h", "Uptime 24h Width", "Uptime 24h Hide Width", 0, 80},
     {"Uptime 30d", "Uptime 30d Width", "Uptime 30d Hide Width", 0, 80},

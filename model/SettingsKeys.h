@@ -58,7 +58,7 @@ struct ColumnKey {
   int width;      // factory width
   int hideWidth;  // factory hide width
 };
-inline constexpr int kMonitorColumns = 16;
+inline constexpr int kMonitorColumns = 20;
 inline constexpr int kEventsColumns = 6;
 extern const ColumnKey kMonitorColumnKeys[kMonitorColumns];
 extern const ColumnKey kEventsColumnKeys[kEventsColumns];

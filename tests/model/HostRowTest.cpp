@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 #include "model/HostRow.h"
 
 namespace kestrelon {
@@ -44,6 +47,20 @@ TEST(HostRow, TextsOfTheSettings) {
     EXPECT_EQ(row[12], "Yes");
     EXPECT_EQ(row[13], "No");
   }
+}
+
+TEST(HostRow, RoundTripTimesKeepThreeSignificantDigits) {
+  const std::pair<long long, const char*> cases[] = {
+      {42, "0.042 ms"},      {0, "0.000 ms"},    {999, "0.999 ms"},    {1'000, "1.00 ms"},
+      {5'678, "5.68 ms"},    {9'996, "10.0 ms"}, {12'340, "12.3 ms"},  {99'960, "100 ms"},
+      {123'400, "123 ms"},   {1'204'400, "1204 ms"},
+  };
+  for (const auto& [us, text] : cases) EXPECT_EQ(FormatRtt(std::chrono::microseconds(us)), text) << us;
+  EXPECT_EQ(FormatRtt(std::nullopt), "");
+  EXPECT_EQ(FormatLoss(0.0), "0 %");
+  EXPECT_EQ(FormatLoss(100.0 / 3), "33 %");
+  EXPECT_EQ(FormatLoss(100.0), "100 %");
+  EXPECT_EQ(FormatLoss(std::nullopt), "");
 }
 
 TEST(HostRow, NumberAtStartOfATextReadsBack) {

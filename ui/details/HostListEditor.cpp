@@ -64,6 +64,7 @@ void RebuildFromRow(HostRecord& host, const HostRowTexts& texts) {
 // Settings of the dialog into the entry; the run-time part stays the entry's.
 void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowTexts& texts) {
   entry.name = texts[0];
+  entry.addressFamily = values.addressFamily;
   entry.verify = values.verify;
   entry.port = NumberAtStart(texts[1]);
   entry.protocol = values.protocol;
@@ -169,6 +170,8 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
     // A check still running for the old identity must not record into the new one.
     if (e.name != old.name || e.port != old.port || e.protocol != old.protocol)
       e.status = NotChecked;
+    // This run's echo figures belong to the addresses the host had.
+    if (e.name != old.name || e.addressFamily != old.addressFamily) e.echo = {};
     return e;
   });
   StartChecking(row);

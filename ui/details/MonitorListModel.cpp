@@ -23,7 +23,7 @@ QVariant UptimeText(const std::optional<double>& percent) {
 }
 
 MonitorRow RowOf(const HostRecord& host, bool monitoring) {
-  MonitorRow row{FormatHostRow(host), host.status, {}};
+  MonitorRow row{FormatHostRow(host), FormatEchoColumns(host.echo), host.status, {}};
   if (host.status == Verifying) {
     if (monitoring) {
       row.texts[kStatusColumn] = StatusText(Verifying);
@@ -53,19 +53,21 @@ void MonitorListModel::OnHostStatus(int row, int status, const HostTable& table)
   if (row < 0 || row >= RowCount()) return;
   MonitorRow& r = rows_[static_cast<std::size_t>(row)];
   r.picture = status;
-  if (HasStatusText(status)) {
-    r.texts[kStatusColumn] = StatusText(status);
-    r.texts[kSinceColumn] = table.Read([&](const HostTable::Records& records, int) {
-      return status == Verifying ? records[row].checkStarted : records[row].since;
-    });
-  }
+  table.Read([&](const HostTable::Records& records, int) {
+    const HostRecord& host = records[row];
+    if (HasStatusText(status)) {
+      r.texts[kStatusColumn] = StatusText(status);
+      r.texts[kSinceColumn] = status == Verifying ? host.checkStarted : host.since;
+    }
+    r.echo = FormatEchoColumns(host.echo);
+  });
   RowChanged(row);
 }
 
 int MonitorListModel::AppendRow(const HostRowTexts& settings) {
   const int row = RowCount();
   beginInsertRows({}, row, row);
-  rows_.push_back(MonitorRow{settings, NotChecked, {}});
+  rows_.push_back(MonitorRow{settings, {}, NotChecked, {}});
   rows_.back().texts[kStatusColumn].clear();
   rows_.back().texts[kSinceColumn].clear();
   endInsertRows();
@@ -127,8 +129,9 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     if (index.column() == kUptimeDayColumn) return UptimeText(row.uptime.day);
     if (index.column() == kUptimeMonthColumn) return UptimeText(row.uptime.month);
-    if (index.column() >= kHostRowColumns) return {};
-    return QString::fromStdString(row.texts[static_cast<std::size_t>(index.column())]);
+    const auto column = static_cast<std::size_t>(index.column());
+    return QString::fromStdString(column < row.texts.size() ? row.texts[column]
+                                                            : row.echo[column - row.texts.size()]);
   }
   if (role == Qt::DecorationRole && index.column() == 0) return RowImage(row.picture);
   return {};

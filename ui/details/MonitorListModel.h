@@ -18,12 +18,13 @@ inline constexpr int kUptimeMonthColumn = kMonitorColumns - 1;
 // One row of the monitor list: the texts it shows and its picture index.
 struct MonitorRow {
   HostRowTexts texts;
+  EchoTexts echo;  // the columns after the settings' fourteen
   int picture = NotChecked;
   Uptimes uptime;
 };
 
-// The monitor list: row i shows host i, never sorted. Its status and time
-// texts are a cache kept by the status notifications, so a round of a
+// The monitor list: row i shows host i, never sorted. Its status, time and
+// echo texts are a cache kept by the status notifications, so a round of a
 // thousand notifications costs one table read and one row repaint each.
 class MonitorListModel : public QAbstractTableModel {
   Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/dialogs/DialogControls.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -227,6 +228,16 @@ void StackAlertPanel(QWidget* panel, QWidget* settings, QWidget* schedule, QPush
   testRow->addStretch();
   testRow->addWidget(test);
   layout->addLayout(testRow);
+}
+
+QComboBox* AddressFamilyList(int id) {
+  auto* list = Named(new QComboBox, id);
+  list->addItems({QStringLiteral("Any"), QStringLiteral("IPv4"), QStringLiteral("IPv6")});
+  return list;
+}
+
+void ShowAddressFamily(QComboBox& list, int family) {
+  list.setCurrentIndex(std::clamp(family, int{AnyFamily}, int{Ipv6Only}));
 }
 
 }  // namespace kestrelon

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QString>
 
+class QComboBox;
 class QDialog;
 class QDialogButtonBox;
 class QGridLayout;
@@ -87,6 +88,13 @@ bool RequireText(QLineEdit* field, const QString& message);
 void LimitLength(QPlainTextEdit* edit, int maxLength);
 // Focus with the whole text selected, as after a failed test.
 void FocusAndSelect(QLineEdit* field);
+
+// The "IP version" list of the host dialog and the defaults page: "Any",
+// "IPv4", "IPv6", in the order of AddressFamily. Its id in the Add dialog;
+// the defaults page's is the next one.
+inline constexpr int kAddressFamilyListId = 1240;
+QComboBox* AddressFamilyList(int id);
+void ShowAddressFamily(QComboBox& list, int family);
 
 inline constexpr int kApplyId = 12321;
 

@@ -80,6 +80,10 @@ QWidget* HostDialog::BuildConfiguration() {
   LimitCharacters(host_, static_cast<int>(kText80));
   grid->addWidget(Labelled(QStringLiteral("&Host:"), host_), 0, 0);
   grid->addWidget(host_, 0, 1);
+  // Every letter of the label is another control's mnemonic already.
+  addressFamily_ = AddressFamilyList(id(kAddressFamilyListId));
+  grid->addWidget(Labelled(QStringLiteral("IP version:"), addressFamily_), 1, 0);
+  grid->addWidget(addressFamily_, 1, 1, Qt::AlignLeft);
 
   auto* service = new QGroupBox(QStringLiteral("Service"));
   auto* serviceGrid = new QGridLayout(service);
@@ -94,13 +98,13 @@ QWidget* HostDialog::BuildConfiguration() {
   serviceGrid->addWidget(port_, 0, 2);
   serviceGrid->addWidget(protocolLabel_, 0, 3);
   serviceGrid->addWidget(protocol_, 0, 4);
-  grid->addWidget(service, 1, 0, 1, 2);
+  grid->addWidget(service, 2, 0, 1, 2);
 
   description_ = Named(new QLineEdit, id(1024));
   LimitCharacters(description_, static_cast<int>(kText80));
-  grid->addWidget(Labelled(QStringLiteral("&Description:"), description_), 2, 0);
-  grid->addWidget(description_, 2, 1);
-  interval_ = AddNumberRow(grid, 3, QStringLiteral("&Interval:"), id(1025), id(1026), 1, 360,
+  grid->addWidget(Labelled(QStringLiteral("&Description:"), description_), 3, 0);
+  grid->addWidget(description_, 3, 1);
+  interval_ = AddNumberRow(grid, 4, QStringLiteral("&Interval:"), id(1025), id(1026), 1, 360,
                            QStringLiteral("min"));
   connect(verify_, &QCheckBox::toggled, this, &HostDialog::UpdateServiceEnabling);
   return group;
@@ -153,6 +157,7 @@ void HostDialog::SetValues(const HostRecord& host) {
 
 void HostDialog::ShowValues() {
   host_->setText(QString::fromStdString(held_.name));
+  ShowAddressFamily(*addressFamily_, held_.addressFamily);
   port_->SetNumber(held_.port);
   description_->setText(QString::fromStdString(held_.description));
   interval_->SetNumber(held_.interval);
@@ -230,6 +235,7 @@ void HostDialog::accept() {
     EditAlertSettings(kFile);
     return;
   }
+  accepted.addressFamily = addressFamily_->currentIndex();
   accepted.verify = verify_->isChecked() ? 1 : 0;
   accepted.protocol = protocol_->currentIndex() == 1 ? Udp : Tcp;
   accepted.audibleAlert = alertBoxes_[kAudible]->isChecked() ? 1 : 0;

@@ -42,6 +42,7 @@ class HostDialog : public QDialog {
   DialogVariant variant_;
   HostRecord held_;
   QLineEdit* host_ = nullptr;
+  QComboBox* addressFamily_ = nullptr;
   QCheckBox* verify_ = nullptr;
   QLabel* portLabel_ = nullptr;
   NumberField* port_ = nullptr;

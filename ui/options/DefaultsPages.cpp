@@ -1,8 +1,10 @@
 #include "ui/options/DefaultsPages.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -46,10 +48,17 @@ CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidg
   packetSize_ = AddNumberRow(grid, 1, QStringLiteral("&Packet size:"), 1172, 1173, 8, 512,
                              QStringLiteral("bytes"));
   retries_ = AddNumberRow(grid, 2, QStringLiteral("&Retries:"), 1174, 1175, 0, 5);
+  addressFamily_ = AddressFamilyList(kAddressFamilyListId + 1);
+  auto* familyLabel = new QLabel(QStringLiteral("IP &version:"));
+  familyLabel->setBuddy(addressFamily_);
+  grid->addWidget(familyLabel, 3, 0);
+  grid->addWidget(addressFamily_, 3, 1, 1, -1, Qt::AlignLeft);
+  const auto changed = [this] {
+    if (!loading_) emit Changed();
+  };
   for (NumberField* field : {timeout_, packetSize_, retries_})
-    connect(field, &QLineEdit::textChanged, this, [this] {
-      if (!loading_) emit Changed();
-    });
+    connect(field, &QLineEdit::textChanged, this, changed);
+  connect(addressFamily_, &QComboBox::currentIndexChanged, this, changed);
   SetContent(group, QStringLiteral("&Use Default"), 1176);
 }
 
@@ -63,6 +72,7 @@ void CMonitorOptionsTCPIPPage::Load() {
   timeout_->SetNumber(values_.timeout);
   packetSize_->SetNumber(values_.packetSize);
   retries_->SetNumber(values_.retries);
+  ShowAddressFamily(*addressFamily_, values_.addressFamily);
 }
 
 bool CMonitorOptionsTCPIPPage::Leave() {
@@ -70,6 +80,7 @@ bool CMonitorOptionsTCPIPPage::Leave() {
   if (!timeout_->Read(&read.timeout) || !packetSize_->Read(&read.packetSize) ||
       !retries_->Read(&read.retries))
     return false;
+  read.addressFamily = addressFamily_->currentIndex();
   values_ = read;
   return true;
 }
@@ -78,6 +89,7 @@ void CMonitorOptionsTCPIPPage::Apply() {
   defaults_.timeout = values_.timeout;
   defaults_.packetSize = values_.packetSize;
   defaults_.retries = values_.retries;
+  defaults_.addressFamily = values_.addressFamily;
 }
 
 void CMonitorOptionsTCPIPPage::UseDefault() {
@@ -85,6 +97,7 @@ void CMonitorOptionsTCPIPPage::UseDefault() {
   values_.timeout = factory.timeout;
   values_.packetSize = factory.packetSize;
   values_.retries = factory.retries;
+  values_.addressFamily = factory.addressFamily;
   Load();
 }
 

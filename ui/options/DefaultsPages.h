@@ -3,6 +3,8 @@
 #include "model/HostDefaults.h"
 #include "ui/options/PropertySheet.h"
 
+class QComboBox;
+
 namespace kestrelon {
 
 class AudiblePanel;
@@ -43,6 +45,7 @@ class CMonitorOptionsTCPIPPage : public DefaultsPage {
   NumberField* timeout_;
   NumberField* packetSize_;
   NumberField* retries_;
+  QComboBox* addressFamily_;
   bool loading_ = false;
 };
 

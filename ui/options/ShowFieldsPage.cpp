@@ -90,6 +90,10 @@ CMonitorOptionsShowFieldsPage::CMonitorOptionsShowFieldsPage(ColumnAccess& colum
                       {QStringLiteral("Message"), true},
                       {QStringLiteral("E-mail"), true},
                       {QStringLiteral("File"), true},
+                      {QStringLiteral("Address"), false},
+                      {QStringLiteral("RTT"), false},
+                      {QStringLiteral("Avg RTT"), false},
+                      {QStringLiteral("Loss"), false},
                       {QStringLiteral("Uptime 24h"), false},
                       {QStringLiteral("Uptime 30d"), false}},
                      {1166, 1167, 1168, 1169}, parent) {

@@ -120,6 +120,7 @@ TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
   EXPECT_EQ(start.verify, 0);
   EXPECT_EQ(start.audibleAlert, 1);
   EXPECT_EQ(start.messageAlert + start.emailAlert + start.fileAlert, 0);
+  EXPECT_EQ(start.addressFamily, 0) << "factory default: any IP version";
 
   EXPECT_EQ(frame_.calls, (std::vector<std::string>{"CheckNow 1", "SetHostTimer 1"}));
   EXPECT_EQ(Cell(0, 0), "gw");

@@ -46,11 +46,11 @@ TEST(MonitorList, FillShowsEverySettingInWords) {
   CDetailsDlg dlg(frame);
   const std::vector<QStringList> expected = {
       {"alpha", "N/A", "N/A", "gateway", "", "", "5 min", "2 sec", "32 bytes", "3", "Yes", "No",
-       "No", "No"},
+       "No", "No", "", "", "", ""},
       {"ns1", "53", "UDP", "", "", "", "10 min", "5 sec", "32 bytes", "0", "No", "Yes", "Yes",
-       "Yes"},
+       "Yes", "", "", "", ""},
       {"web", "80", "TCP", "", "", "", "10 min", "5 sec", "32 bytes", "3", "Yes", "No", "No",
-       "No"}};
+       "No", "", "", "", ""}};
   ASSERT_EQ(dlg.MonitorModel().rowCount(), 3);
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < expected[row].size(); ++column)
@@ -118,6 +118,43 @@ TEST(MonitorList, StatusNotificationReadsTheTextsFromTheTableWhenItArrives) {
   EXPECT_EQ(Cell(dlg, 0, 4), "") << "the other row is untouched";
 
   frame.sink(WM_HOST_STATUS, 7, Alive);  // a row that is gone: nothing happens
+  dlg.reject();
+}
+
+TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
+  FakeDetailsFrame frame;
+  frame.monitoring = true;
+  HostRecord checked = MakeHost("gw");
+  checked.echo.address = "2001:db8::1";
+  checked.echo.Add(std::chrono::microseconds(42));
+  frame.AddHosts({checked, MakeHost("beta")});
+  CDetailsDlg dlg(frame);
+  const QStringList titles = {"Address", "RTT", "Avg RTT", "Loss"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(dlg.MonitorModel().headerData(14 + i, Qt::Horizontal, Qt::DisplayRole), titles[i]);
+  EXPECT_EQ(Cell(dlg, 0, 14), "2001:db8::1") << "filled from the table";
+  EXPECT_EQ(Cell(dlg, 0, 15), "0.042 ms");
+
+  frame.hosts.Edit([](HostTable::Records& r, int&) {
+    r[1].status = Alive;
+    r[1].echo.address = "198.18.1.2";
+    r[1].echo.Add(std::nullopt);
+    r[1].echo.Add(std::chrono::microseconds(12'340));
+    r[1].echo.Add(std::chrono::microseconds(1'204'000));
+  });
+  frame.sink(WM_HOST_STATUS, 1, Alive);
+  EXPECT_EQ(Cell(dlg, 1, 14), "198.18.1.2");
+  EXPECT_EQ(Cell(dlg, 1, 15), "1204 ms");
+  EXPECT_EQ(Cell(dlg, 1, 16), "608 ms");
+  EXPECT_EQ(Cell(dlg, 1, 17), "33 %");
+
+  frame.hosts.Edit([](HostTable::Records& r, int&) {
+    r[1].status = NoAnswer;
+    r[1].echo.Add(std::nullopt);
+  });
+  frame.sink(WM_HOST_STATUS, 1, NoAnswer);
+  EXPECT_EQ(Cell(dlg, 1, 15), "") << "the last echo went unanswered";
+  EXPECT_EQ(Cell(dlg, 1, 17), "50 %");
   dlg.reject();
 }
 

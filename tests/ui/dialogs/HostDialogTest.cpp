@@ -184,6 +184,33 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(dialog.Values(), SomeHost());
 }
 
+TEST_F(HostDialogTest, IpVersionStartsAtTheGivenChoiceAndComesBack) {
+  HostRecord fromDefaults = SomeHost();
+  fromDefaults.addressFamily = AnyFamily;
+  CMonitorAddDlg add;
+  add.SetValues(fromDefaults);
+  auto* addList = Control<QComboBox>(&add, 1240);
+  EXPECT_EQ(addList->currentText(), "Any");
+  EXPECT_EQ(addList->itemText(1), "IPv4");
+  EXPECT_EQ(addList->itemText(2), "IPv6");
+  QWidget* next = Control<QLineEdit>(&add, 1018)->nextInFocusChain();
+  while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  EXPECT_EQ(next, addList) << "Tab goes from the host to the IP version";
+  add.accept();
+  EXPECT_EQ(add.Values().addressFamily, 0);
+
+  CMonitorEditDlg edit;
+  edit.SetValues(SomeHost());
+  auto* editList = Control<QComboBox>(&edit, 1314);
+  EXPECT_EQ(editList->currentText(), "IPv4");
+  editList->setCurrentIndex(2);
+  Control<QLineEdit>(&edit, 1092)->setText("2001:db8::1");
+  edit.accept();
+  ASSERT_EQ(edit.result(), QDialog::Accepted);
+  EXPECT_EQ(edit.Values().addressFamily, 2);
+  EXPECT_EQ(edit.Values().name, "2001:db8::1");
+}
+
 TEST_F(HostDialogTest, EmailOnWithAnEmptyAddressFieldOpensTheEmailSettingsAndStaysOpen) {
   struct Case {
     std::string EmailSettings::*field;

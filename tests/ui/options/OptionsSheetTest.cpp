@@ -39,8 +39,8 @@ class FakeColumns : public ColumnAccess {
 
 // The monitor list as a fresh installation shows it.
 FakeColumns FactoryMonitorColumns() {
-  return FakeColumns({120, 0, 0, 150, 120, 130, 60, 0, 0, 0, 60, 60, 60, 60},
-                     {0, 50, 60, 0, 0, 0, 0, 60, 70, 60, 0, 0, 0, 0});
+  return FakeColumns({120, 0, 0, 150, 120, 130, 60, 0, 0, 0, 60, 60, 60, 60, 0, 0, 0, 0, 0, 0},
+                     {0, 50, 60, 0, 0, 0, 0, 60, 70, 60, 0, 0, 0, 0, 130, 70, 70, 50, 80, 80});
 }
 
 HostDefaults CustomDefaults() {
@@ -48,6 +48,7 @@ HostDefaults CustomDefaults() {
   d.timeout = 9;
   d.packetSize = 100;
   d.retries = 1;
+  d.addressFamily = Ipv6Only;
   d.audible = {1, "/s/a.wav", 1, {4, 5, 6}};
   d.messageBox = {3, "custom", 0, 1, 99, {7, 8, 9}};
   d.email = {"smtp.x", "me@x", "you@x", "subj", "body", {10, 11, 12}};
@@ -155,6 +156,7 @@ TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
          d.timeout = 5;
          d.packetSize = 32;
          d.retries = 3;
+         d.addressFamily = 0;  // any
        }},
       {2, 1189,
        [&](HostDefaults& d) {
@@ -196,6 +198,22 @@ TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
   EXPECT_EQ(all.audible, factory.audible);
   EXPECT_EQ(all.messageBox, factory.messageBox);
   EXPECT_EQ(all.timeout, factory.timeout);
+  EXPECT_EQ(all.addressFamily, factory.addressFamily);
+}
+
+TEST_F(OptionsSheetTest, IpVersionOfNewHostsIsChosenOnTheTcpIpPage) {
+  auto sheet = OpenMonitorSheet();
+  SelectPage(*sheet, 1);
+  auto* family = Control<QComboBox>(sheet.get(), 1241);
+  EXPECT_EQ(family->currentText(), "IPv6") << "the defaults' own";
+  EXPECT_EQ(family->count(), 3);
+  EXPECT_EQ(family->itemText(0), "Any");
+  EXPECT_EQ(family->itemText(1), "IPv4");
+  family->setCurrentIndex(1);
+  EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+  sheet->ApplyButton()->click();
+  EXPECT_EQ(defaults_.addressFamily, Ipv4Only);
+  sheet->reject();
 }
 
 TEST_F(OptionsSheetTest, CancelKeepsTheDefaultsAndApplyOnlyShownPages) {
@@ -274,8 +292,16 @@ TEST_F(OptionsSheetTest, ShowFieldsFollowsTheWidthsAndKeepsHideWidths) {
   list->item(0)->setCheckState(Qt::Checked);
   list->item(2)->setCheckState(Qt::Unchecked);  // already hidden
   list->item(3)->setCheckState(Qt::Unchecked);
+  ASSERT_EQ(list->count(), 20);
+  const QStringList echoRows = {"Address", "RTT", "Avg RTT", "Loss"};
+  for (int row = 14; row < 18; ++row) {
+    EXPECT_EQ(list->item(row)->text(), echoRows[row - 14]);
+    EXPECT_FALSE(ticks[static_cast<std::size_t>(row)]) << "hidden at first";
+  }
+  list->item(15)->setCheckState(Qt::Checked);
   EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
   sheet->accept();
+  EXPECT_EQ(columns_.widths_[15], 70) << "the RTT column shown at its hide width";
   EXPECT_EQ(columns_.widths_[0], 80);
   EXPECT_EQ(columns_.widths_[2], 0);
   EXPECT_EQ(columns_.hide_[2], 60);
