@@ -16,6 +16,7 @@
 
 #include "engine/MailText.h"
 #include "engine/Resolver.h"
+#include "model/HostRecord.h"
 
 namespace kestrelon {
 namespace {
@@ -32,8 +33,9 @@ std::uint16_t SmtpServicePort() {
   return 25;
 }
 
-// A numeric address is used as it is (inet_addr's forms, "127.1" too).
-std::optional<asio::ip::address_v4> NumericAddress(const std::string& server) {
+// A numeric IPv4 address is used as it is (inet_addr's forms, "127.1" too);
+// the resolver takes IPv6 literals as they are.
+std::optional<asio::ip::address> NumericAddress(const std::string& server) {
   in_addr numeric{};
   if (inet_aton(server.c_str(), &numeric) == 0) return std::nullopt;
   return asio::ip::address_v4(ntohl(numeric.s_addr));
@@ -84,14 +86,14 @@ std::vector<std::string> SmtpClient::SplitRecipients(std::string_view text) {
   return pieces;
 }
 
-asio::awaitable<std::optional<asio::ip::address_v4>> SmtpClient::LookUp(
-    const std::string& server) {
+asio::awaitable<std::optional<asio::ip::address>> SmtpClient::LookUp(const std::string& server) {
   if (auto numeric = NumericAddress(server)) co_return numeric;
   if (server.empty()) co_return std::nullopt;
   asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);
-  auto outcome = co_await (resolver_.Resolve(server) || deadline.async_wait(kTuple));
-  if (outcome.index() != 0 || !std::get<0>(outcome)) co_return std::nullopt;
-  co_return asio::ip::address_v4(ntohl(std::get<0>(outcome)->s_addr));
+  auto outcome =
+      co_await (resolver_.Resolve(server, AnyFamily) || deadline.async_wait(kTuple));
+  if (outcome.index() != 0) co_return std::nullopt;
+  co_return std::get<0>(outcome);
 }
 
 bool SmtpClient::NeedsQuit(int connectResult) {
@@ -108,6 +110,13 @@ std::string SmtpClient::ConnectFailureText(int connectResult) const {
 asio::awaitable<int> SmtpClient::Connect(std::string server) {
   const auto address = co_await LookUp(server);
   if (!address) co_return ConnectNoHostEntry;
+  if (address->is_v6()) {
+    // The socket made with the client is an IPv4 one.
+    asio::error_code error;
+    socket_.close(error);
+    socket_.open(asio::ip::tcp::v6(), error);
+    if (error) co_return ConnectFailed;
+  }
 
   const std::uint16_t port = options_.port != 0 ? options_.port : SmtpServicePort();
   asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);

@@ -153,7 +153,7 @@ class SmtpClient {
   // short or too long, a wait past its deadline and any read after the end
   // of the stream give nothing.
   asio::awaitable<std::optional<SmtpReply>> ReadReply(SmtpTimeouts::Duration timeout);
-  asio::awaitable<std::optional<asio::ip::address_v4>> LookUp(const std::string& server);
+  asio::awaitable<std::optional<asio::ip::address>> LookUp(const std::string& server);
 
   asio::ip::tcp::socket socket_;
   Resolver& resolver_;

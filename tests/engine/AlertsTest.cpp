@@ -423,7 +423,7 @@ TEST_F(AlertsTest, ShutdownLeavesAStuckMailServerLookupBehind) {
   std::shared_future<void> released = release->get_future().share();
   const HostRecord snapshot = hosts_.Get(0);
   asio::io_context io;
-  Resolver resolver(io, [released](const std::string&) -> std::optional<in_addr> {
+  Resolver resolver(io, [released](const std::string&, int) -> std::optional<Resolver::Address> {
     released.wait();
     return std::nullopt;
   });

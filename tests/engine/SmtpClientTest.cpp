@@ -237,6 +237,10 @@ TEST(SmtpClientTest, ServerNamesAndNumericFormsReachTheServer) {
     mail.server = name;
     EXPECT_EQ(SendOne(Options(server.Port()), mail).send, SendMailOk) << name;
   }
+  ScriptedSmtpServer overIpv6(Accepting(), AF_INET6);
+  Mail mail;
+  mail.server = "::1";
+  EXPECT_EQ(SendOne(Options(overIpv6.Port()), mail).send, SendMailOk) << "an IPv6 server";
 }
 
 TEST(SmtpClientTest, DialogueForThreeRecipients) {

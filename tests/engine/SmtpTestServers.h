@@ -26,19 +26,22 @@
 
 namespace kestrelon::test {
 
-// A listening TCP socket on 127.0.0.1 with a port of the kernel's choice.
-inline int ListenOnLoopback(std::uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
+// A listening TCP socket on 127.0.0.1 (or ::1) with a port of the kernel's choice.
+inline int ListenOnLoopback(std::uint16_t* port, int family = AF_INET) {
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage address{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  address.ss_family = static_cast<sa_family_t>(family);
+  if (family == AF_INET6) v6->sin6_addr = in6addr_loopback;
+  else v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = family == AF_INET6 ? sizeof *v6 : sizeof *v4;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     close(fd);
     return -1;
   }
-  *port = ntohs(address.sin_port);
+  *port = ntohs(family == AF_INET6 ? v6->sin6_port : v4->sin_port);
   return fd;
 }
 
@@ -56,8 +59,9 @@ inline std::uint16_t ClosedPort() {
 // "<silent>" stops answering. Everything the client sent is kept.
 class ScriptedSmtpServer {
  public:
-  explicit ScriptedSmtpServer(std::vector<std::string> script) : script_(std::move(script)) {
-    listener_ = ListenOnLoopback(&port_);
+  explicit ScriptedSmtpServer(std::vector<std::string> script, int family = AF_INET)
+      : script_(std::move(script)) {
+    listener_ = ListenOnLoopback(&port_, family);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ScriptedSmtpServer() {
