@@ -127,8 +127,12 @@ struct Outcome {
 
 asio::awaitable<void> OneMail(Resolver& resolver, std::uint16_t port, Outcome& outcome) {
   const SmtpTimeouts::Duration wait = kClientTimeout;
-  SmtpClient client(co_await asio::this_coro::executor, resolver,
-                    SmtpOptions{port, {wait, wait, wait, wait, wait, wait}});
+  // Named, not a temporary: GCC 12 frees a temporary with a destructor that
+  // lives across a co_await twice.
+  SmtpOptions options;
+  options.port = port;
+  options.timeouts = {wait, wait, wait, wait, wait, wait};
+  SmtpClient client(co_await asio::this_coro::executor, resolver, options);
   outcome.connect = co_await client.Connect("127.0.0.1");
   if (outcome.connect == ConnectOk)
     outcome.send = co_await client.SendMail("monitor@example.com", "a@example.com; b@example.com",
