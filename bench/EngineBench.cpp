@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Median.h"
 #include "engine/Engine.h"
 #include "engine/Scheduler.h"
 #include "tests/engine/NetnsLab.h"
@@ -237,11 +238,6 @@ bool AddAddresses(test::NetnsLab& lab, const std::string& part, const std::strin
     if (!lab.Exec(part, command)) return false;
   }
   return true;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 int Main() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "engine/Engine.h"
 #include "engine/Scheduler.h"
 #include "tests/engine/NetnsLab.h"
@@ -108,11 +109,6 @@ HostRecord Host(const std::string& name) {
   host.packetSize = 32;
   host.retries = 0;
   return host;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 int Main() {

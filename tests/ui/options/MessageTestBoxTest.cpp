@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "tests/ui/dialogs/WidgetTestSupport.h"
+#include "tests/ui/options/NoColumns.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/options/OptionsSheets.h"
 
@@ -18,16 +19,7 @@ namespace kestrelon {
 namespace {
 
 using test::Control;
-
-class NoColumns : public ColumnAccess {
- public:
-  int ColumnCount() const override { return 0; }
-  QString Title(int) const override { return {}; }
-  int Width(int) const override { return 0; }
-  void SetWidth(int, int) override {}
-  int HideWidth(int) const override { return 0; }
-  void SetHideWidth(int, int) override {}
-};
+using test::NoColumns;
 
 QMessageBox* VisibleBox(const QString& caption) {
   for (QWidget* w : QApplication::topLevelWidgets())
