@@ -216,7 +216,10 @@ std::vector<double> FpingRtts(const std::string& netns, const std::string& targe
   ::close(errorOut);
   if (!Reaped(child)) return {};
   std::vector<double> rtts;
-  std::istringstream fields(text.substr(text.find(':') + 1));
+  // "TARGET : 0.048 0.054 -": an IPv6 target has colons of its own.
+  const std::size_t colon = text.find(" : ");
+  if (colon == std::string::npos) return {};
+  std::istringstream fields(text.substr(colon + 3));
   std::string field;
   while (fields >> field)
     if (field != "-") rtts.push_back(std::stod(field));

@@ -82,10 +82,11 @@ TEST_P(SmtpTlsTest, DeliversOnlyToTheServerItCanTrust) {
   EXPECT_EQ(outcome.connect, c.connect) << outcome.problem;
   if (c.connect != ConnectOk) {
     EXPECT_EQ(outcome.problem.substr(0, outcome.problem.find('\n')), c.problem);
-    if (c.connect == ConnectTlsFailed)
+    if (c.connect == ConnectTlsFailed) {
       EXPECT_NE(outcome.problem.find("SHA-256 fingerprint: " + certificates.Fingerprint(cert)),
                 std::string::npos)
           << outcome.problem;
+    }
     return;
   }
   ASSERT_EQ(outcome.send, SendMailOk);
