@@ -30,12 +30,7 @@ class CheckRecordingTest : public ::testing::Test {
     EXPECT_TRUE(start);
     return *start;
   }
-  std::string LogText() const {
-    std::ifstream in(log_.Path());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string LogText() const { return test::FileText(log_.Path()); }
 
   test::TempDir dir_;
   HostTable hosts_;

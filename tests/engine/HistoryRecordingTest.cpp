@@ -72,12 +72,7 @@ class HistoryRecordingTest : public ::testing::Test {
         .Range(IdentityOf(h.name, h.verify, h.port, h.protocol), kNow, kNow + 1)
         .checks;
   }
-  std::string LogText() const {
-    std::ifstream in(log_.Path());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string LogText() const { return test::FileText(log_.Path()); }
 
   test::TempDir dir_;
   HostTable hosts_;

@@ -264,12 +264,7 @@ class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
       return count++;
     });
   }
-  std::string LogText() const {
-    std::ifstream in(log_.Path());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string LogText() const { return test::FileText(log_.Path()); }
 
   static LabServices* services_;
   test::TempDir dir_;

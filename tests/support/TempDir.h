@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace kestrelon::test {
@@ -38,5 +40,13 @@ class ScopedCwd {
  private:
   std::filesystem::path old_;
 };
+
+// The whole of a file, empty when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 }  // namespace kestrelon::test
