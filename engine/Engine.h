@@ -7,6 +7,7 @@
 
 #include "model/HostTable.h"
 #include "engine/FrameServices.h"
+#include "engine/SmtpPasswords.h"
 #include "eventlog/EventLog.h"
 #include "history/CheckSink.h"
 
@@ -23,6 +24,9 @@ struct EngineContext {
   // How long one second of a probe's waits lasts (the echo time-out, the
   // wait for a UDP answer); tests shorten it so that a wrong wait is cheap.
   std::chrono::milliseconds probeSecond{1000};
+  // Where a mail that signs in finds its password; null: nowhere, so signing
+  // in fails and says that no keyring is reachable.
+  SmtpPasswords* passwords = nullptr;
 };
 
 // Runs the checks: any number at once, none waiting for another or for the

@@ -47,6 +47,8 @@ SmtpOptions MailServerOptions(const EmailSettings& email, SmtpOptions base) {
   if (base.port == 0) base.port = static_cast<std::uint16_t>(email.serverPort);
   base.security = email.security;
   base.pinnedFingerprint = email.serverFingerprint;
+  base.signIn = email.signIn != 0;
+  base.userName = email.userName;
   return base;
 }
 
@@ -98,12 +100,16 @@ asio::awaitable<std::optional<asio::ip::address>> SmtpClient::LookUp(const std::
 
 bool SmtpClient::NeedsQuit(int connectResult) {
   return connectResult != ConnectNoHostEntry && connectResult != ConnectFailed &&
-         connectResult != ConnectTlsFailed;
+         connectResult != ConnectTlsFailed && connectResult != ConnectNoPassword;
 }
 
 std::string SmtpClient::ConnectFailureText(int connectResult) const {
   if (connectResult == ConnectNoStartTls) return kSmtpNoStartTls;
   if (connectResult == ConnectTlsFailed) return certificate_.Problem();
+  if (connectResult == ConnectAuthRefused) return kSmtpAuthRefused;
+  if (connectResult == ConnectNoAuthMethod) return kSmtpNoAuthMethod;
+  if (connectResult == ConnectNoPassword) return kSmtpNoPassword;
+  if (connectResult == ConnectPlainSignIn) return kSmtpPlainSignIn;
   return kSmtpConnectError;
 }
 

@@ -31,6 +31,10 @@ enum ConnectResult : int {
   ConnectBadHelo = 6,
   ConnectNoStartTls = 7,  // STARTTLS asked for and not offered or refused
   ConnectTlsFailed = 8,   // the handshake or the certificate check failed
+  ConnectAuthRefused = 9,     // the server refused the user name or password
+  ConnectNoAuthMethod = 10,   // neither AUTH PLAIN nor AUTH LOGIN offered
+  ConnectNoPassword = 11,     // signing in without a password to sign in with
+  ConnectPlainSignIn = 12,    // credentials would have gone unencrypted
 };
 enum SendMailResult : int {
   SendMailOk = 0,
@@ -57,6 +61,18 @@ inline constexpr const char* kSmtpSocketError = "Unable to create the socket!";
 inline constexpr const char* kSmtpUnknownError = "Unknown error occurred while sending e-mail!";
 inline constexpr const char* kSmtpNoStartTls =
     "The SMTP server does not offer STARTTLS, so nothing was sent to it unencrypted!";
+inline constexpr const char* kSmtpAuthRefused =
+    "The SMTP server refused the user name or password!";
+inline constexpr const char* kSmtpNoAuthMethod =
+    "The SMTP server offers no sign-in method Kestrelon can use (AUTH PLAIN or AUTH LOGIN)!";
+inline constexpr const char* kSmtpNoPassword =
+    "No password is stored for signing in to the SMTP server!";
+inline constexpr const char* kSmtpNoKeyring =
+    "No keyring is reachable, so the password for signing in to the SMTP server could not be "
+    "read!";
+inline constexpr const char* kSmtpPlainSignIn =
+    "The connection to the SMTP server is not encrypted, so the user name and password were "
+    "not sent! Choose STARTTLS or SSL/TLS.";
 
 // How long each wait of the dialogue may take. The defaults are the
 // server-side limits of RFC 5321 4.5.3.2, so a slow but working server is
@@ -82,13 +98,19 @@ struct SmtpOptions {
   // The one certificate to accept, whatever its authority and name (SHA-256,
   // hex, colons allowed); empty: the system's authorities and the name decide.
   std::string pinnedFingerprint;
+  // Sign in with AUTH PLAIN or LOGIN once the connection is encrypted (or
+  // goes to a loopback address).
+  bool signIn = false;
+  std::string userName;
+  std::string password;
 
   // None and no sign-in: the first version's exchange, byte for byte.
-  bool Classic() const { return security == SecurityNone; }
+  bool Classic() const { return security == SecurityNone && !signIn; }
 };
 
 // The options for mail to the server email names: its port (unless base
-// gives one), its security and the certificate pinned for it.
+// gives one), its security, the certificate pinned for it and whether and
+// as whom to sign in; the password is the caller's to add.
 SmtpOptions MailServerOptions(const EmailSettings& email, SmtpOptions base = {});
 
 // The socket could not be created; callers say "Unable to create the socket!".
