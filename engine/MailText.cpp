@@ -143,20 +143,23 @@ std::string FoldHeader(std::string_view header) {
   std::string out;
   // Folding before trailing blanks would leave a line of blanks only.
   std::string_view line = header.substr(0, header.find_last_not_of(" \t") + 1);
-  while (line.size() > kFoldAt) {
+  std::size_t lead = 0;  // the blank a cut put before line
+  while (lead + line.size() > kFoldAt) {
     // Before the last blank that keeps this line short, else the first
     // blank at all; blanks leading a continuation line do not count, or the
     // line before the fold would hold nothing else.
     const std::size_t text = line.find_first_not_of(" \t");
-    std::size_t at = line.find_last_of(" \t", kFoldAt);
+    std::size_t at = line.find_last_of(" \t", kFoldAt - lead);
     if (at == std::string_view::npos || at < text) at = line.find_first_of(" \t", text + 1);
-    if (at == std::string_view::npos || at > kMaxLine) {
-      if (line.size() <= kMaxLine) break;
+    if (at == std::string_view::npos || lead + at > kMaxLine) {
+      if (lead + line.size() <= kMaxLine) break;
       // No blank in reach: cut, and the continuation starts with one.
-      at = PieceEnd(line, 0, kMaxLine - 1);
+      at = PieceEnd(line, 0, kMaxLine - lead);
       out.append(line.substr(0, at)).append("\r\n ");
+      lead = 1;
     } else {
       out.append(line.substr(0, at)).append("\r\n");
+      lead = 0;
     }
     line.remove_prefix(at);
   }

@@ -26,9 +26,7 @@ cmake --build "$tsan" -j"$jobs"
 (cd "$tsan" && ctest --output-on-failure -j1)
 
 # A finding fails the run and is left in build/fuzz/findings/TARGET/.
-# mail_text is left out until its last finding (a mail line over 998 octets,
-# found within a minute now and then) is mended; scripts/fuzz.sh mail_text runs it.
-fuzz_targets=(event_file event_log host_store smtp_client)
+fuzz_targets=(event_file event_log host_store smtp_client mail_text)
 for target in "${fuzz_targets[@]}"; do
   JOBS="$jobs" bash "$here/scripts/fuzz.sh" "$target" 1
 done

@@ -393,6 +393,19 @@ TEST(MailTextTest, NoLineExceeds998Characters) {
             std::string::npos);
 }
 
+// A field without blanks is cut, each continuation led by a blank: around
+// the lengths where the last piece fills a line, the blank must still fit.
+TEST(MailTextTest, UnbrokenFieldsAreCutWithinTheLimit) {
+  for (std::size_t length : {997u, 998u, 1994u, 1995u, 2991u, 2992u, 4000u}) {
+    const std::string run(length, 's');
+    for (MailStyle style : {MailStyle::Classic, MailStyle::Modern}) {
+      const std::string text = BuildMailText(run, {run}, "x", "y", style);
+      for (const std::string& line : Lines(text))
+        EXPECT_LE(line.size(), 998u) << length << ": " << line.substr(0, 40);
+    }
+  }
+}
+
 TEST(MailTextTest, FoldedHeadersUnfoldToTheirText) {
   for (const std::string& subject : {Words(200), std::string("short one")}) {
     const std::string folded = FoldHeader("Subject:" + subject);
