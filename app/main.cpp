@@ -2,16 +2,19 @@
 
 #include "app/CMonitorApp.h"
 #include "app/core/HostCommands.h"
+#include "app/core/PasswordCommands.h"
 #include "app/core/ProgramInfo.h"
 #include "desktop/QtProfile.h"
 #include "platform/TimeText.h"
 
 int main(int argc, char** argv) {
-  // The host commands need no display: they run before the application exists.
+  // The host and password commands need no display: they run before the
+  // application exists.
   {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (const auto status = kestrelon::RunInfoOption(args, kestrelon::KestrelonInfo(), std::cout))
       return *status;
+    if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
     kestrelon::QtProfile store;
     if (const auto status = kestrelon::RunHostCommandLine(args, store)) return *status;
   }

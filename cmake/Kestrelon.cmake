@@ -39,3 +39,16 @@ function(kestrelon_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 900
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRELON_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# kestrelon_private_bus_test(TARGET FILTER): the cases of a test program that
+# need a keyring, run once more on a private session bus (dbus-run-session),
+# where they start a Secret Service of their own; elsewhere they skip.
+function(kestrelon_private_bus_test target filter)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  add_test(NAME ${target}_keyring
+    COMMAND dbus-run-session -- $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${target}_keyring PROPERTIES LABELS qt TIMEOUT 300
+    ENVIRONMENT "KESTRELON_PRIVATE_BUS=1;QT_QPA_PLATFORM=offscreen;KESTRELON_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -25,10 +25,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond what the binaries link: setcap for the post-install, and the plugin
-# that draws the SVG tray and list pictures.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, gstreamer1.0-plugins-base")
+# Beyond what the binaries link: setcap for the post-install, the plugin
+# that draws the SVG tray and list pictures, and libsecret, which QtKeychain
+# loads at run time to reach the desktop keyring.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, libqt6svg6, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "sound-theme-freedesktop, gstreamer1.0-plugins-base, gnome-keyring | kwalletmanager")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 string(REPLACE ";" " " kestrelon_programs_text "${KESTRELON_PROGRAMS}")

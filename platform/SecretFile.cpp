@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace kestrelon {
 namespace {
@@ -23,7 +26,66 @@ Secret ReadFirstLine(int fd, const std::string& path) {
   return secret;
 }
 
+// The terminal whose echo is off, to put back should a signal end the program.
+int quietTerminal = -1;
+termios echoingTerminal{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreEchoAndEnd(int signal) {
+  ::tcsetattr(quietTerminal, TCSAFLUSH, &echoingTerminal);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Echo off on the terminal fd for the life of the object; Enter still shows
+// as a new line.
+class QuietTerminal {
+ public:
+  explicit QuietTerminal(int fd) {
+    if (::tcgetattr(fd, &echoingTerminal) != 0) return;
+    quietTerminal = fd;
+    for (int signal : kEndingSignals) std::signal(signal, RestoreEchoAndEnd);
+    termios quiet = echoingTerminal;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  ~QuietTerminal() {
+    if (quietTerminal < 0) return;
+    ::tcsetattr(quietTerminal, TCSAFLUSH, &echoingTerminal);
+    for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+    quietTerminal = -1;
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+};
+
+// Shown on the terminal itself, or on standard error when it is read-only.
+void Prompt(int fd, const std::string& prompt) {
+  if (::write(fd, prompt.data(), prompt.size()) < 0)
+    (void)!::write(STDERR_FILENO, prompt.data(), prompt.size());
+}
+
 }  // namespace
+
+Secret ReadTypedSecret(int fd, const std::string& prompt) {
+  std::optional<QuietTerminal> quiet;
+  if (::isatty(fd)) {
+    quiet.emplace(fd);
+    Prompt(fd, prompt);
+  }
+  Secret secret;
+  char c = 0;
+  ssize_t n;
+  while ((n = ::read(fd, &c, 1)) == 1 || (n < 0 && errno == EINTR)) {
+    if (n == 1 && c == '\n') break;
+    if (n == 1) secret.value += c;
+  }
+  if (n < 0) return {{}, std::string("The password cannot be read: ") + std::strerror(errno)};
+  if (!secret.value.empty() && secret.value.back() == '\r') secret.value.pop_back();
+  if (secret.value.empty()) secret.error = "No password was given.";
+  return secret;
+}
 
 Secret ReadPrivateSecret(const std::string& path) {
   // Opened first and checked after, so the file checked is the file read.

@@ -19,4 +19,9 @@ Secret ReadPrivateSecret(const std::string& path);
 // is no such credential.
 Secret ReadCredential(const std::string& name);
 
+// One line typed or piped into fd, without its line end. On a terminal the
+// prompt is shown there and nothing typed is echoed; the terminal is put back
+// as it was, also when a signal ends the program meanwhile.
+Secret ReadTypedSecret(int fd, const std::string& prompt);
+
 }  // namespace kestrelon

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
   qt6-qpa-plugins libgl-dev libasio-dev libcanberra-dev libgtest-dev libsqlite3-dev libssl-dev
+  # the desktop keyring: QtKeychain, and libsecret, which it loads at run time
+  qtkeychain-qt6-dev libsecret-1-0
   # the metrics endpoint
   prometheus-cpp-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
@@ -16,8 +18,8 @@ packages=(
   sound-theme-freedesktop gstreamer1.0-plugins-base
   # tests: a desktop with a tray, network namespaces, an SMTP server, tools
   xvfb xauth trayer xdotool x11-utils imagemagick iproute2 fping
-  # a StatusNotifierItem tray on a private session bus
-  xfce4-panel dbus dbus-bin
+  # a StatusNotifierItem tray and a keyring on a private session bus
+  xfce4-panel dbus dbus-bin gnome-keyring libsecret-tools
   python3-aiosmtpd openssl desktop-file-utils procps prometheus curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15

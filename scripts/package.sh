@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/package/kestrelon_VERSION_ARCH.deb.
-# With --check (what CI runs) it then tries it as the distributions do:
-# lintian (no errors), an install with apt-get, the installed program's
-# --version, desktop-file-validate and appstreamcli validate on the installed
-# files, then a purge that must leave nothing of it under /usr.
+# With --check (what CI runs) it then tries it as the distributions do: the
+# keyring libraries among its dependencies, lintian (no errors), an install
+# with apt-get, the installed program's --version, desktop-file-validate and
+# appstreamcli validate on the installed files, then a purge that must leave
+# nothing of it under /usr.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 check=false
@@ -22,6 +23,11 @@ rm -f "$build"/kestrelon_*.deb
 deb="$(ls "$build"/kestrelon_*.deb)"
 echo "package: built $deb"
 $check || exit 0
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+for library in libqt6keychain1 libsecret-1-0; do
+  grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
+done
 
 lintian --no-tag-display-limit "$deb" >"$build/lintian.txt" || true
 cat "$build/lintian.txt"

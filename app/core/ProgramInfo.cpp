@@ -22,12 +22,19 @@ constexpr const char* kHostOptions =
     "                             [description]\"\n"
     "  --export                   print the host list in the import format\n";
 
+constexpr const char* kPasswordOptions =
+    "  --set-password smtp://USER@SERVER:PORT\n"
+    "                             store the password of a mail account in the desktop\n"
+    "                             keyring: one line of standard input (typed without echo)\n"
+    "  --forget-password smtp://USER@SERVER:PORT\n"
+    "                             remove that password from the keyring\n";
+
 constexpr const char* kInfoOptions =
     "  --help                     show this help and end\n"
     "  --version                  show the version and end\n"
     "\n"
-    "Exit status: 0 on success, 1 when a host command was refused, 2 for a wrong\n"
-    "command line.\n";
+    "Exit status: 0 on success, 1 when a host command was refused or the keyring\n"
+    "failed, 2 for a wrong command line.\n";
 
 }  // namespace
 
@@ -35,9 +42,9 @@ ProgramInfo KestrelonInfo() {
   return {"kestrelon", KESTRELON_VERSION,
           std::string("Usage: kestrelon [OPTION]\n"
                       "A network host monitor in the system tray. Without an option it starts in "
-                      "the tray;\nwith one it works on the host list and ends (a running "
-                      "Kestrelon re-reads it).\n\n") +
-              kHostOptions + kInfoOptions};
+                      "the tray;\nwith one it works on the host list or a mail password and ends (a "
+                      "running\nKestrelon re-reads the host list).\n\n") +
+              kHostOptions + kPasswordOptions + kInfoOptions};
 }
 
 ProgramInfo KestrelondInfo() {
@@ -49,7 +56,7 @@ ProgramInfo KestrelondInfo() {
                       "  --config FILE              the settings file to use\n"
                       "  --log-dir DIR              the folder of the event log and its "
                       "archives\n") +
-              kHostOptions + kInfoOptions};
+              kHostOptions + kPasswordOptions + kInfoOptions};
 }
 
 std::optional<int> RunInfoOption(const std::vector<std::string>& args, const ProgramInfo& info,

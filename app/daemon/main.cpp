@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/core/HostCommands.h"
+#include "app/core/PasswordCommands.h"
 #include "app/core/ProgramInfo.h"
 #include "app/daemon/Daemon.h"
 #include "platform/TimeText.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   std::string error;
   const kestrelon::DaemonOptions options = kestrelon::TakeDaemonOptions(args, error);
   if (!error.empty()) return std::cerr << "kestrelond: " << error << '\n', 2;
+  if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
   const auto store = kestrelon::OpenStore(options);
   // The host commands run without the lock: a running copy re-reads its hosts.
   if (const auto status = kestrelon::RunHostCommandLine(args, *store)) return *status;

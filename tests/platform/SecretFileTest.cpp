@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/SecretFile.h"
 #include "tests/support/TempDir.h"
@@ -61,6 +65,66 @@ TEST(SecretFile, SystemdCredentialsComeFromTheirFolder) {
   EXPECT_EQ(none.value, "");
   EXPECT_EQ(none.error, "") << "no such credential is no error";
   unsetenv("CREDENTIALS_DIRECTORY");
+}
+
+// What the terminal shows on its other side within a short while.
+std::string Shown(int master, int waitMs) {
+  std::string shown;
+  char buffer[256];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, waitMs) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  return shown;
+}
+
+TEST(SecretFile, APipedPasswordIsItsFirstLine) {
+  const std::vector<std::pair<std::string, Secret>> cases = {
+      {"s3cret\nsecond\n", {"s3cret", ""}},
+      {"with blanks \r\n", {"with blanks ", ""}},
+      {"no line end", {"no line end", ""}},
+      {"\n", {"", "No password was given."}},
+      {"", {"", "No password was given."}},
+  };
+  for (const auto& [input, expected] : cases) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(pipeFds[1]);
+    const Secret secret = ReadTypedSecret(pipeFds[0], "Password: ");
+    close(pipeFds[0]);
+    EXPECT_EQ(secret.value, expected.value) << input;
+    EXPECT_EQ(secret.error, expected.error) << input;
+  }
+}
+
+// Typed on a terminal: the prompt shows, the password does not, and the
+// terminal echoes again afterwards.
+TEST(SecretFile, ATypedPasswordIsNotEchoed) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  Secret secret;
+  std::thread reader([&] { secret = ReadTypedSecret(terminal, "Password for smtp://me@mail:587: "); });
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find(": ", shown.size() > 2 ? shown.size() - 2 : 0) == std::string::npos; ++i)
+    shown += Shown(master, 50);
+  EXPECT_EQ(shown, "Password for smtp://me@mail:587: ");
+  ASSERT_EQ(write(master, "s3cret\n", 7), 7);
+  reader.join();
+  EXPECT_EQ(secret.value, "s3cret");
+  const std::string echoed = Shown(master, 100);
+  EXPECT_EQ(echoed.find("s3cret"), std::string::npos) << echoed;
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_NE(after.c_lflag & ECHO, 0u) << "echo is back on";
+  close(terminal);
+  close(master);
 }
 
 }  // namespace

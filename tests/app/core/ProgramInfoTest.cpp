@@ -13,8 +13,9 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   std::ostringstream help;
   EXPECT_EQ(RunInfoOption({"--list", "--help"}, KestrelonInfo(), help), 0);
   for (const char* option : {"--list", "--add", "--port", "--tcp", "--udp", "--description",
-                             "--interval", "--remove", "--import", "--export", "--help",
-                             "--version", "Exit status"})
+                             "--interval", "--remove", "--import", "--export",
+                             "--set-password", "--forget-password", "--help", "--version",
+                             "Exit status"})
     EXPECT_NE(help.str().find(option), std::string::npos) << option;
 
   std::ostringstream version;
@@ -23,7 +24,8 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
 
   std::ostringstream daemon;
   EXPECT_EQ(RunInfoOption({"--help"}, KestrelondInfo(), daemon), 0);
-  for (const char* option : {"--config", "--log-dir", "--list", "--add", "--version"})
+  for (const char* option :
+       {"--config", "--log-dir", "--list", "--add", "--set-password", "--forget-password", "--version"})
     EXPECT_NE(daemon.str().find(option), std::string::npos) << option;
   std::ostringstream daemonVersion;
   RunInfoOption({"--version"}, KestrelondInfo(), daemonVersion);

@@ -1,0 +1,106 @@
+#include "app/core/PasswordCommands.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <iostream>
+
+#include "desktop/Keyring.h"
+#include "engine/SmtpPasswords.h"
+#include "platform/SecretFile.h"
+
+namespace kestrelon {
+namespace {
+
+constexpr std::string_view kScheme = "smtp://";
+
+bool HasControlCharacter(std::string_view text) {
+  return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+bool HasBlankOrControl(std::string_view text) {
+  return HasControlCharacter(text) || text.find(' ') != std::string_view::npos;
+}
+
+std::optional<int> Port(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5 ||
+      !std::ranges::all_of(digits, [](unsigned char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int port = std::stoi(std::string(digits));
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+int Run(const PasswordCommand& command) {
+  Keyring keyring;
+  if (command.kind == PasswordCommand::Kind::Forget) {
+    const std::string problem = keyring.ForgetNow(command.account);
+    if (!problem.empty()) return std::cerr << problem << '\n', 1;
+    std::cout << "The password for " << command.account << " is no longer in the keyring.\n";
+    return 0;
+  }
+  const Secret typed = ReadTypedSecret(STDIN_FILENO, "Password for " + command.account + ": ");
+  if (!typed.error.empty()) return std::cerr << typed.error << " Nothing was stored.\n", 1;
+  const std::string problem = keyring.StoreNow(command.account, typed.value);
+  if (!problem.empty()) return std::cerr << problem << '\n', 1;
+  std::cout << "The password for " << command.account << " is stored in the keyring.\n";
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> CanonicalAccount(std::string_view text, std::string& error) {
+  error = std::string(text) +
+          " is no mail account: give smtp://USER@SERVER:PORT as the e-mail settings show it.";
+  if (!text.starts_with(kScheme)) return std::nullopt;
+  const std::string_view rest = text.substr(kScheme.size());
+  const auto at = rest.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view user = rest.substr(0, at);
+  const std::string_view address = rest.substr(at + 1);
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view server = address.substr(0, colon);
+  const auto port = Port(address.substr(colon + 1));
+  if (user.empty() || HasControlCharacter(user) || server.empty() || HasBlankOrControl(server) ||
+      !port)
+    return std::nullopt;
+  error.clear();
+  return SmtpAccount(user, server, static_cast<std::uint16_t>(*port));
+}
+
+std::optional<PasswordCommand> TakePasswordCommand(std::vector<std::string>& args,
+                                                   std::string& error) {
+  std::optional<PasswordCommand> command;
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+    const bool set = args[i] == "--set-password";
+    if (!set && args[i] != "--forget-password") {
+      others.push_back(args[i]);
+      continue;
+    }
+    if (command) error = "Give one of --set-password and --forget-password.";
+    else if (i + 1 >= args.size()) error = args[i] + " needs an account, smtp://USER@SERVER:PORT.";
+    else if (const auto account = CanonicalAccount(args[++i], error))
+      command = PasswordCommand{set ? PasswordCommand::Kind::Set : PasswordCommand::Kind::Forget,
+                                *account};
+  }
+  if (!error.empty()) return std::nullopt;
+  if (command) args = std::move(others);
+  return command;
+}
+
+std::optional<int> RunPasswordCommandLine(std::vector<std::string>& args, int& argc, char** argv) {
+  std::string error;
+  const std::optional<PasswordCommand> command = TakePasswordCommand(args, error);
+  if (!error.empty()) return std::cerr << error << '\n', 2;
+  if (!command) return std::nullopt;
+  if (!args.empty()) return std::cerr << "Unknown option " << args.front() << ".\n", 2;
+  // The keyring answers through an event loop; no display is needed for it.
+  std::optional<QCoreApplication> application;
+  if (!QCoreApplication::instance()) application.emplace(argc, argv);
+  return Run(*command);
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,143 @@
+// --set-password and --forget-password of both programs, as a user runs them
+// in a terminal without a display: with a keyring, with a session bus that
+// has none, and without a session bus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/KeyringDaemon.h"
+
+namespace kestrelon {
+namespace {
+
+namespace fs = std::filesystem;
+using PasswordCommand = test::KeyringTest;
+
+// A session bus of its own on which no keyring runs or can be started.
+class BareBus {
+ public:
+  explicit BareBus(const fs::path& folder) {
+    const fs::path config = folder / "bare-bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder.string()
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      execlp("dbus-daemon", "dbus-daemon", "--nofork", "--print-address=1",
+             ("--config-file=" + config.string()).c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    char text[512] = {};
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 10000) > 0 && read(out[0], text, sizeof text - 1) > 0) address_ = text;
+    close(out[0]);
+    if (const auto end = address_.find('\n'); end != std::string::npos) address_.resize(end);
+  }
+  ~BareBus() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& Address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+struct CommandRun {
+  const char* what;
+  std::string program;
+  std::vector<std::string> args;
+  std::string input;
+  int status;
+  std::string out;
+  std::string errStart;  // what standard error begins with
+};
+
+// Nothing under folder holds the text, so no file took the password instead.
+bool AnyFileHolds(const fs::path& folder, const std::string& text) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    if (content.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+test::ToolRun Start(const CommandRun& r, const fs::path& home,
+                    std::vector<std::pair<std::string, std::string>> env,
+                    std::vector<std::string> unset) {
+  env.push_back({"HOME", home.string()});
+  env.push_back({"XDG_CONFIG_HOME", (home / ".config").string()});
+  unset.push_back("DISPLAY");
+  unset.push_back("WAYLAND_DISPLAY");
+  std::vector<std::string> argv = {r.program};
+  argv.insert(argv.end(), r.args.begin(), r.args.end());
+  return test::RunTool(argv, r.input, env, unset);
+}
+
+void Expect(const CommandRun& r, const test::ToolRun& run) {
+  EXPECT_EQ(run.status, r.status) << r.what << ": " << run.err;
+  EXPECT_EQ(run.out, r.out) << r.what;
+  EXPECT_EQ(run.err.substr(0, r.errStart.size()), r.errStart) << r.what << ": " << run.err;
+  if (r.errStart.empty()) {
+    EXPECT_EQ(run.err, "") << r.what;
+  }
+}
+
+TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
+  const fs::path home = keyringFolder_.Path() / "home";
+  const std::string account = "smtp://me@example.com@mail.example.com:587";
+  const std::vector<CommandRun> runs = {
+      {"set, port with a leading zero", KESTRELON, {"--set-password", "smtp://me@example.com@mail.example.com:0587"},
+       "s3cret pass\n", 0, "The password for " + account + " is stored in the keyring.\n", ""},
+      {"nothing typed", KESTRELON, {"--set-password", account}, "", 1, "",
+       "No password was given. Nothing was stored.\n"},
+      {"no user", KESTRELON, {"--set-password", "smtp://mail.example.com:587"}, "x\n", 2, "",
+       "smtp://mail.example.com:587 is no mail account: give smtp://USER@SERVER:PORT as the "
+       "e-mail settings show it.\n"},
+      {"port out of range", KESTRELOND, {"--forget-password", "smtp://me@mail:65536"}, "", 2, "",
+       "smtp://me@mail:65536 is no mail account"},
+      {"no account", KESTRELON, {"--forget-password"}, "", 2, "",
+       "--forget-password needs an account, smtp://USER@SERVER:PORT.\n"},
+      {"with a host command", KESTRELON, {"--set-password", account, "--list"}, "x\n", 2, "",
+       "Unknown option --list.\n"},
+  };
+  for (const CommandRun& r : runs) Expect(r, Start(r, home, {}, {}));
+  EXPECT_EQ(test::StoredPassword(account), "s3cret pass");
+
+  const CommandRun forget{"forget, through the daemon", KESTRELOND, {"--forget-password", account}, "", 0,
+                   "The password for " + account + " is no longer in the keyring.\n", ""};
+  Expect(forget, Start(forget, home, {}, {}));
+  EXPECT_EQ(test::StoredPassword(account), "");
+}
+
+TEST_F(PasswordCommand, SaysSoWhenNoKeyringIsReachable) {
+  const fs::path home = keyringFolder_.Path() / "home";
+  fs::create_directories(home);
+  BareBus bare(keyringFolder_.Path());
+  ASSERT_NE(bare.Address(), "") << "dbus-daemon did not start";
+  const std::string noKeyring = "No keyring is reachable, so the password was not stored!";
+  const CommandRun set{"set", KESTRELON, {"--set-password", "smtp://me@mail:587"}, "never-in-a-file\n", 1,
+                "", noKeyring};
+  Expect(set, Start(set, home, {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()}}, {}));
+  Expect(set, Start(set, home, {}, {"DBUS_SESSION_BUS_ADDRESS"}));
+  const CommandRun forget{"forget", KESTRELOND, {"--forget-password", "smtp://me@mail:587"}, "", 1, "",
+                   "No keyring is reachable, so the password was not removed!"};
+  Expect(forget, Start(forget, home, {}, {"DBUS_SESSION_BUS_ADDRESS"}));
+  EXPECT_FALSE(AnyFileHolds(home, "never-in-a-file")) << "no clear-text fallback";
+}
+
+}  // namespace
+}  // namespace kestrelon
