@@ -40,15 +40,17 @@ function(kestrelon_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRELON_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# kestrelon_private_bus_test(TARGET FILTER): the cases of a test program that
-# need a keyring, run once more on a private session bus (dbus-run-session),
-# where they start a Secret Service of their own; elsewhere they skip.
-function(kestrelon_private_bus_test target filter)
+# kestrelon_private_bus_test(TARGET NAME FILTER): the cases of a test program
+# that need a keyring, run as test NAME on a private session bus
+# (tests/support/private-bus.conf), where they start a Secret Service of
+# their own; elsewhere they skip.
+function(kestrelon_private_bus_test target name filter)
   if(NOT TARGET ${target})
     return()
   endif()
-  add_test(NAME ${target}_keyring
-    COMMAND dbus-run-session -- $<TARGET_FILE:${target}> --gtest_filter=${filter})
-  set_tests_properties(${target}_keyring PROPERTIES LABELS qt TIMEOUT 300
+  add_test(NAME ${name}
+    COMMAND dbus-run-session --config-file=${PROJECT_SOURCE_DIR}/tests/support/private-bus.conf
+      -- $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES LABELS qt TIMEOUT 300
     ENVIRONMENT "KESTRELON_PRIVATE_BUS=1;QT_QPA_PLATFORM=offscreen;KESTRELON_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

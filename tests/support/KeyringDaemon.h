@@ -150,17 +150,23 @@ class KeyringDaemon {
   std::string problem_;
 };
 
-// A test with a keyring of its own: it skips off a private bus and fails
-// when the keyring does not start on one.
+// A test with a keyring: it skips off a private bus and fails when the
+// keyring does not start on one. The tests of a program share one keyring,
+// since libsecret keeps its session with the first for the life of the
+// process; each test uses accounts of its own.
 class KeyringTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!KeyringDaemon::OnPrivateBus()) GTEST_SKIP() << keyringDaemon_.Problem();
-    ASSERT_TRUE(keyringDaemon_.Running()) << keyringDaemon_.Problem();
+    if (!KeyringDaemon::OnPrivateBus()) GTEST_SKIP() << "needs a private session bus";
+    ASSERT_TRUE(Daemon().Running()) << Daemon().Problem();
   }
-
-  TempDir keyringFolder_;
-  KeyringDaemon keyringDaemon_{keyringFolder_.Path()};
+  static KeyringDaemon& Daemon() {
+    static TempDir folder;
+    static KeyringDaemon daemon(folder.Path());
+    return daemon;
+  }
+  // A folder for the test's own files.
+  TempDir folder_;
 };
 
 }  // namespace kestrelon::test

@@ -18,12 +18,9 @@ using PasswordCommand = test::KeyringTest;
 // A session bus of its own on which no keyring runs or can be started.
 class BareBus {
  public:
-  explicit BareBus(const fs::path& folder) {
-    const fs::path config = folder / "bare-bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder.string()
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+  BareBus() {
+    const std::string config = std::string("--config-file=") + std::getenv("KESTRELON_SOURCE_DIR") +
+                               "/tests/support/private-bus.conf";
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -31,8 +28,7 @@ class BareBus {
       dup2(out[1], STDOUT_FILENO);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDERR_FILENO);
-      execlp("dbus-daemon", "dbus-daemon", "--nofork", "--print-address=1",
-             ("--config-file=" + config.string()).c_str(), nullptr);
+      execlp("dbus-daemon", "dbus-daemon", "--nofork", "--print-address=1", config.c_str(), nullptr);
       _exit(127);
     }
     close(out[1]);
@@ -97,7 +93,7 @@ void Expect(const CommandRun& r, const test::ToolRun& run) {
 }
 
 TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
-  const fs::path home = keyringFolder_.Path() / "home";
+  const fs::path home = folder_.Path() / "home";
   const std::string account = "smtp://me@example.com@mail.example.com:587";
   const std::vector<CommandRun> runs = {
       {"set, port with a leading zero", KESTRELON, {"--set-password", "smtp://me@example.com@mail.example.com:0587"},
@@ -124,18 +120,34 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
 }
 
 TEST_F(PasswordCommand, SaysSoWhenNoKeyringIsReachable) {
-  const fs::path home = keyringFolder_.Path() / "home";
+  const fs::path home = folder_.Path() / "home";
   fs::create_directories(home);
-  BareBus bare(keyringFolder_.Path());
+  BareBus bare;
   ASSERT_NE(bare.Address(), "") << "dbus-daemon did not start";
-  const std::string noKeyring = "No keyring is reachable, so the password was not stored!";
-  const CommandRun set{"set", KESTRELON, {"--set-password", "smtp://me@mail:587"}, "never-in-a-file\n", 1,
-                "", noKeyring};
-  Expect(set, Start(set, home, {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()}}, {}));
-  Expect(set, Start(set, home, {}, {"DBUS_SESSION_BUS_ADDRESS"}));
-  const CommandRun forget{"forget", KESTRELOND, {"--forget-password", "smtp://me@mail:587"}, "", 1, "",
-                   "No keyring is reachable, so the password was not removed!"};
-  Expect(forget, Start(forget, home, {}, {"DBUS_SESSION_BUS_ADDRESS"}));
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  struct Setting {
+    const char* what;
+    Env env;
+    std::vector<std::string> unset;
+  };
+  const Setting settings[] = {
+      {"a session bus without a keyring", {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()}}, {}},
+      // Where QtKeychain would write a clear-text file if it were let.
+      {"a KDE desktop without its wallet",
+       {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()}, {"XDG_CURRENT_DESKTOP", "KDE"},
+        {"KDE_SESSION_VERSION", "4"}},
+       {}},
+      {"no session bus", {}, {"DBUS_SESSION_BUS_ADDRESS"}},
+  };
+  for (const Setting& setting : settings) {
+    const CommandRun set{setting.what, KESTRELON, {"--set-password", "smtp://me@mail:587"},
+                         "never-in-a-file\n", 1, "",
+                         "No keyring is reachable, so the password was not stored!"};
+    Expect(set, Start(set, home, setting.env, setting.unset));
+    const CommandRun forget{setting.what, KESTRELOND, {"--forget-password", "smtp://me@mail:587"},
+                            "", 1, "", "No keyring is reachable, so the password was not removed!"};
+    Expect(forget, Start(forget, home, setting.env, setting.unset));
+  }
   EXPECT_FALSE(AnyFileHolds(home, "never-in-a-file")) << "no clear-text fallback";
 }
 
