@@ -33,8 +33,11 @@ MessagePanel* MakeMessagePanel(DialogVariant v) {
 
 EmailPanel* MakeEmailPanel(DialogVariant v) {
   const auto id = [v](int addId) { return ControlId(v, addId); };
+  // The sign-in controls came later still, in a range of their own per variant.
+  const int signIn = IsEdit(v) ? 1490 : 1410;
   return new EmailPanel(
-      {id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077), id(1400), id(1401)},
+      {id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077), id(1400), id(1401),
+       {signIn, signIn + 1, signIn + 2}},
       {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("&Alerts:")});
 }
 

@@ -47,6 +47,8 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
   port_ = AddRow(grid, row++, QStringLiteral("&Port:"), new NumberField(ids.port, 1, 65535));
   security_ = AddRow(grid, row++, QStringLiteral("Se&curity:"), Named(new QComboBox, ids.security));
   security_->addItems({QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+  signIn_ = new SignInFields(ids.signIn, grid, row, this);
+  row += 3;
   sender_ = AddRow(grid, row++, QStringLiteral("S&ender:"), Named(new QLineEdit, ids.sender));
   recipient_ =
       AddRow(grid, row++, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
@@ -70,6 +72,10 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
     connect(field, &QLineEdit::textChanged, this, &EmailPanel::Notify);
   connect(message_, &QPlainTextEdit::textChanged, this, &EmailPanel::Notify);
   connect(port_, &QLineEdit::textEdited, this, [this] { portTyped_ = true; });
+  for (QLineEdit* field : {server_, static_cast<QLineEdit*>(port_)})
+    connect(field, &QLineEdit::textChanged, this,
+            [this] { signIn_->ServerChanged(server_->text(), port_->text()); });
+  connect(signIn_, &SignInFields::Edited, this, &EmailPanel::Notify);
   connect(security_, &QComboBox::activated, this, &EmailPanel::SecurityChosen);
   connect(security_, &QComboBox::currentIndexChanged, this, &EmailPanel::Notify);
   connect(schedule_, &AlertScheduleGroup::Edited, this, &EmailPanel::Notify);
@@ -83,6 +89,7 @@ void EmailPanel::Load(const EmailSettings& settings) {
   const int security = std::clamp(settings.security, 0, 2);
   security_->setCurrentIndex(security);
   portTyped_ = settings.serverPort != kStandardPorts[security];
+  signIn_->Load(settings);
   sender_->setText(QString::fromStdString(settings.sender));
   recipient_->setText(QString::fromStdString(settings.recipient));
   LoadContent(settings);
@@ -99,6 +106,10 @@ bool EmailPanel::ReadMail(EmailSettings* into) {
   EmailSettings read = loaded_;
   if (!port_->Read(&read.serverPort)) return false;
   read.security = security_->currentIndex();
+  {
+    QScopedValueRollback quiet(notify_, false);
+    if (!signIn_->Read(&read)) return false;
+  }
   read.server = server_->text().toStdString();
   read.sender = sender_->text().toStdString();
   read.recipient = recipient_->text().toStdString();
@@ -110,7 +121,8 @@ bool EmailPanel::ReadMail(EmailSettings* into) {
 
 bool EmailPanel::Save(EmailSettings* settings) {
   EmailSettings read;
-  if (!ReadMail(&read) || !schedule_->Read(&read.emailSchedule)) return false;
+  if (!ReadMail(&read) || !schedule_->Read(&read.emailSchedule) || !signIn_->StoreTyped(read))
+    return false;
   *settings = read;
   return true;
 }
@@ -119,7 +131,9 @@ bool EmailPanel::Save(EmailSettings* settings) {
 void EmailPanel::Test() {
   EmailSettings read;
   if (!ReadMail(&read)) return;
-  const std::string trusted = RunEmailTest(read, {server_, sender_, recipient_});
+  const std::optional<std::string> password = signIn_->PasswordForTest(read);
+  if (!password) return;
+  const std::string trusted = RunEmailTest(read, *password, {server_, sender_, recipient_});
   if (trusted.empty()) return;
   loaded_.serverFingerprint = trusted;
   Notify();

@@ -4,6 +4,7 @@
 
 #include "model/HostRecord.h"
 #include "ui/dialogs/AlertScheduleGroup.h"
+#include "ui/dialogs/SignInFields.h"
 
 class QComboBox;
 class QLineEdit;
@@ -23,11 +24,13 @@ class EmailPanel : public QWidget {
   struct Ids {
     int server, sender, recipient, subject, message, schedule, test;
     int port, security;  // the controls added after the first version
+    SignInFields::Ids signIn;
   };
 
   EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent = nullptr);
 
   void Load(const EmailSettings& settings);
+  // Checks and reads the controls; a typed password goes to the keyring.
   bool Save(EmailSettings* settings);
   // Subject, message and schedule as given; the server and its addresses stay.
   void LoadContent(const EmailSettings& settings);
@@ -50,6 +53,7 @@ class EmailPanel : public QWidget {
   QLineEdit* server_;
   NumberField* port_;
   QComboBox* security_;
+  SignInFields* signIn_;
   QLineEdit* sender_;
   QLineEdit* recipient_;
   QLineEdit* subject_;

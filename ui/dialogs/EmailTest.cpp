@@ -74,12 +74,15 @@ class DialogEmailView : public TestEmailView {
 
 }  // namespace
 
-std::string RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields) {
+std::string RunEmailTest(const EmailSettings& settings, const std::string& password,
+                         const EmailTestFields& fields) {
   DialogEmailView view(fields);
+  SmtpOptions options = MailServerOptions(settings, Options());
+  options.password = password;
   SendTestEmail(view,
                 {settings.server, settings.sender, settings.recipient, settings.subject,
                  settings.message},
-                MailServerOptions(settings, Options()));
+                options);
   return view.Trusted();
 }
 

@@ -20,8 +20,10 @@ struct EmailTestFields {
 // Sends the test mail as settings say and reports each outcome to the user,
 // as the e-mail Test buttons do; the fields' texts are not changed. The
 // window stays painted but takes no input while the mail server is talked to.
-// Returns the fingerprint of a certificate the user chose to trust, or "".
-std::string RunEmailTest(const EmailSettings& settings, const EmailTestFields& fields);
+// A mail that signs in does so with password. Returns the fingerprint of a
+// certificate the user chose to trust, or "".
+std::string RunEmailTest(const EmailSettings& settings, const std::string& password,
+                         const EmailTestFields& fields);
 
 // --- test hook: how patiently the Test talks SMTP.
 void SetEmailTestOptions(const SmtpOptions& options);

@@ -157,7 +157,7 @@ void CMonitorOptionsMessagePage::UseDefault() {
 CMonitorOptionsEmailPage::CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 118, parent),
       panel_(new EmailPanel(
-          {1206, 1207, 1208, 1209, 1210, 1211, 1217, 1420, 1421},
+          {1206, 1207, 1208, 1209, 1210, 1211, 1217, 1420, 1421, {1425, 1426, 1427}},
           {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("A&lerts:")})) {
   connect(panel_, &EmailPanel::Edited, this, &PropertyPage::Changed);
   SetContent(panel_, QStringLiteral("Use &Default"), 1218);

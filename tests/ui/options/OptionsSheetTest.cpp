@@ -216,6 +216,26 @@ TEST_F(OptionsSheetTest, IpVersionOfNewHostsIsChosenOnTheTcpIpPage) {
   sheet->reject();
 }
 
+TEST_F(OptionsSheetTest, NewHostsSignInAsTheEmailPageSays) {
+  auto sheet = OpenMonitorSheet();
+  SelectPage(*sheet, 4);
+  auto* signIn = Control<QCheckBox>(sheet.get(), 1425);
+  auto* userName = Control<QLineEdit>(sheet.get(), 1426);
+  auto* password = Control<QLineEdit>(sheet.get(), 1427);
+  ASSERT_TRUE(signIn && userName && password);
+  EXPECT_EQ(signIn->text(), "Sign &in");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(userName->isEnabled());
+  signIn->setChecked(true);
+  EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+  userName->setText(" monitor ");
+  sheet->accept();
+  HostDefaults expected = CustomDefaults();
+  expected.email.signIn = 1;
+  expected.email.userName = "monitor";
+  EXPECT_EQ(defaults_, expected);
+}
+
 TEST_F(OptionsSheetTest, CancelKeepsTheDefaultsAndApplyOnlyShownPages) {
   auto sheet = OpenMonitorSheet();
   SelectPage(*sheet, 1);
