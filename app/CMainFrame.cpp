@@ -5,6 +5,7 @@
 #include "model/SettingsKeys.h"
 #include "engine/Engine.h"
 #include "desktop/FileLauncher.h"
+#include "desktop/Keyring.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
 #include "desktop/Sound.h"
@@ -20,7 +21,8 @@ static const char* const kStoppedTip = "Kestrelon is stoped";
 
 CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string historyPath)
     : profile_(profile),
-      core_(profile, *this, std::move(logPath), std::move(historyPath)) {
+      // Alert mails that sign in find their password in the desktop keyring.
+      core_(profile, *this, std::move(logPath), std::move(historyPath), &Keyring::Shared()) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
 }

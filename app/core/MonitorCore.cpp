@@ -21,13 +21,19 @@ std::unique_ptr<HistoryWriter> MakeHistory(std::string path) {
 }  // namespace
 
 MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string logPath,
-                         std::string historyPath)
+                         std::string historyPath, SmtpPasswords* passwords)
     : profile_(profile),
       log_(std::move(logPath)),
       history_(MakeHistory(std::move(historyPath))),
       metrics_(std::make_shared<MetricsCollector>(hosts_, monitoring_)),
       sinks_(history_.get(), metrics_.get()),
-      engine_(EngineContext{hosts_, log_, services, monitoring_, soundPlaying_, &sinks_}),
+      engine_(EngineContext{.hosts = hosts_,
+                            .log = log_,
+                            .frame = services,
+                            .monitoring = monitoring_,
+                            .soundPlaying = soundPlaying_,
+                            .history = &sinks_,
+                            .passwords = passwords}),
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
 }

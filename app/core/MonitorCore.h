@@ -40,9 +40,10 @@ class MonitorCore : public QObject, private TimerService {
   Q_OBJECT
 
  public:
-  // Writes the start banner. Without a history path no history is kept.
+  // Writes the start banner. Without a history path no history is kept;
+  // without passwords an alert mail that signs in says no keyring is reachable.
   MonitorCore(Profile& profile, FrameServices& services, std::string logPath,
-              std::string historyPath);
+              std::string historyPath, SmtpPasswords* passwords = nullptr);
   // Shutdown().
   ~MonitorCore() override;
 
