@@ -22,7 +22,8 @@ static const char* const kStoppedTip = "Kestrelon is stoped";
 CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string historyPath)
     : profile_(profile),
       // Alert mails that sign in find their password in the desktop keyring.
-      core_(profile, *this, std::move(logPath), std::move(historyPath), &Keyring::Shared()) {
+      core_(profile, *this, std::move(logPath), std::move(historyPath), &Keyring::Shared()),
+      metrics_(profile, core_.Metrics()) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
 }
@@ -48,6 +49,11 @@ bool CMainFrame::OnCreate() {
     return false;
   tray_.SetDefaultMenuItem(ID_DETAILS, false);
   return true;
+}
+
+void CMainFrame::StartMetrics() {
+  std::string error;
+  if (!metrics_.Start({}, error)) MessageBoxes::Error(QString::fromStdString(error));
 }
 
 void CMainFrame::ReloadHosts() {

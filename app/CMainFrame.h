@@ -12,6 +12,7 @@
 #include "engine/FrameServices.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryWriter.h"
+#include "app/core/MetricsServer.h"
 #include "app/core/MonitorCore.h"
 #include "shell/CSystemTray.h"
 #include "ui/details/DetailsFrame.h"
@@ -24,7 +25,10 @@ class Profile;
 // event log) and the tray icon for the whole run, and handles the tray's
 // commands. Everything here runs on the user-interface thread, except the
 // FrameServices calls, which queue their work to it.
-class CMainFrame : public QObject, public FrameServices, public DetailsFrame {
+class CMainFrame : public QObject,
+                   public FrameServices,
+                   public DetailsFrame,
+                   private MetricsService {
   Q_OBJECT
 
  public:
@@ -47,8 +51,11 @@ class CMainFrame : public QObject, public FrameServices, public DetailsFrame {
   bool IsCommandEnabled(int id) const;
   void UpdateMenu(QMenu& menu);
 
+  // The metrics endpoint the store asks for; a message says why when it
+  // cannot be.
+  void StartMetrics();
+
   CSystemTray& Tray() { return tray_; }
-  std::shared_ptr<MetricsCollector> Metrics() const { return core_.Metrics(); }
   EventLog& Log() { return core_.Log(); }
   bool DetailsEnabled() const { return detailsEnabled_; }
 
@@ -81,6 +88,7 @@ class CMainFrame : public QObject, public FrameServices, public DetailsFrame {
   void SetDetailsSink(std::function<void(int, int, int)> sink) override;
   std::string HistoryPath() const override;
   HistoryStatus HistoryState() const override;
+  MetricsService* Metrics() override { return this; }
 
   // Test access to the timers: ids of the running ones and their periods.
   std::map<int, long long> RunningTimers() const { return core_.RunningTimers(); }
@@ -90,11 +98,19 @@ class CMainFrame : public QObject, public FrameServices, public DetailsFrame {
   void OnStartStop();
   void OnDetails();
 
+  // MetricsService
+  std::string MetricsListen() const override { return metrics_.Listen(); }
+  std::string MetricsUrl() const override { return metrics_.Url(); }
+  bool SetMetricsListen(const std::string& listen, std::string& error) override {
+    return metrics_.Move(listen, error);
+  }
+
   Profile& profile_;
   CSystemTray tray_;
   bool detailsEnabled_ = true;
   std::function<void(int, int, int)> detailsSink_;
   MonitorCore core_;
+  MetricsServer metrics_;  // serves core_'s hosts, so it goes first
 };
 
 }  // namespace kestrelon

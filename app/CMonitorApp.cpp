@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
-#include "app/core/Metrics.h"
 #include "app/core/SignalEvents.h"
 #include "platform/TimeText.h"
 #include "history/HistoryStore.h"
@@ -71,8 +70,6 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CMonitorApp::~CMonitorApp() {
   runningFrame = nullptr;
-  // The endpoint reads the frame's host table while it serves.
-  metrics_.reset();
   frame_.reset();
 }
 
@@ -100,9 +97,7 @@ bool CMonitorApp::InitInstance() {
     frame.aboutEnabled = [this] { return aboutEnabled_; };
   });
   if (!frame_) return false;
-  std::string error;
-  metrics_ = StartMetrics(*profile_, {}, frame_->Metrics(), error);
-  if (!error.empty()) MessageBoxes::Error(QString::fromStdString(error));
+  frame_->StartMetrics();
   QuitOnSignals();
   runningFrame = frame_.get();
   static const bool registered = std::atexit(CloseLogAtExit) == 0;

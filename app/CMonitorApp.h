@@ -10,7 +10,6 @@
 namespace kestrelon {
 
 class CMainFrame;
-class MetricsEndpoint;
 class Profile;
 class QtProfile;
 
@@ -45,7 +44,6 @@ class CMonitorApp : public QApplication {
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<QtProfile> profile_;
   std::unique_ptr<CMainFrame> frame_;
-  std::unique_ptr<MetricsEndpoint> metrics_;
 };
 
 }  // namespace kestrelon

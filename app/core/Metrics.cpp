@@ -8,8 +8,6 @@
 #include <array>
 #include <stdexcept>
 
-#include "model/SettingsKeys.h"
-#include "platform/SecretFile.h"
 
 namespace kestrelon {
 namespace {
@@ -93,6 +91,12 @@ bool SameSecret(const std::string& a, const std::string& b) {
   return difference == 0;
 }
 
+// The server's own reason, without its guess at one before it.
+std::string BindFailure(const std::string& what) {
+  const auto at = what.find("Error: ");
+  return at == std::string::npos ? what : what.substr(at + 7);
+}
+
 }  // namespace
 
 MetricsCollector::MetricsCollector(const HostTable& hosts, const std::atomic<int>& monitoring,
@@ -167,21 +171,14 @@ std::vector<MetricFamily> MetricsCollector::Collect() const {
   return out.Take();
 }
 
-std::string MetricsBindAddress(const std::string& listen) {
-  const std::string port = listen.starts_with(':') ? listen.substr(1) : listen;
-  if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos)
-    return "127.0.0.1:" + port;
-  return listen;
-}
-
-MetricsEndpoint::MetricsEndpoint(const std::string& listen,
+MetricsEndpoint::MetricsEndpoint(const std::string& bind,
                                  std::shared_ptr<MetricsCollector> collector,
                                  const std::string& user, const std::string& password)
-    : collector_(std::move(collector)) {
+    : bind_(bind), collector_(std::move(collector)) {
   try {
-    exposer_ = std::make_unique<prometheus::Exposer>(MetricsBindAddress(listen), 2);
+    exposer_ = std::make_unique<prometheus::Exposer>(bind_, 2);
   } catch (const std::exception& e) {
-    throw std::runtime_error("cannot listen on " + MetricsBindAddress(listen) + ": " + e.what());
+    throw std::runtime_error(BindFailure(e.what()));
   }
   if (!password.empty()) {
     exposer_->RegisterAuth(
@@ -198,30 +195,6 @@ MetricsEndpoint::~MetricsEndpoint() = default;
 int MetricsEndpoint::Port() const {
   const auto ports = exposer_->GetListeningPorts();
   return ports.empty() ? 0 : ports.front();
-}
-
-std::unique_ptr<MetricsEndpoint> StartMetrics(Profile& store, const MetricsOptions& options,
-                                              std::shared_ptr<MetricsCollector> collector,
-                                              std::string& error) {
-  const std::string listen = options.listen.empty()
-                                 ? store.GetString(kMetricsSection, kMetricsListenKey)
-                                 : options.listen;
-  if (listen.empty()) return nullptr;
-  const std::string file = options.passwordFile.empty()
-                               ? store.GetString(kMetricsSection, kMetricsPasswordFileKey)
-                               : options.passwordFile;
-  const Secret password = file.empty() ? ReadCredential("metrics-password") : ReadPrivateSecret(file);
-  if (!password.error.empty()) {
-    error = "metrics: " + password.error;
-    return nullptr;
-  }
-  const std::string user = store.GetString(kMetricsSection, kMetricsUserKey, "kestrelon");
-  try {
-    return std::make_unique<MetricsEndpoint>(listen, std::move(collector), user, password.value);
-  } catch (const std::exception& e) {
-    error = std::string("metrics: ") + e.what();
-    return nullptr;
-  }
 }
 
 }  // namespace kestrelon

@@ -13,7 +13,6 @@
 #include <prometheus/metric_family.h>
 
 #include "model/HostTable.h"
-#include "model/Profile.h"
 #include "history/CheckSink.h"
 
 namespace prometheus {
@@ -54,35 +53,22 @@ class MetricsCollector final : public prometheus::Collectable, public CheckSink 
   mutable std::map<std::string, HostStats> stats_;  // by host identity
 };
 
-// "ADDR:PORT" as given; a bare "PORT" or ":PORT" listens on loopback only.
-std::string MetricsBindAddress(const std::string& listen);
-
 // The HTTP endpoint /metrics, with HTTP basic authentication when a password
 // is given: then only that user with that password is served.
 class MetricsEndpoint {
  public:
-  // Throws std::runtime_error with the reason when it cannot listen.
-  MetricsEndpoint(const std::string& listen, std::shared_ptr<MetricsCollector> collector,
+  // bind as ListenBindAddress gives it ("127.0.0.1:9917"). Throws
+  // std::runtime_error with the reason when it cannot listen there.
+  MetricsEndpoint(const std::string& bind, std::shared_ptr<MetricsCollector> collector,
                   const std::string& user = {}, const std::string& password = {});
   ~MetricsEndpoint();
+  const std::string& Bind() const { return bind_; }
   int Port() const;
 
  private:
+  std::string bind_;
   std::shared_ptr<MetricsCollector> collector_;
   std::unique_ptr<prometheus::Exposer> exposer_;
 };
-
-// What the command line gives; the store's section "Metrics" fills in the rest.
-struct MetricsOptions {
-  std::string listen;        // empty: key "Listen"; both empty: no endpoint
-  std::string passwordFile;  // empty: key "Password File", else the systemd
-                             // credential "metrics-password", else no password
-};
-
-// The endpoint the options and the store ask for, or nothing when they ask
-// for none; nothing with the reason in error when it cannot be.
-std::unique_ptr<MetricsEndpoint> StartMetrics(Profile& store, const MetricsOptions& options,
-                                              std::shared_ptr<MetricsCollector> collector,
-                                              std::string& error);
 
 }  // namespace kestrelon

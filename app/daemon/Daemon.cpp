@@ -4,6 +4,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/core/MetricsServer.h"
 #include "app/core/MonitorCore.h"
 #include "app/core/SignalEvents.h"
 #include "app/daemon/DaemonServices.h"
@@ -87,12 +88,12 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     }
   });
   std::string error;
-  const auto metrics = StartMetrics(store, options.metrics, core.Metrics(), error);
-  if (!error.empty()) {
+  MetricsServer metrics(store, core.Metrics());
+  if (!metrics.Start(options.metrics, error)) {
     Diagnostic(error);
     return 1;
   }
-  if (metrics) Diagnostic("metrics at port " + std::to_string(metrics->Port()) + ", path /metrics.");
+  if (metrics.Port() != 0) Diagnostic("metrics at " + metrics.Url() + ".");
   if (!core.Load()) {
     Diagnostic("Unable to start monitor!");
     return 1;

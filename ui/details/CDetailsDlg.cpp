@@ -262,7 +262,7 @@ void CDetailsDlg::OnCommand(int id) {
     case kStopSound: StopSound(); break;
     case kRefreshMonitor: editor_.RefreshMonitor(); break;
     case kMonitorOptions:
-      RunMonitorOptions(this, defaults_, *monitorColumns_);
+      RunMonitorOptions(this, defaults_, *monitorColumns_, frame_.Metrics());
       uptime_->Refresh();  // an uptime column just shown fills at once
       break;
     case kOpen: OpenEventFile(); break;

@@ -8,6 +8,7 @@
 #include "model/HostTable.h"
 #include "model/Profile.h"
 #include "history/HistoryWriter.h"
+#include "ui/options/MetricsService.h"
 
 namespace kestrelon {
 
@@ -43,6 +44,8 @@ class DetailsFrame {
   virtual HistoryStatus HistoryState() const { return {}; }
   // Now, as the history windows see it: seconds since the epoch.
   virtual std::int64_t HistoryNow() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+  // The metrics endpoint the options move; none: the options leave it out.
+  virtual MetricsService* Metrics() { return nullptr; }
 };
 
 }  // namespace kestrelon

@@ -14,6 +14,7 @@
 #include "ui/dialogs/EmailPanel.h"
 #include "ui/dialogs/FilePanel.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "ui/options/MetricsGroup.h"
 
 namespace kestrelon {
 
@@ -37,9 +38,15 @@ void DefaultsPage::SetContent(QWidget* content, const QString& useDefaultText, i
   layout->addStretch();
 }
 
+void DefaultsPage::AddBelow(QWidget* group) {
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  box->insertWidget(box->count() - 1, group);
+}
+
 // --- TCP/IP
 
-CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidget* parent)
+CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults,
+                                                   MetricsService* metrics, QWidget* parent)
     : DefaultsPage(defaults, 115, parent) {
   auto* group = new QGroupBox(QStringLiteral("ICMP Settings"));
   auto* grid = new QGridLayout(group);
@@ -60,11 +67,17 @@ CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidg
     connect(field, &QLineEdit::textChanged, this, changed);
   connect(addressFamily_, &QComboBox::currentIndexChanged, this, changed);
   SetContent(group, QStringLiteral("&Use Default"), 1176);
+  if (metrics) {
+    metrics_ = new MetricsGroup(*metrics);
+    connect(metrics_, &MetricsGroup::Edited, this, &PropertyPage::Changed);
+    AddBelow(metrics_);
+  }
 }
 
 void CMonitorOptionsTCPIPPage::Initialize() {
   values_ = defaults_;
   Load();
+  if (metrics_) metrics_->Load();
 }
 
 void CMonitorOptionsTCPIPPage::Load() {
@@ -82,8 +95,10 @@ bool CMonitorOptionsTCPIPPage::Leave() {
     return false;
   read.addressFamily = addressFamily_->currentIndex();
   values_ = read;
-  return true;
+  return !metrics_ || metrics_->Leave();
 }
+
+bool CMonitorOptionsTCPIPPage::Commit() { return !metrics_ || metrics_->Commit(); }
 
 void CMonitorOptionsTCPIPPage::Apply() {
   defaults_.timeout = values_.timeout;

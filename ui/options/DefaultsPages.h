@@ -11,6 +11,8 @@ class AudiblePanel;
 class EmailPanel;
 class FilePanel;
 class MessagePanel;
+class MetricsGroup;
+class MetricsService;
 class NumberField;
 
 // A page of the defaults for new hosts: copies its part of `defaults` when
@@ -23,6 +25,8 @@ class DefaultsPage : public PropertyPage {
   DefaultsPage(HostDefaults& defaults, int dialogId, QWidget* parent);
   // Lays out the page's controls above its "Use Default" button.
   void SetContent(QWidget* content, const QString& useDefaultText, int useDefaultId);
+  // A group that is no default, below the "Use Default" button.
+  void AddBelow(QWidget* group);
   virtual void UseDefault() = 0;
 
   HostDefaults& defaults_;  // the Details window's own
@@ -33,9 +37,12 @@ class CMonitorOptionsTCPIPPage : public DefaultsPage {
   Q_OBJECT
 
  public:
-  explicit CMonitorOptionsTCPIPPage(HostDefaults& defaults, QWidget* parent = nullptr);
+  // Without a metrics service the page has no "Metrics" group.
+  explicit CMonitorOptionsTCPIPPage(HostDefaults& defaults, MetricsService* metrics = nullptr,
+                                    QWidget* parent = nullptr);
   void Initialize() override;
   bool Leave() override;
+  bool Commit() override;
   void Apply() override;
 
  private:
@@ -46,6 +53,7 @@ class CMonitorOptionsTCPIPPage : public DefaultsPage {
   NumberField* packetSize_;
   NumberField* retries_;
   QComboBox* addressFamily_;
+  MetricsGroup* metrics_ = nullptr;
   bool loading_ = false;
 };
 

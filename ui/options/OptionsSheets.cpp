@@ -7,10 +7,10 @@
 namespace kestrelon {
 
 CMonitorOptionsSheet::CMonitorOptionsSheet(QWidget* parent, HostDefaults& defaults,
-                                           ColumnAccess& monitorColumns)
+                                           ColumnAccess& monitorColumns, MetricsService* metrics)
     : PropertySheet(parent) {
   AddPage(new CMonitorOptionsShowFieldsPage(monitorColumns), QStringLiteral("Show Fields"));
-  AddPage(new CMonitorOptionsTCPIPPage(defaults), QStringLiteral("TCP/IP"));
+  AddPage(new CMonitorOptionsTCPIPPage(defaults, metrics), QStringLiteral("TCP/IP"));
   AddPage(new CMonitorOptionsAudiblePage(defaults), QStringLiteral("Audible"));
   AddPage(new CMonitorOptionsMessagePage(defaults), QStringLiteral("Message"));
   AddPage(new CMonitorOptionsEmailPage(defaults), QStringLiteral("E-mail"));
@@ -22,8 +22,9 @@ CEventsOptionsSheet::CEventsOptionsSheet(QWidget* parent, ColumnAccess& eventsCo
   AddPage(new CEventsOptionsShowFieldsPage(eventsColumns), QStringLiteral("Show Fields"));
 }
 
-int RunMonitorOptions(QWidget* parent, HostDefaults& defaults, ColumnAccess& monitorColumns) {
-  CMonitorOptionsSheet sheet(parent, defaults, monitorColumns);
+int RunMonitorOptions(QWidget* parent, HostDefaults& defaults, ColumnAccess& monitorColumns,
+                      MetricsService* metrics) {
+  CMonitorOptionsSheet sheet(parent, defaults, monitorColumns, metrics);
   return RunModal(sheet);
 }
 

@@ -120,6 +120,11 @@ void PropertySheet::TabRequested(int index) {
 bool PropertySheet::ApplyShownPages() {
   if (current_ >= 0 && !pages_[current_]->Leave()) return false;
   for (std::size_t i = 0; i < pages_.size(); ++i)
+    if (initialized_[i] && !pages_[i]->Commit()) {
+      ShowPage(static_cast<int>(i));  // with the field it refused focused
+      return false;
+    }
+  for (std::size_t i = 0; i < pages_.size(); ++i)
     if (initialized_[i]) pages_[i]->Apply();
   return true;
 }

@@ -25,6 +25,10 @@ class PropertyPage : public QWidget {
   virtual void Initialize() = 0;
   // false keeps the page shown; the page has told the user why.
   virtual bool Leave() { return true; }
+  // The part of applying that can be refused, such as taking a port: it runs
+  // for every shown page before any page applies. false keeps the sheet open
+  // on this page; the page has told the user why.
+  virtual bool Commit() { return true; }
   virtual void Apply() = 0;
 
  signals:

@@ -88,12 +88,5 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
   EXPECT_EQ(Exposition().find(R"(host="web")"), std::string::npos) << "a removed host's series go";
 }
 
-TEST(MetricsAddress, LoopbackUnlessAnAddressIsGiven) {
-  EXPECT_EQ(MetricsBindAddress("9917"), "127.0.0.1:9917");
-  EXPECT_EQ(MetricsBindAddress(":9917"), "127.0.0.1:9917");
-  EXPECT_EQ(MetricsBindAddress("0.0.0.0:9917"), "0.0.0.0:9917");
-  EXPECT_EQ(MetricsBindAddress("[::1]:9917"), "[::1]:9917");
-}
-
 }  // namespace
 }  // namespace kestrelon
