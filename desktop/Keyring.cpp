@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QEventLoop>
+#include <QLibrary>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -48,9 +49,9 @@ bool KeyringOnSessionBus() {
   if (!bus.isConnected()) return false;
   const QDBusConnectionInterface* names = bus.interface();
   const QStringList activatable = names->activatableServiceNames();
-  for (const QString& name : {QStringLiteral("org.freedesktop.secrets"),
-                             QStringLiteral("org.kde.kwalletd6"),
-                             QStringLiteral("org.kde.kwalletd5")}) {
+  for (const QString& name :
+       {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+        QStringLiteral("org.kde.kwalletd5")}) {
     if (names->isServiceRegistered(name) || activatable.contains(name)) return true;
   }
   return false;
@@ -83,11 +84,31 @@ JobType* NewJob(QObject* keyring, const std::string& account) {
   return job;
 }
 
-// finished runs on the keyring's thread, unless the job is dropped with its keyring.
-template <class Finished>
-void Run(QKeychain::Job* job, Finished finished) {
-  QObject::connect(job, &QKeychain::Job::finished, job,
-                   [job, finished = std::move(finished)] { finished(*job); });
+// Drops the session libsecret keeps with the Secret Service (QtKeychain's
+// backend loaded libsecret already); the next call opens a new one.
+void DropSecretServiceSession() {
+  using Disconnect = void (*)();
+  static const auto disconnect = reinterpret_cast<Disconnect>(
+      QLibrary::resolve(QStringLiteral("secret-1"), 0, "secret_service_disconnect"));
+  if (disconnect) disconnect();
+}
+
+// Runs the job makeJob makes; finished runs on the keyring's thread, unless
+// the job is dropped with its keyring. libsecret keeps its session with the
+// Secret Service it met first, so after the keyring restarted (KeePassXC
+// closed and opened again) every call fails: a job that failed while a
+// keyring answers runs once more on a fresh session.
+template <class MakeJob, class Finished>
+void Run(MakeJob makeJob, Finished finished, bool mayRetry = true) {
+  QKeychain::Job* job = makeJob();
+  QObject::connect(job, &QKeychain::Job::finished, job, [=](QKeychain::Job* ended) {
+    if (mayRetry && ended->error() == QKeychain::OtherError && KeyringOnSessionBus()) {
+      DropSecretServiceSession();
+      Run(makeJob, finished, false);
+    } else {
+      finished(*ended);
+    }
+  });
   job->start();
 }
 
@@ -104,10 +125,13 @@ Answer Wait(Begin begin) {
   QEventLoop loop;
   auto answer = std::make_shared<std::optional<Answer>>();
   begin([&loop, answer](Answer given) {
-    QMetaObject::invokeMethod(&loop, [&loop, answer, given = std::move(given)]() mutable {
-      *answer = std::move(given);
-      loop.quit();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop,
+        [&loop, answer, given = std::move(given)]() mutable {
+          *answer = std::move(given);
+          loop.quit();
+        },
+        Qt::QueuedConnection);
   });
   // The application may end every loop while the keyring works.
   while (!answer->has_value()) loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -124,15 +148,19 @@ void Keyring::Find(const std::string& account, std::function<void(PasswordAnswer
   auto once = std::make_shared<Once<PasswordAnswer>>(std::move(done),
                                                      PasswordAnswer{std::nullopt, kKeyringGone});
   OnKeyringThread(this, [this, account, once] {
-    Run(NewJob<QKeychain::ReadPasswordJob>(this, account), [account, once](QKeychain::Job& job) {
+    const auto makeJob = [this, account] {
+      return NewJob<QKeychain::ReadPasswordJob>(this, account);
+    };
+    Run(makeJob, [account, once](QKeychain::Job& job) {
       if (job.error() == QKeychain::NoError) {
         const auto& read = static_cast<QKeychain::ReadPasswordJob&>(job);
         (*once)({read.textData().toStdString(), {}});
       } else if (job.error() == QKeychain::EntryNotFound) {
         (*once)({std::nullopt, "No password is stored in the keyring for " + account + "."});
       } else {
-        (*once)({std::nullopt, ProblemOf(job, "No keyring is reachable, so the password was not read!",
-                                              "the password was not read!")});
+        (*once)(
+            {std::nullopt, ProblemOf(job, "No keyring is reachable, so the password was not read!",
+                                     "the password was not read!")});
       }
     });
   });
@@ -141,9 +169,12 @@ void Keyring::Find(const std::string& account, std::function<void(PasswordAnswer
 void Keyring::Store(const std::string& account, const std::string& password, Done done) {
   auto once = std::make_shared<Once<std::string>>(std::move(done), kKeyringGone);
   OnKeyringThread(this, [this, account, password, once] {
-    auto* job = NewJob<QKeychain::WritePasswordJob>(this, account);
-    job->setTextData(QString::fromStdString(password));
-    Run(job, [once](QKeychain::Job& job) {
+    const auto makeJob = [this, account, password] {
+      auto* job = NewJob<QKeychain::WritePasswordJob>(this, account);
+      job->setTextData(QString::fromStdString(password));
+      return job;
+    };
+    Run(makeJob, [once](QKeychain::Job& job) {
       (*once)(job.error() == QKeychain::NoError
                   ? std::string()
                   : ProblemOf(job, "No keyring is reachable, so the password was not stored!",
@@ -155,9 +186,13 @@ void Keyring::Store(const std::string& account, const std::string& password, Don
 void Keyring::Forget(const std::string& account, Done done) {
   auto once = std::make_shared<Once<std::string>>(std::move(done), kKeyringGone);
   OnKeyringThread(this, [this, account, once] {
-    Run(NewJob<QKeychain::DeletePasswordJob>(this, account), [once](QKeychain::Job& job) {
+    const auto makeJob = [this, account] {
+      return NewJob<QKeychain::DeletePasswordJob>(this, account);
+    };
+    Run(makeJob, [once](QKeychain::Job& job) {
       // Nothing stored is as good as forgotten.
-      const bool gone = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+      const bool gone =
+          job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
       (*once)(gone ? std::string()
                    : ProblemOf(job, "No keyring is reachable, so the password was not removed!",
                                "the password was not removed!"));

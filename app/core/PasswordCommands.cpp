@@ -80,8 +80,10 @@ std::optional<PasswordCommand> TakePasswordCommand(std::vector<std::string>& arg
       others.push_back(args[i]);
       continue;
     }
-    if (command) error = "Give one of --set-password and --forget-password.";
-    else if (i + 1 >= args.size()) error = args[i] + " needs an account, smtp://USER@SERVER:PORT.";
+    if (command)
+      error = "Give one of --set-password and --forget-password.";
+    else if (i + 1 >= args.size())
+      error = args[i] + " needs an account, smtp://USER@SERVER:PORT.";
     else if (const auto account = CanonicalAccount(args[++i], error))
       command = PasswordCommand{set ? PasswordCommand::Kind::Set : PasswordCommand::Kind::Forget,
                                 *account};

@@ -78,5 +78,24 @@ TEST_F(KeyringService, AQuestionLeftWhenTheKeyringGoesIsStillAnswered) {
   EXPECT_EQ(last.problem, "The keyring closed before it answered.");
 }
 
+// libsecret keeps its session with the first Secret Service it met; a keyring
+// that restarts (KeePassXC closed and opened again) is still found.
+TEST(KeyringRestart, AKeyringThatRestartsIsFoundAgain) {
+  if (!test::KeyringDaemon::OnPrivateBus()) GTEST_SKIP() << "needs a private session bus";
+  test::TempDir folder;
+  Keyring keyring;
+  const std::string account = SmtpAccount("me", "restart.example", 587);
+  {
+    test::KeyringDaemon first(folder.Path());
+    ASSERT_TRUE(first.Running()) << first.Problem();
+    ASSERT_EQ(keyring.StoreNow(account, "kept"), "");
+  }
+  test::KeyringDaemon second(folder.Path());
+  ASSERT_TRUE(second.Running()) << second.Problem();
+  EXPECT_EQ(keyring.FindNow(account).password, "kept") << keyring.FindNow(account).problem;
+  EXPECT_EQ(keyring.StoreNow(account, "new"), "");
+  EXPECT_EQ(keyring.FindNow(account).password, "new");
+}
+
 }  // namespace
 }  // namespace kestrelon

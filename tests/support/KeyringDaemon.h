@@ -93,7 +93,8 @@ class KeyringDaemon {
  public:
   explicit KeyringDaemon(const std::filesystem::path& folder) {
     if (!OnPrivateBus()) {
-      problem_ = "needs a private session bus: run under dbus-run-session with KESTRELON_PRIVATE_BUS=1";
+      problem_ =
+          "needs a private session bus: run under dbus-run-session with KESTRELON_PRIVATE_BUS=1";
       return;
     }
     const auto data = folder / "data", runtime = folder / "runtime";
@@ -121,7 +122,8 @@ class KeyringDaemon {
       running_ = OnBus();
       if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!running_) problem_ = "gnome-keyring-daemon did not join the session bus (needs gnome-keyring)";
+    if (!running_)
+      problem_ = "gnome-keyring-daemon did not join the session bus (needs gnome-keyring)";
   }
   ~KeyringDaemon() {
     if (pid_ <= 0) return;
@@ -139,9 +141,10 @@ class KeyringDaemon {
 
  private:
   static bool OnBus() {
-    const ToolRun run = RunTool({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                 "string:org.freedesktop.secrets"});
+    const ToolRun run =
+        RunTool({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.freedesktop.secrets"});
     return run.out.find("boolean true") != std::string::npos;
   }
 

@@ -72,7 +72,8 @@ void SignInFields::Load(const EmailSettings& settings) {
 
 bool SignInFields::Read(EmailSettings* settings) {
   const QString user = CleanField(userName_, Cleanup::TrimSpaces);
-  if (signIn_->isChecked() && !RequireText(userName_, QStringLiteral("Unrecognized user name data.")))
+  if (signIn_->isChecked() &&
+      !RequireText(userName_, QStringLiteral("Unrecognized user name data.")))
     return false;
   settings->signIn = signIn_->isChecked() ? 1 : 0;
   settings->userName = user.toStdString();
@@ -122,16 +123,19 @@ std::optional<std::string> SignInFields::AccountShown() const {
 
 void SignInFields::LookUpStored() {
   const std::optional<std::string> account = AccountShown();
-  password_->setToolTip(account ? QStringLiteral("Kept in the desktop keyring as %1, for every host "
-                                                 "that signs in to that account.")
-                                      .arg(QString::fromStdString(*account))
-                                : QString());
+  password_->setToolTip(account
+                            ? QStringLiteral("Kept in the desktop keyring as %1, for every host "
+                                             "that signs in to that account.")
+                                  .arg(QString::fromStdString(*account))
+                            : QString());
   if (!account) return ShowStored(false);
   // The keyring answers on this thread; the fields may be gone by then, or
   // show another account.
-  Keyring::Shared().Find(*account, [self = QPointer(this), asked = *account](PasswordAnswer answer) {
-    if (self && self->AccountShown() == asked) self->ShowStored(answer.password.has_value());
-  });
+  Keyring::Shared().Find(*account,
+                         [self = QPointer(this), asked = *account](PasswordAnswer answer) {
+                           if (self && self->AccountShown() == asked)
+                             self->ShowStored(answer.password.has_value());
+                         });
 }
 
 void SignInFields::ShowStored(bool stored) {

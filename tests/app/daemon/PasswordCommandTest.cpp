@@ -28,7 +28,8 @@ class BareBus {
       dup2(out[1], STDOUT_FILENO);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDERR_FILENO);
-      execlp("dbus-daemon", "dbus-daemon", "--nofork", "--print-address=1", config.c_str(), nullptr);
+      execlp("dbus-daemon", "dbus-daemon", "--nofork", "--print-address=1", config.c_str(),
+             nullptr);
       _exit(127);
     }
     close(out[1]);
@@ -95,9 +96,11 @@ void Expect(const CommandRun& r, const test::ToolRun& run) {
 TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
   const fs::path home = folder_.Path() / "home";
   const std::string account = "smtp://me@example.com@mail.example.com:587";
+  // clang-format off
   const std::vector<CommandRun> runs = {
-      {"set, port with a leading zero", KESTRELON, {"--set-password", "smtp://me@example.com@mail.example.com:0587"},
-       "s3cret pass\n", 0, "The password for " + account + " is stored in the keyring.\n", ""},
+      {"set, port with a leading zero", KESTRELON,
+       {"--set-password", "smtp://me@example.com@mail.example.com:0587"}, "s3cret pass\n", 0,
+       "The password for " + account + " is stored in the keyring.\n", ""},
       {"nothing typed", KESTRELON, {"--set-password", account}, "", 1, "",
        "No password was given. Nothing was stored.\n"},
       {"no user", KESTRELON, {"--set-password", "smtp://mail.example.com:587"}, "x\n", 2, "",
@@ -110,11 +113,13 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
       {"with a host command", KESTRELON, {"--set-password", account, "--list"}, "x\n", 2, "",
        "Unknown option --list.\n"},
   };
+  // clang-format on
   for (const CommandRun& r : runs) Expect(r, Start(r, home, {}, {}));
   EXPECT_EQ(test::StoredPassword(account), "s3cret pass");
 
-  const CommandRun forget{"forget, through the daemon", KESTRELOND, {"--forget-password", account}, "", 0,
-                   "The password for " + account + " is no longer in the keyring.\n", ""};
+  const CommandRun forget{"forget, through the daemon", KESTRELOND,
+                          {"--forget-password", account}, "", 0,
+                          "The password for " + account + " is no longer in the keyring.\n", ""};
   Expect(forget, Start(forget, home, {}, {}));
   EXPECT_EQ(test::StoredPassword(account), "");
 }
@@ -134,7 +139,8 @@ TEST_F(PasswordCommand, SaysSoWhenNoKeyringIsReachable) {
       {"a session bus without a keyring", {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()}}, {}},
       // Where QtKeychain would write a clear-text file if it were let.
       {"a KDE desktop without its wallet",
-       {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()}, {"XDG_CURRENT_DESKTOP", "KDE"},
+       {{"DBUS_SESSION_BUS_ADDRESS", bare.Address()},
+        {"XDG_CURRENT_DESKTOP", "KDE"},
         {"KDE_SESSION_VERSION", "4"}},
        {}},
       {"no session bus", {}, {"DBUS_SESSION_BUS_ADDRESS"}},
