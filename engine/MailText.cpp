@@ -34,12 +34,18 @@ bool HasUnfoldableRun(std::string_view text) {
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+constexpr std::size_t kUtf8MaxBytes = 4;
+
 // Where a piece of at most limit bytes from begin ends, never inside a UTF-8
-// sequence.
+// sequence. A longer run of continuation bytes is no character to keep
+// whole: it is cut where the limit falls.
 std::size_t PieceEnd(std::string_view text, std::size_t begin, std::size_t limit) {
-  std::size_t end = std::min(text.size(), begin + limit);
-  while (end < text.size() && end > begin + 1 && IsUtf8Continuation(text[end])) --end;
-  return end;
+  const std::size_t most = std::min(text.size(), begin + limit);
+  std::size_t end = most;
+  while (end < text.size() && end > begin + 1 && most - end < kUtf8MaxBytes - 1 &&
+         IsUtf8Continuation(text[end]))
+    --end;
+  return end < text.size() && IsUtf8Continuation(text[end]) ? most : end;
 }
 
 std::string Base64(std::string_view bytes) {
@@ -149,6 +155,12 @@ std::string FoldHeader(std::string_view header) {
     // blank at all; blanks leading a continuation line do not count, or the
     // line before the fold would hold nothing else.
     const std::size_t text = line.find_first_not_of(" \t");
+    // Blanks that leave no room for text on their line would make a line of
+    // blanks only; one of them says as much to a reader.
+    if (lead + text + kUtf8MaxBytes > kMaxLine) {
+      line.remove_prefix(text - 1);
+      continue;
+    }
     std::size_t at = line.find_last_of(" \t", kFoldAt - lead);
     if (at == std::string_view::npos || at < text) at = line.find_first_of(" \t", text + 1);
     if (at == std::string_view::npos || lead + at > kMaxLine) {

@@ -393,15 +393,24 @@ TEST(MailTextTest, NoLineExceeds998Characters) {
             std::string::npos);
 }
 
-// A field without blanks is cut, each continuation led by a blank: around
-// the lengths where the last piece fills a line, the blank must still fit.
-TEST(MailTextTest, UnbrokenFieldsAreCutWithinTheLimit) {
-  for (std::size_t length : {997u, 998u, 1994u, 1995u, 2991u, 2992u, 4000u}) {
-    const std::string run(length, 's');
+// Fields that leave the folding no good place: runs without blanks around the
+// lengths where the last cut piece fills a line, blank runs longer than a
+// line, and a run of UTF-8 continuation bytes that is no character at all.
+TEST(MailTextTest, AwkwardFieldsKeepEveryLineWithinTheLimitAndNeverBlank) {
+  std::vector<std::string> fields;
+  for (std::size_t length : {997u, 998u, 1994u, 1995u, 2991u, 2992u, 4000u})
+    fields.push_back(std::string(length, 's'));
+  for (std::size_t blanks : {998u, 1100u, 3000u})
+    fields.push_back("a" + std::string(blanks, ' ') + "b");
+  fields.push_back("caf\xC3" + std::string(1500, '\x8C'));
+  for (const std::string& field : fields) {
     for (MailStyle style : {MailStyle::Classic, MailStyle::Modern}) {
-      const std::string text = BuildMailText(run, {run}, "x", "y", style);
-      for (const std::string& line : Lines(text))
-        EXPECT_LE(line.size(), 998u) << length << ": " << line.substr(0, 40);
+      const std::string text = BuildMailText(field, {field}, field, "y", style);
+      const std::vector<std::string> lines = Lines(text);
+      for (std::size_t i = 0; i < lines.size() && !lines[i].empty(); ++i) {
+        EXPECT_LE(lines[i].size(), 998u) << field.size() << ": " << lines[i].substr(0, 40);
+        EXPECT_NE(lines[i].find_first_not_of(" \t"), std::string::npos) << field.size();
+      }
     }
   }
 }
