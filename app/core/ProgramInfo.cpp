@@ -55,7 +55,18 @@ ProgramInfo KestrelondInfo() {
                       "it).\n\n"
                       "  --config FILE              the settings file to use\n"
                       "  --log-dir DIR              the folder of the event log and its "
-                      "archives\n") +
+                      "archives\n"
+                      "  --password-file FILE       the mail password when the keyring has "
+                      "none and there is\n"
+                      "                             no systemd credential smtp-password; "
+                      "FILE must be private\n"
+                      "  --metrics-listen [ADDR:]PORT\n"
+                      "                             serve metrics for Prometheus at /metrics "
+                      "(a bare port:\n"
+                      "                             loopback only)\n"
+                      "  --metrics-password-file FILE\n"
+                      "                             ask scrapers for this password (user "
+                      "kestrelon)\n") +
               kHostOptions + kPasswordOptions + kInfoOptions};
 }
 

@@ -7,7 +7,9 @@
 #include "app/core/MetricsServer.h"
 #include "app/core/MonitorCore.h"
 #include "app/core/SignalEvents.h"
+#include "app/daemon/DaemonPasswords.h"
 #include "app/daemon/DaemonServices.h"
+#include "desktop/Keyring.h"
 #include "engine/Engine.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryStore.h"
@@ -49,6 +51,7 @@ DaemonOptions TakeDaemonOptions(std::vector<std::string>& args, std::string& err
                          : args[i] == "--log-dir"               ? &options.logDir
                          : args[i] == "--metrics-listen"        ? &options.metrics.listen
                          : args[i] == "--metrics-password-file" ? &options.metrics.passwordFile
+                         : args[i] == "--password-file"         ? &options.passwordFile
                                                                 : nullptr;
     if (!value) {
       others.push_back(args[i]);
@@ -77,8 +80,15 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     Diagnostic(why);
     return 1;
   }
+  const GivenPassword given = ReadGivenPassword(options.passwordFile);
+  if (!given.error.empty()) {
+    Diagnostic(given.error);
+    return 1;
+  }
+  Keyring keyring;
+  DaemonPasswords passwords(keyring, given.password);
   DaemonServices services;
-  MonitorCore core(store, services, LogPath(options), HistoryPath(options));
+  MonitorCore core(store, services, LogPath(options), HistoryPath(options), &passwords);
   SignalEvents signalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int signal) {
     if (signal == SIGUSR1 || signal == SIGHUP) {
       if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");
@@ -98,6 +108,8 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     Diagnostic("Unable to start monitor!");
     return 1;
   }
+  Diagnostic("mail passwords from the desktop keyring" +
+             (given.password ? ", else from " + given.source : std::string()) + ".");
   Diagnostic(std::to_string(core.Hosts().Count()) + " hosts from " +
              store.Settings().fileName().toStdString() + ", monitoring " +
              (core.Monitoring() ? "started" : "stopped") + ", event log " + core.Log().Path() + ".");

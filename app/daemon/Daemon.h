@@ -15,6 +15,8 @@ struct DaemonOptions {
   std::string logDir;  // where the event log and the history live; empty: the
                        // working directory and the user's data folder
   MetricsOptions metrics;  // --metrics-listen, --metrics-password-file
+  std::string passwordFile;  // --password-file: the mail password when the
+                             // keyring has none and systemd gives no credential
 };
 
 // Takes the daemon's options out of args; a usage message in error when

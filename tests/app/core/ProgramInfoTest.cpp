@@ -25,7 +25,8 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   std::ostringstream daemon;
   EXPECT_EQ(RunInfoOption({"--help"}, KestrelondInfo(), daemon), 0);
   for (const char* option :
-       {"--config", "--log-dir", "--list", "--add", "--set-password", "--forget-password", "--version"})
+       {"--config", "--log-dir", "--password-file", "--metrics-listen", "--metrics-password-file",
+        "--list", "--add", "--set-password", "--forget-password", "--version"})
     EXPECT_NE(daemon.str().find(option), std::string::npos) << option;
   std::ostringstream daemonVersion;
   RunInfoOption({"--version"}, KestrelondInfo(), daemonVersion);

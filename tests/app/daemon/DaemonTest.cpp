@@ -262,15 +262,17 @@ TEST_F(DaemonTest, PrometheusScrapesItsMetrics) {
       << exposition;
 }
 
-TEST_F(DaemonTest, AMetricsPasswordFileOthersCanReadIsRefused) {
-  const std::string password = dir.File("metrics-password");
+TEST_F(DaemonTest, APasswordFileOthersCanReadIsRefusedAtStart) {
+  const std::string password = dir.File("password");
   std::ofstream(password) << "secret\n";
   fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  Process daemon(dir.Path(), Daemon({"--metrics-listen", "0", "--metrics-password-file", password}),
-                 Env());
-  EXPECT_EQ(daemon.Wait(), 1);
-  EXPECT_NE(daemon.Stderr().find("can be read by others; make it private: chmod 600 " + password),
-            std::string::npos) << daemon.Stderr();
+  for (const char* option : {"--password-file", "--metrics-password-file"}) {
+    Process daemon(dir.Path(), Daemon({"--metrics-listen", "0", option, password}), Env());
+    EXPECT_EQ(daemon.Wait(), 1) << option;
+    EXPECT_NE(daemon.Stderr().find("can be read by others; make it private: chmod 600 " + password),
+              std::string::npos) << option << ": " << daemon.Stderr();
+    EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat")) << option << ": refused before the log";
+  }
 }
 
 }  // namespace
