@@ -4,6 +4,7 @@
 #include <asio/error.hpp>
 #include <asio/this_coro.hpp>
 #include <system_error>
+#include <utility>
 
 #include "engine/AsyncUi.h"
 
@@ -25,6 +26,10 @@ unsigned IconStyle(int icon) {
   return icon >= 0 && icon < 4 ? kIcons[icon] : 0u;
 }
 
+const std::string kMailIntro =
+    "This is an e-mail sent automatically by Kestrelon while verifying the network "
+    "connectivity.\n\n";
+
 bool IsCancellation(const std::system_error& error) {
   return error.code() == asio::error::operation_aborted;
 }
@@ -41,11 +46,12 @@ class AlertRun {
     executor_ = co_await asio::this_coro::executor;
     const std::uint32_t n = host_.counters.failures + 1;
     WriteCounter(&AlertCounters::failures, n);
+    NoteOutage();
     const AlertCounters& given = host_.counters;
     if (AlertFires(host_.audibleAlert, given.audibleAlertsGiven, host_.audible.audibleSchedule, n))
       Audible();
     if (AlertFires(host_.emailAlert, given.emailAlertsGiven, host_.email.emailSchedule, n))
-      co_await Email();
+      co_await Email(AlertSubject(), AlertBody(), true);
     if (AlertFires(host_.fileAlert, given.fileAlertsGiven, host_.file.fileSchedule, n))
       co_await File();
     if (AlertFires(host_.messageAlert, given.messageAlertsGiven,
@@ -53,14 +59,47 @@ class AlertRun {
       co_await Message();
   }
 
+  // A good result ends the outage; a host that alerted during it sends its
+  // recovery notices, and one that counts in a row starts counting again.
+  asio::awaitable<void> Recover() {
+    executor_ = co_await asio::this_coro::executor;
+    Outage outage;
+    EditOwnRecord([&](HostRecord& record) {
+      outage = std::exchange(record.outage, {});
+      if (host_.recovery.countInARow) record.counters = {};
+    });
+    if (!host_.recovery.notifyRecovery || outage.downSince.empty()) co_return;
+    if (outage.alertedKinds & kEmailKind)
+      co_await Email("Kestrelon - " + host_.name + " - Recovered", RecoveryBody(outage), false);
+  }
+
  private:
-  // Counters are written as snapshot + 1, and only while the position still
-  // holds this host: after a removal it may hold another one.
-  void WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value) {
+  // Only while the position still holds this host: after a removal it may
+  // hold another one.
+  template <class F>
+  void EditOwnRecord(F&& edit) {
     context_.hosts.Edit([&](HostTable::Records& records, int count) {
       if (position_ >= 0 && position_ < count && records[position_].name == host_.name)
-        records[position_].counters.*counter = value;
+        edit(records[position_]);
     });
+  }
+
+  // Counters are written as snapshot + 1.
+  void WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value) {
+    EditOwnRecord([&](HostRecord& record) { record.counters.*counter = value; });
+  }
+
+  void NoteOutage() {
+    EditOwnRecord([&](HostRecord& record) {
+      Outage& outage = record.outage;
+      if (!outage.downSince.empty()) return;
+      outage.downSince = endTime_;
+      outage.downSinceUtc = context_.utcNow();
+    });
+  }
+
+  void NoteAlerted(std::uint32_t kind) {
+    EditOwnRecord([&](HostRecord& record) { record.outage.alertedKinds |= kind; });
   }
 
   asio::awaitable<void> ShowError(const char* text) {
@@ -85,10 +124,12 @@ class AlertRun {
     WriteCounter(&AlertCounters::audibleAlertsGiven, host_.counters.audibleAlertsGiven + 1);
   }
 
-  asio::awaitable<void> Email() {
+  // An alert mail counts as raised whatever the server made of it; a
+  // recovery notice counts nothing.
+  asio::awaitable<void> Email(std::string subject, std::string body, bool alert) {
     const char* failure = nullptr;
     try {
-      co_await SendMail();
+      co_await SendMail(subject, body, alert);
     } catch (const SmtpSocketError&) {
       failure = kSmtpSocketError;
     } catch (const std::system_error& error) {
@@ -100,7 +141,8 @@ class AlertRun {
     if (failure) co_await ShowError(failure);
   }
 
-  asio::awaitable<void> SendMail() {
+  asio::awaitable<void> SendMail(const std::string& subject, const std::string& body,
+                                 bool alert) {
     const EmailSettings& email = host_.email;
     SmtpClient client(executor_, resolver_, MailServerOptions(email, smtp_));
     const int connected = co_await client.Connect(email.server);
@@ -109,14 +151,13 @@ class AlertRun {
       co_await ShowError(problem.c_str());
       if (SmtpClient::NeedsQuit(connected)) co_await Quit(client);
     } else {
-      const std::string subject =
-          email.subject.empty() ? "Kestrelon Alert Notification" : email.subject;
-      const int sent =
-          co_await client.SendMail(email.sender, email.recipient, subject, MailBody());
+      const int sent = co_await client.SendMail(email.sender, email.recipient, subject, body);
       if (sent != SendMailOk) co_await ShowError(kSmtpSendError);
       co_await Quit(client);
     }
+    if (!alert) co_return;
     WriteCounter(&AlertCounters::emailAlertsGiven, host_.counters.emailAlertsGiven + 1);
+    NoteAlerted(kEmailKind);
   }
 
   asio::awaitable<void> Quit(SmtpClient& client) {
@@ -124,11 +165,21 @@ class AlertRun {
     if (quit != QuitOk) co_await ShowError(kSmtpDisconnectError);
   }
 
-  std::string MailBody() const {
+  std::string AlertSubject() const {
+    return host_.email.subject.empty() ? "Kestrelon Alert Notification" : host_.email.subject;
+  }
+
+  std::string AlertBody() const {
     if (!host_.email.message.empty()) return host_.email.message;
-    return "This is an e-mail sent automatically by Kestrelon while verifying the network "
-           "connectivity.\n\n" +
-           StatusLines(host_, result_, endTime_, "\n");
+    return kMailIntro + StatusLines(host_, result_, endTime_, "\n");
+  }
+
+  std::string RecoveryBody(const Outage& outage) const {
+    const std::int64_t down = std::max<std::int64_t>(0, context_.utcNow() - outage.downSinceUtc);
+    return kMailIntro + "Host: " + host_.name + "\n" +
+           (host_.verify == 1 ? "Port: " + std::to_string(host_.port) + "\n" : "") +
+           "Down since: " + outage.downSince + "\nRecovered: " + endTime_ +
+           "\nDown for: " + DurationText(down) + "\nStatus: " + StatusText(result_);
   }
 
   asio::awaitable<void> File() {
@@ -188,6 +239,26 @@ asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, in
                                   const std::string& endTime, const SmtpOptions& smtp) {
   AlertRun run(context, resolver, position, snapshot, result, endTime, smtp);
   co_await run.Run();
+}
+
+asio::awaitable<void> AfterRecovery(EngineContext& context, Resolver& resolver, int position,
+                                    const HostRecord& snapshot, int result,
+                                    const std::string& endTime, const SmtpOptions& smtp) {
+  AlertRun run(context, resolver, position, snapshot, result, endTime, smtp);
+  co_await run.Recover();
+}
+
+std::string DurationText(std::int64_t seconds) {
+  static constexpr std::pair<std::int64_t, const char*> kUnits[] = {
+      {86400, "d"}, {3600, "h"}, {60, "min"}, {1, "s"}};
+  std::string text;
+  for (const auto& [size, unit] : kUnits) {
+    if (seconds < size && !(size == 1 && text.empty())) continue;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(seconds / size) + ' ' + unit;
+    seconds %= size;
+  }
+  return text;
 }
 
 }  // namespace kestrelon

@@ -20,6 +20,17 @@ asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, in
                                   const HostRecord& snapshot, int result,
                                   const std::string& endTime, const SmtpOptions& smtp);
 
+// A good result while monitoring: the host's outage ends. When it alerted
+// during the outage and "Notify Recovery" is on, each kind that alerted and
+// can carry it sends a recovery notice; with "Count In A Row" its failure
+// and alert counters start again from zero.
+asio::awaitable<void> AfterRecovery(EngineContext& context, Resolver& resolver, int position,
+                                    const HostRecord& snapshot, int result,
+                                    const std::string& endTime, const SmtpOptions& smtp);
+
+// "1 h 5 min 3 s": how long an outage lasted.
+std::string DurationText(std::int64_t seconds);
+
 // Does the failure numbered failures raise an alert of a kind that is on,
 // has raised given alerts so far and follows schedule?
 bool AlertFires(int on, std::uint32_t given, const AlertSchedule& schedule,

@@ -34,15 +34,17 @@ asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int 
                                   const CheckStart& start, int result,
                                   const std::string& endTime) {
   if (context.monitoring.load() != 1) co_return;
+  const SmtpOptions standard;  // named: GCC 12 mishandles a temporary kept over a co_await
   if (IsGoodStatus(result)) {
     if (AllHostsGood(context.hosts)) {
       context.frame.SetTrayIcon(IDI_MONITOR_RUNNING);
       context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
     }
+    co_await AfterRecovery(context, tools.resolver, position, start.snapshot, result, endTime,
+                           standard);
   } else if (IsFailureStatus(result)) {
     context.frame.SetTrayIcon(IDI_HOST_FAILED);
     context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
-    const SmtpOptions standard;  // named: GCC 12 mishandles a temporary kept over a co_await
     co_await RaiseAlerts(context, tools.resolver, position, start.snapshot, result, endTime,
                          standard);
   }

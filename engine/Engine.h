@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "engine/SmtpPasswords.h"
 #include "eventlog/EventLog.h"
 #include "history/CheckSink.h"
+#include "platform/TimeText.h"
 
 namespace kestrelon {
 
@@ -27,6 +30,7 @@ struct EngineContext {
   // Where a mail that signs in finds its password; null: nowhere, so signing
   // in fails and says that no keyring is reachable.
   SmtpPasswords* passwords = nullptr;
+  std::function<std::int64_t()> utcNow = UtcSeconds;  // injected by tests
 };
 
 // Runs the checks: any number at once, none waiting for another or for the

@@ -14,6 +14,7 @@ struct HostDefaults {
   MessageSettings messageBox;
   EmailSettings email;
   FileSettings file;
+  RecoverySettings recovery;
 
   static HostDefaults Factory();
   bool operator==(const HostDefaults&) const = default;

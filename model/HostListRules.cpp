@@ -50,6 +50,7 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.messageBox = defaults.messageBox;
   host.email = defaults.email;
   host.file = defaults.file;
+  host.recovery = defaults.recovery;
   return host;
 }
 

@@ -87,6 +87,25 @@ struct FileSettings {
   bool operator==(const FileSettings&) const = default;
 };
 
+// What happens when a host is back: a notice through the kinds that alerted
+// (e-mail), and, counting in a row, the schedule starts again from zero.
+struct RecoverySettings {
+  int notifyRecovery = 0;
+  int countInARow = 0;
+  bool operator==(const RecoverySettings&) const = default;
+};
+
+// Kinds that can carry a recovery notice, as bits of Outage::alertedKinds.
+inline constexpr std::uint32_t kEmailKind = 1;
+
+// The failures since the host's last good result.
+struct Outage {
+  std::string downSince;        // the end time of its first failure; empty: none
+  std::int64_t downSinceUtc = 0;
+  std::uint32_t alertedKinds = 0;
+  bool operator==(const Outage&) const = default;
+};
+
 struct AlertCounters {
   std::uint32_t failures = 0;
   std::uint32_t audibleAlertsGiven = 0;
@@ -138,12 +157,17 @@ struct HostRecord {
   EmailSettings email;
   int fileAlert = 0;
   FileSettings file;
+  RecoverySettings recovery;
 
   AlertCounters counters;
   EchoStats echo;
+  Outage outage;
 
   // The run-time part back to how a load, add or edit leaves it.
-  void ResetCounters() { counters = {}; }
+  void ResetCounters() {
+    counters = {};
+    outage = {};
+  }
   bool operator==(const HostRecord&) const = default;
 };
 

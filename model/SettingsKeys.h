@@ -39,12 +39,13 @@ struct Field {
   bool factoryWhenMissing = false;
 };
 
-// f(key word, Field) for the 48 stored fields of a host, key words without
-// the "Host %u " prefix ("Name", "Verify", ... "File Alerts", "Address Family").
+// f(key word, Field) for the 50 stored fields of a host, key words without
+// the "Host %u " prefix ("Name", "Verify", ... "File Alerts", "Address Family",
+// "Notify Recovery", "Count In A Row").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 38 default keys, with their factory values.
+// f(key, Field) for the 40 default keys, with their factory values.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
 
@@ -112,6 +113,11 @@ void ForEachEmail(EmailSettings& e, F&& f) {
   f(std::string("Server Fingerprint"), Field{&e.serverFingerprint, 0, 0, 0, false, true});
 }
 template <class F>
+void ForEachRecovery(RecoverySettings& r, F&& f) {
+  f(std::string("Notify Recovery"), Field{&r.notifyRecovery, 0, 1, 0, false, true});
+  f(std::string("Count In A Row"), Field{&r.countInARow, 0, 1, 0, false, true});
+}
+template <class F>
 void ForEachFile(FileSettings& x, F&& f) {
   f(std::string("File"), Field{&x.file, 0, 0, 0});
   f(std::string("Parameters"), Field{&x.parameters, 0, 0, 0});
@@ -142,6 +148,7 @@ void ForEachHostField(HostRecord& h, F&& f) {
   detail::ForEachFile(h.file, f);
   // Hosts stored before IP versions existed stay IPv4 only.
   f(std::string("Address Family"), Field{&h.addressFamily, 0, 2, Ipv4Only, true, true});
+  detail::ForEachRecovery(h.recovery, f);
 }
 
 template <class F>
@@ -154,6 +161,7 @@ void ForEachDefaultField(HostDefaults& d, F&& f) {
   detail::ForEachMessage(d.messageBox, f);
   detail::ForEachEmail(d.email, f);
   detail::ForEachFile(d.file, f);
+  detail::ForEachRecovery(d.recovery, f);
 }
 
 }  // namespace kestrelon

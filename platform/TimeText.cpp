@@ -21,6 +21,8 @@ std::string FormatTime(std::time_t when) {
 
 std::string FormatNow() { return FormatTime(std::time(nullptr)); }
 
+std::int64_t UtcSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 void UseUserTimeLocale() { std::setlocale(LC_TIME, ""); }
 
 }  // namespace kestrelon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -10,6 +11,8 @@ namespace kestrelon {
 // names a file with is such a text. Thread-safe; kept whole however long.
 std::string FormatNow();
 std::string FormatTime(std::time_t when);
+// Seconds since the epoch, UTC: the one clock of pauses and outage lengths.
+std::int64_t UtcSeconds();
 
 // Call once at start-up so "%x"/"%X" follow the user's LC_TIME.
 void UseUserTimeLocale();

@@ -25,8 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Held for the whole run: the alerts keep a reference to it.
+// Held for the whole run: the alerts keep a reference to them.
 const std::string kEndTime = "12/12/26 21:00:00";
+const std::string kBackTime = "12/12/26 22:05:03";
 
 // Records every request of the engine in order and answers at once.
 class RecordingFrame : public FrameServices {
@@ -90,12 +91,23 @@ class AlertsTest : public ::testing::Test {
   // One failed check of host 0, from a snapshot taken now.
   void Fail(int result = NoAnswer) {
     const HostRecord snapshot = hosts_.Get(0);
+    RunToEnd([&](Resolver& resolver) {
+      return RaiseAlerts(context_, resolver, 0, snapshot, result, kEndTime, smtp_);
+    });
+  }
+  // One good check of host 0.
+  void Good(int result = Alive) {
+    const HostRecord snapshot = hosts_.Get(0);
+    RunToEnd([&](Resolver& resolver) {
+      return AfterRecovery(context_, resolver, 0, snapshot, result, kBackTime, smtp_);
+    });
+  }
+  void RunToEnd(const std::function<asio::awaitable<void>(Resolver&)>& work) {
     asio::io_context io;
     Resolver resolver(io);
-    asio::co_spawn(io, RaiseAlerts(context_, resolver, 0, snapshot, result, kEndTime, smtp_),
-                   [](std::exception_ptr e) {
-                     if (e) std::rethrow_exception(e);
-                   });
+    asio::co_spawn(io, work(resolver), [](std::exception_ptr e) {
+      if (e) std::rethrow_exception(e);
+    });
     io.run();
   }
   AlertCounters Counters() { return hosts_.Get(0).counters; }
@@ -502,6 +514,102 @@ TEST_F(AlertsTest, AlertMailReachesARealServerOnTheHostsPort) {
                            "Status: Service failed\r\n"),
             std::string::npos)
       << mail.data;
+}
+
+// A sequence of results ("F" a failure, "G" a good result) and what each
+// step raised: "mail" an alert mail, "back" a recovery mail, "box" a
+// message box, "-" nothing.
+struct RecoveryCase {
+  RecoverySettings recovery;
+  AlertSchedule email;
+  int messageAlert;
+  std::string results;
+  std::vector<std::string> raised;
+};
+
+TEST_F(AlertsTest, RecoveryNoticesAndCountingInARowFollowTheResults) {
+  const RecoveryCase cases[] = {
+      // A store without the new keys: the counters grow, nothing on recovery.
+      {{0, 0}, {1, 1, 100}, 0, "FFGFF", {"mail", "mail", "-", "mail", "mail"}},
+      {{0, 0}, {2, 1, 1}, 0, "FFGFF", {"-", "mail", "-", "-", "-"}},
+      {{1, 0}, {1, 1, 100}, 0, "FGFG", {"mail", "back", "mail", "back"}},
+      {{1, 0}, {2, 1, 100}, 0, "FGFFG", {"-", "-", "mail", "mail", "back"}},
+      {{0, 1}, {2, 1, 1}, 0, "FFGFFG", {"-", "mail", "-", "-", "mail", "-"}},
+      {{1, 1}, {2, 1, 1}, 0, "FGFGFFG", {"-", "-", "-", "-", "-", "mail", "back"}},
+      {{1, 0}, {1, 1, 100}, 1, "FGG", {"mail box", "back", "-"}},
+  };
+  for (const RecoveryCase& c : cases) {
+    test::TempDir mails;
+    test::RealSmtpServer server(mails.Path());
+    ASSERT_NE(server.Port(), 0) << server.Problem();
+    smtp_.port = server.Port();
+    Configure([&](HostRecord& h) {
+      h = Host();
+      h.recovery = c.recovery;
+      h.emailAlert = 1;
+      h.email = {"127.0.0.1", "monitor@example.com", "ops@example.com", "", "", c.email};
+      h.messageAlert = c.messageAlert;
+      h.messageBox.messageSchedule = {1, 1, 100};
+    });
+    std::vector<std::string> raised;
+    int mailsSeen = 0;
+    for (char step : c.results) {
+      step == 'F' ? Fail() : Good();
+      std::string what;
+      for (; std::filesystem::exists(mails.File(std::to_string(mailsSeen + 1) + ".data"));
+           ++mailsSeen) {
+        const std::string data = server.WaitForMail(mailsSeen + 1).data;
+        what += data.find("Subject:Kestrelon - server1 - Recovered\r\n") != std::string::npos
+                    ? "back"
+                    : "mail";
+      }
+      for (const std::string& event : frame_.Take())
+        if (event.rfind("box ", 0) == 0) what += what.empty() ? "box" : " box";
+      raised.push_back(what.empty() ? "-" : what);
+    }
+    EXPECT_EQ(raised, c.raised) << c.results << " recovery " << c.recovery.notifyRecovery
+                                << " in a row " << c.recovery.countInARow;
+  }
+}
+
+TEST_F(AlertsTest, RecoveryMailTellsWhenTheHostWentDownCameBackAndHowLong) {
+  test::RealSmtpServer server(dir_.Path());
+  ASSERT_NE(server.Port(), 0) << server.Problem();
+  smtp_.port = server.Port();
+  std::int64_t now = 1'800'000'000;
+  context_.utcNow = [&] { return now; };
+  Configure([](HostRecord& h) {
+    h.verify = 1;
+    h.port = 443;
+    h.recovery = {1, 0};
+    h.emailAlert = 1;
+    h.email = {"127.0.0.1", "monitor@example.com", "ops@example.com", "Own subject",
+               "Own body", {1, 1, 100}};
+  });
+  Fail(ServiceFailed);
+  now += 600;
+  Fail(ServiceFailed);  // the outage started with the first failure
+  now += 3303;
+  Good(ServiceOk);
+  const std::string alert = server.WaitForMail(1).data;
+  EXPECT_NE(alert.find("Subject:Own subject\r\n"), std::string::npos);
+  const std::string back = server.WaitForMail(3).data;
+  EXPECT_NE(back.find("Subject:Kestrelon - server1 - Recovered\r\n"), std::string::npos) << back;
+  EXPECT_NE(back.find("\r\n\r\nThis is an e-mail sent automatically by Kestrelon while "
+                      "verifying the network connectivity.\r\n\r\n"
+                      "Host: server1\r\nPort: 443\r\n"
+                      "Down since: 12/12/26 21:00:00\r\nRecovered: 12/12/26 22:05:03\r\n"
+                      "Down for: 1 h 5 min 3 s\r\nStatus: Service OK\r\n"),
+            std::string::npos)
+      << back;
+  EXPECT_EQ(hosts_.Get(0).outage, Outage{}) << "the outage is over";
+  EXPECT_EQ(Counters().emailAlertsGiven, 2u) << "a notice is no alert";
+}
+
+TEST(Alerts, DurationTexts) {
+  const std::pair<std::int64_t, std::string> cases[] = {
+      {0, "0 s"}, {59, "59 s"}, {60, "1 min"}, {3605, "1 h 5 s"}, {90061, "1 d 1 h 1 min 1 s"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text) << seconds;
 }
 
 }  // namespace

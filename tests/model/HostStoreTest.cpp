@@ -145,20 +145,23 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.fileAlert = 1;
   h.file = {"/bin/true", "-x 'y z'", "/tmp", 2, {4, 5, 6}};
   h.addressFamily = Ipv6Only;
+  h.recovery = {1, 1};
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 49u) << "47 host keys, the address family and the count";
+  EXPECT_EQ(p.Size(), 51u) << "49 host keys, the two recovery keys and the count";
   for (const char* word : test::kHostKeyWords)
     EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
   EXPECT_EQ(p.GetInt("Options", "Host 1 Address Family", -1), 2);
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Notify Recovery", 0), 1);
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Count In A Row", 0), 1);
 
   HostTable t;
   LoadHostTable(p, t);
   EXPECT_EQ(t.Get(0), h);
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll38) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll40) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
@@ -171,9 +174,10 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll38) {
   EXPECT_EQ(d.messageBox.sec, 30);
   EXPECT_EQ(d.messageBox.messageSchedule, (AlertSchedule{1, 3, 5}));
   EXPECT_EQ(d.file.fileSchedule, (AlertSchedule{1, 3, 5}));
+  EXPECT_EQ(d.recovery, (RecoverySettings{0, 0})) << "missing means off";
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 38u);
+  EXPECT_EQ(p.Size(), 40u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)

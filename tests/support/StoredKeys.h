@@ -12,7 +12,7 @@ struct StoredInt {
   int value;
 };
 
-// Section "Options": the 26 integer defaults for new hosts, factory values.
+// Section "Options": the 28 integer defaults for new hosts, factory values.
 inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Timeout", 5},
     {"Options", "Packet Size", 32},
@@ -40,6 +40,8 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "File First After Failures", 1},
     {"Options", "File Every Failures", 3},
     {"Options", "File Alerts", 5},
+    {"Options", "Notify Recovery", 0},
+    {"Options", "Count In A Row", 0},
 };
 
 // Section "Options": the 12 text defaults, empty from the factory.
@@ -91,7 +93,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Message Every Failures", "Message Alerts", "E-mail Alert", "Server", "Sender", "Recipient",
     "Subject", "Message", "E-mail First After Failures", "E-mail Every Failures", "E-mail Alerts",
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
-    "File Every Failures", "File Alerts", "Address Family",
+    "File Every Failures", "File Alerts", "Address Family", "Notify Recovery", "Count In A Row",
 };
 
 }  // namespace kestrelon::test

@@ -74,6 +74,7 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
   entry.messageBox = values.messageBox;
   entry.email = values.email;
   entry.file = values.file;
+  entry.recovery = values.recovery;
   entry.ResetCounters();
 }
 

@@ -137,6 +137,11 @@ QWidget* HostDialog::BuildAlerts() {
     connect(settingsButtons_[alert], &QPushButton::clicked, this,
             [this, alert] { EditAlertSettings(alert); });
   }
+  // Both forms give these one id: each form is a window of its own.
+  notifyRecovery_ = Named(new QCheckBox(QStringLiteral("Notify re&covery")), 1445);
+  countInARow_ = Named(new QCheckBox(QStringLiteral("Count failures in a ro&w")), 1446);
+  grid->addWidget(notifyRecovery_, 2, 0, 1, 2);
+  grid->addWidget(countInARow_, 2, 2, 1, 2);
   return group;
 }
 
@@ -170,6 +175,8 @@ void HostDialog::ShowValues() {
                           held_.fileAlert};
   for (int alert = kAudible; alert <= kFile; ++alert)
     alertBoxes_[alert]->setChecked(switches[alert] != 0);
+  notifyRecovery_->setChecked(held_.recovery.notifyRecovery != 0);
+  countInARow_->setChecked(held_.recovery.countInARow != 0);
   UpdateServiceEnabling();
   UpdateSettingsEnabling();
 }
@@ -242,6 +249,7 @@ void HostDialog::accept() {
   accepted.messageAlert = alertBoxes_[kMessage]->isChecked() ? 1 : 0;
   accepted.emailAlert = alertBoxes_[kEmail]->isChecked() ? 1 : 0;
   accepted.fileAlert = alertBoxes_[kFile]->isChecked() ? 1 : 0;
+  accepted.recovery = {notifyRecovery_->isChecked() ? 1 : 0, countInARow_->isChecked() ? 1 : 0};
   held_ = accepted;
   QDialog::accept();
 }

@@ -55,6 +55,8 @@ class HostDialog : public QDialog {
   NumberField* retries_ = nullptr;
   QCheckBox* alertBoxes_[4] = {};
   QPushButton* settingsButtons_[4] = {};
+  QCheckBox* notifyRecovery_ = nullptr;
+  QCheckBox* countInARow_ = nullptr;
 };
 
 // Dialog 104. Opens with interval 10, port 0, TCP, Verify off and only the

@@ -1,5 +1,6 @@
 #include "ui/options/DefaultsPages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -212,5 +213,46 @@ void CMonitorOptionsFilePage::Apply() { defaults_.file = values_.file; }
 
 // File, parameters and start-in are the user's own and stay.
 void CMonitorOptionsFilePage::UseDefault() { panel_->LoadContent(HostDefaults::Factory().file); }
+
+// --- Recovery
+
+CMonitorOptionsRecoveryPage::CMonitorOptionsRecoveryPage(HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, 1435, parent),
+      notifyRecovery_(Named(new QCheckBox(QStringLiteral("&Notify recovery by e-mail when a host "
+                                                         "that alerted is back")),
+                            1436)),
+      countInARow_(Named(new QCheckBox(QStringLiteral("&Count failures in a row: a good result "
+                                                      "starts the alert schedules again")),
+                         1437)) {
+  auto* group = new QGroupBox(QStringLiteral("When a Host Is Back"));
+  auto* column = new QVBoxLayout(group);
+  column->addWidget(notifyRecovery_);
+  column->addWidget(countInARow_);
+  for (QCheckBox* box : {notifyRecovery_, countInARow_})
+    connect(box, &QCheckBox::clicked, this, &PropertyPage::Changed);
+  SetContent(group, QStringLiteral("&Use Default"), 1438);
+}
+
+void CMonitorOptionsRecoveryPage::Initialize() {
+  values_.recovery = defaults_.recovery;
+  Load();
+}
+
+void CMonitorOptionsRecoveryPage::Load() {
+  notifyRecovery_->setChecked(values_.recovery.notifyRecovery != 0);
+  countInARow_->setChecked(values_.recovery.countInARow != 0);
+}
+
+bool CMonitorOptionsRecoveryPage::Leave() {
+  values_.recovery = {notifyRecovery_->isChecked() ? 1 : 0, countInARow_->isChecked() ? 1 : 0};
+  return true;
+}
+
+void CMonitorOptionsRecoveryPage::Apply() { defaults_.recovery = values_.recovery; }
+
+void CMonitorOptionsRecoveryPage::UseDefault() {
+  values_.recovery = HostDefaults::Factory().recovery;
+  Load();
+}
 
 }  // namespace kestrelon

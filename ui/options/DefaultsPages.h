@@ -3,6 +3,7 @@
 #include "model/HostDefaults.h"
 #include "ui/options/PropertySheet.h"
 
+class QCheckBox;
 class QComboBox;
 
 namespace kestrelon {
@@ -111,6 +112,25 @@ class CMonitorOptionsFilePage : public DefaultsPage {
  private:
   void UseDefault() override;
   FilePanel* panel_;
+};
+
+// What new hosts do when they are back: send recovery notices, count their
+// failures in a row.
+class CMonitorOptionsRecoveryPage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsRecoveryPage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  void Load();
+
+  QCheckBox* notifyRecovery_;
+  QCheckBox* countInARow_;
 };
 
 }  // namespace kestrelon

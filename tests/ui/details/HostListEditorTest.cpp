@@ -103,9 +103,11 @@ TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
   dlg_->Defaults().timeout = 9;  // as an options page applies it
   dlg_->Defaults().email.server = "mail.example";
   dlg_->Defaults().messageBox.sec = 45;
+  dlg_->Defaults().recovery = {1, 1};
   frame_.monitoring = true;
   HostRecord added = MakeHost("gw", 0, 25, Udp);  // port and protocol unused without a check
   added.description = "router";
+  added.recovery = {0, 1};
   answers_ = {added};
   dlg_->OnCommand(1008);
 
@@ -115,6 +117,7 @@ TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
   EXPECT_EQ(start.timeout, 9);
   EXPECT_EQ(start.email.server, "mail.example");
   EXPECT_EQ(start.messageBox.sec, 45);
+  EXPECT_EQ(start.recovery, (RecoverySettings{1, 1}));
   EXPECT_EQ(start.interval, 10);
   EXPECT_EQ(start.port, 0);
   EXPECT_EQ(start.verify, 0);
@@ -200,12 +203,18 @@ TEST_P(EditHost, KeepsTheResultUnlessTheIdentityChanged) {
   EXPECT_EQ(loaded->Get(1).name, after.name);
   EXPECT_EQ(loaded->Get(1).description, after.description);
   EXPECT_EQ(loaded->Get(1).verify, after.verify);
+  EXPECT_EQ(loaded->Get(1).recovery, after.recovery);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, EditHost,
     ::testing::Values(
-        EditCase{"description", MakeHost("alpha"), [](HostRecord& h) { h.description = "new"; }, Alive},
+        EditCase{"description", MakeHost("alpha"),
+                 [](HostRecord& h) {
+                   h.description = "new";
+                   h.recovery = {1, 1};
+                 },
+                 Alive},
         EditCase{"name case", MakeHost("alpha"), [](HostRecord& h) { h.name = "Alpha"; }, NotChecked},
         EditCase{"port", MakeHost("web", 1, 80), [](HostRecord& h) { h.port = 81; }, NotChecked},
         EditCase{"verify off on port 0 TCP", MakeHost("web", 1, 0, Tcp),

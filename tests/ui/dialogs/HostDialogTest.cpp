@@ -34,6 +34,7 @@ HostRecord SomeHost() {
   h.email = {"mail.example", "me@example", "you@example", "subj", "body", {4, 5, 6}};
   h.fileAlert = 1;
   h.file = {"/bin/true", "-x", "/tmp", 1, {7, 8, 9}};
+  h.recovery = {1, 0};
   return h;
 }
 
@@ -156,6 +157,8 @@ TEST_F(HostDialogTest, AddOpensWithItsFixedStartWhateverTheDefaultsHold) {
     EXPECT_EQ(Control<QPushButton>(&dialog, buttons[i])->isEnabled(), i == 0);
   }
   EXPECT_EQ(Control<QLineEdit>(&dialog, 1027)->text(), "7");  // from the defaults
+  EXPECT_TRUE(Control<QCheckBox>(&dialog, 1445)->isChecked()) << "recovery from the defaults";
+  EXPECT_FALSE(Control<QCheckBox>(&dialog, 1446)->isChecked());
 
   Control<QLineEdit>(&dialog, 1018)->setText("new-host");
   dialog.accept();
@@ -179,9 +182,18 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(Control<QComboBox>(&dialog, 1097)->currentText(), "UDP");
   EXPECT_FALSE(Control<QPushButton>(&dialog, 1108)->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(&dialog, 1153)->isEnabled());
+  EXPECT_EQ(Control<QCheckBox>(&dialog, 1445)->text(), "Notify re&covery");
+  EXPECT_EQ(Control<QCheckBox>(&dialog, 1446)->text(), "Count failures in a ro&w");
   dialog.accept();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Values(), SomeHost());
+
+  CMonitorEditDlg changed;
+  changed.SetValues(SomeHost());
+  Control<QCheckBox>(&changed, 1445)->setChecked(false);
+  Control<QCheckBox>(&changed, 1446)->setChecked(true);
+  changed.accept();
+  EXPECT_EQ(changed.Values().recovery, (RecoverySettings{0, 1}));
 }
 
 TEST_F(HostDialogTest, IpVersionStartsAtTheGivenChoiceAndComesBack) {

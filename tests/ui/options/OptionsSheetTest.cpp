@@ -55,6 +55,7 @@ HostDefaults CustomDefaults() {
   d.email.serverPort = 2525;
   d.email.security = SecurityStartTls;
   d.file = {"/bin/true", "-a", "/tmp", 2, {13, 14, 15}};
+  d.recovery = {1, 0};
   return d;
 }
 
@@ -253,6 +254,23 @@ TEST_F(OptionsSheetTest, CancelKeepsTheDefaultsAndApplyOnlyShownPages) {
   expected.timeout = 12;
   expected.messageBox.text = "new text";
   EXPECT_EQ(defaults_, expected);
+}
+
+TEST_F(OptionsSheetTest, RecoveryPageEditsTheRecoveryDefaults) {
+  auto sheet = OpenMonitorSheet();
+  EXPECT_EQ(sheet->findChild<QTabBar*>()->tabText(6), "Recovery");
+  SelectPage(*sheet, 6);
+  auto* notify = Control<QCheckBox>(sheet.get(), 1436);
+  auto* inARow = Control<QCheckBox>(sheet.get(), 1437);
+  EXPECT_TRUE(notify->isChecked());
+  EXPECT_FALSE(inARow->isChecked());
+  inARow->click();
+  EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+  sheet->ApplyButton()->click();
+  EXPECT_EQ(defaults_.recovery, (RecoverySettings{1, 1}));
+  Control<QPushButton>(sheet.get(), 1438)->click();
+  sheet->accept();
+  EXPECT_EQ(defaults_.recovery, (RecoverySettings{0, 0})) << "factory: off";
 }
 
 TEST_F(OptionsSheetTest, ClosingTheSheetStopsALoopingTestSound) {
