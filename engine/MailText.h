@@ -11,6 +11,9 @@ namespace kestrelon {
 // early and start another one.
 std::string WithoutLineBreaks(std::string_view text);
 
+// RFC 4648 base64, padded, on one line.
+std::string Base64(std::string_view bytes);
+
 // Header text as it may travel: unchanged when plain printable ASCII that
 // can be folded, else RFC 2047 encoded words (UTF-8, base64) of at most 75
 // bytes each, one a line.

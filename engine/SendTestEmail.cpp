@@ -44,6 +44,20 @@ class StepRunner {
   Resolver resolver_;
 };
 
+// Where the user changes what made the connect fail.
+EmailField FieldAtFault(int connectResult) {
+  switch (connectResult) {
+    case ConnectNoPassword:
+    case ConnectAuthRefused:
+      return EmailField::Password;
+    case ConnectPlainSignIn:
+    case ConnectNoAuthMethod:
+      return EmailField::Security;
+    default:
+      return EmailField::Server;
+  }
+}
+
 void ShowError(TestEmailView& view, const std::string& text) {
   view.ShowMessage(text, MB_ICONERROR);
 }
@@ -67,7 +81,7 @@ std::string RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& cli
     } else {
       ShowError(view, problem);
     }
-    view.FocusField(EmailField::Server);
+    view.FocusField(FieldAtFault(connected));
     if (SmtpClient::NeedsQuit(connected)) QuitReporting(view, runner, client);
     return {};
   }

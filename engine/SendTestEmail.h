@@ -9,7 +9,7 @@
 
 namespace kestrelon {
 
-enum class EmailField { Server, Sender, Recipient };
+enum class EmailField { Server, Sender, Recipient, Security, UserName, Password };
 
 // What the Test sequence needs of the window that runs it.
 class TestEmailView {

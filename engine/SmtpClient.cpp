@@ -16,6 +16,7 @@
 
 #include "engine/MailText.h"
 #include "engine/Resolver.h"
+#include "engine/SmtpSignIn.h"
 #include "model/HostRecord.h"
 
 namespace kestrelon {
@@ -110,10 +111,17 @@ std::string SmtpClient::ConnectFailureText(int connectResult) const {
   if (connectResult == ConnectNoAuthMethod) return kSmtpNoAuthMethod;
   if (connectResult == ConnectNoPassword) return kSmtpNoPassword;
   if (connectResult == ConnectPlainSignIn) return kSmtpPlainSignIn;
+  if (connectResult == ConnectAuthFailed) {
+    const bool numeric = signInReply_.size() == 3 &&
+                         std::all_of(signInReply_.begin(), signInReply_.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; });
+    return std::string(kSmtpAuthFailed) + (numeric ? "\n\nReply code: " + signInReply_ : "");
+  }
   return kSmtpConnectError;
 }
 
 asio::awaitable<int> SmtpClient::Connect(std::string server) {
+  if (options_.signIn && options_.password.empty()) co_return ConnectNoPassword;
   const auto address = co_await LookUp(server);
   if (!address) co_return ConnectNoHostEntry;
   if (address->is_v6()) {
@@ -124,6 +132,7 @@ asio::awaitable<int> SmtpClient::Connect(std::string server) {
     if (error) co_return ConnectFailed;
   }
 
+  peer_ = *address;
   const std::uint16_t port = options_.port != 0 ? options_.port : SmtpServicePort();
   asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);
   auto outcome = co_await (socket_.async_connect({*address, port}, kTuple) ||
@@ -147,6 +156,7 @@ asio::awaitable<int> SmtpClient::Greet(const std::string& server) {
     result = co_await StartTls(server);
     if (result == ConnectOk) result = co_await Ehlo();
   }
+  if (result == ConnectOk && options_.signIn) result = co_await SignIn();
   co_return result;
 }
 
@@ -158,15 +168,17 @@ asio::awaitable<int> SmtpClient::Ehlo() {
   extensions_.clear();
   const auto texts = reply.Texts();
   for (std::size_t i = 1; i < texts.size(); ++i) {
-    std::string keyword(texts[i].substr(0, texts[i].find(' ')));
-    for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    extensions_.push_back(std::move(keyword));
+    std::string line(texts[i]);
+    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    extensions_.push_back(std::move(line));
   }
   co_return result;
 }
 
 bool SmtpClient::Offers(std::string_view keyword) const {
-  return std::find(extensions_.begin(), extensions_.end(), keyword) != extensions_.end();
+  return std::any_of(extensions_.begin(), extensions_.end(), [&](std::string_view line) {
+    return line.substr(0, line.find(' ')) == keyword;
+  });
 }
 
 // Whatever the server sent after its go-ahead came before the encryption
@@ -195,6 +207,25 @@ asio::awaitable<bool> SmtpClient::Handshake(const std::string& server) {
     co_return false;
   }
   co_return tls_->PinHolds();
+}
+
+// Nothing of the credentials is sent before both checks have passed. A
+// refusal's reply is not kept beyond its code: a server may echo the command.
+asio::awaitable<int> SmtpClient::SignIn() {
+  if (!tls_ && !IsLoopback(peer_)) co_return ConnectPlainSignIn;
+  const auto steps = SignInSteps(extensions_, options_.userName, options_.password);
+  if (steps.empty()) co_return ConnectNoAuthMethod;
+  for (const SignInStep& step : steps) {
+    const Step ask{step.command, step.expected, ConnectAuthFailed, options_.timeouts.command};
+    SmtpReply reply;
+    const int result = co_await Ask(ask, ConnectSendFailed, ConnectReceiveFailed, &reply);
+    if (result == ConnectAuthFailed) {
+      signInReply_ = reply.Code();
+      co_return signInReply_ == "535" ? ConnectAuthRefused : ConnectAuthFailed;
+    }
+    if (result != ConnectOk) co_return result;
+  }
+  co_return ConnectOk;
 }
 
 std::string SmtpClient::Address(const std::string& address) const {

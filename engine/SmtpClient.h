@@ -35,6 +35,7 @@ enum ConnectResult : int {
   ConnectNoAuthMethod = 10,   // neither AUTH PLAIN nor AUTH LOGIN offered
   ConnectNoPassword = 11,     // signing in without a password to sign in with
   ConnectPlainSignIn = 12,    // credentials would have gone unencrypted
+  ConnectAuthFailed = 13,     // the sign-in refused for another reason than 535
 };
 enum SendMailResult : int {
   SendMailOk = 0,
@@ -63,6 +64,7 @@ inline constexpr const char* kSmtpNoStartTls =
     "The SMTP server does not offer STARTTLS, so nothing was sent to it unencrypted!";
 inline constexpr const char* kSmtpAuthRefused =
     "The SMTP server refused the user name or password!";
+inline constexpr const char* kSmtpAuthFailed = "The SMTP server did not accept the sign-in!";
 inline constexpr const char* kSmtpNoAuthMethod =
     "The SMTP server offers no sign-in method Kestrelon can use (AUTH PLAIN or AUTH LOGIN)!";
 inline constexpr const char* kSmtpNoPassword =
@@ -70,6 +72,9 @@ inline constexpr const char* kSmtpNoPassword =
 inline constexpr const char* kSmtpNoKeyring =
     "No keyring is reachable, so the password for signing in to the SMTP server could not be "
     "read!";
+inline constexpr const char* kSmtpPasswordTimeout =
+    "The keyring did not answer in time, so the password for signing in to the SMTP server "
+    "could not be read!";
 inline constexpr const char* kSmtpPlainSignIn =
     "The connection to the SMTP server is not encrypted, so the user name and password were "
     "not sent! Choose STARTTLS or SSL/TLS.";
@@ -160,12 +165,15 @@ class SmtpClient {
   asio::awaitable<int> Ask(const Step& step, int sendFailed, int receiveFailed,
                            SmtpReply* answer = nullptr);
   asio::awaitable<bool> SendAll(std::string_view bytes, SmtpTimeouts::Duration timeout);
-  // The greeting, then HELO as the first version did, or EHLO and STARTTLS.
+  // The greeting, then HELO as the first version did, or EHLO, STARTTLS and
+  // the sign-in.
   asio::awaitable<int> Greet(const std::string& server);
   // EHLO; the extensions the server offers go to extensions_.
   asio::awaitable<int> Ehlo();
   asio::awaitable<int> StartTls(const std::string& server);
   asio::awaitable<bool> Handshake(const std::string& server);
+  // AUTH, only over TLS or to this machine itself.
+  asio::awaitable<int> SignIn();
   bool Offers(std::string_view keyword) const;
   // An address as MAIL FROM and RCPT TO carry it: in angle brackets, except
   // in the first version's exchange.
@@ -185,7 +193,9 @@ class SmtpClient {
   bool broken_ = false;  // a read or write failed: no later one can succeed
   std::unique_ptr<TlsStream> tls_;
   CertificateCheck certificate_;
-  std::vector<std::string> extensions_;  // EHLO keywords, upper case
+  std::vector<std::string> extensions_;  // EHLO lines without their codes, upper case
+  asio::ip::address peer_;
+  std::string signInReply_;  // the code of a refused sign-in
 };
 
 }  // namespace kestrelon

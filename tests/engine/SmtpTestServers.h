@@ -26,14 +26,17 @@
 
 namespace kestrelon::test {
 
-// A listening TCP socket on 127.0.0.1 (or ::1) with a port of the kernel's choice.
-inline int ListenOnLoopback(std::uint16_t* port, int family = AF_INET) {
+// A listening TCP socket on 127.0.0.1 (or ::1), or on the IPv4 address
+// given, with a port of the kernel's choice.
+inline int ListenOnLoopback(std::uint16_t* port, int family = AF_INET,
+                            const char* address4 = nullptr) {
   const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_storage address{};
   auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
   auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
   address.ss_family = static_cast<sa_family_t>(family);
   if (family == AF_INET6) v6->sin6_addr = in6addr_loopback;
+  else if (address4) inet_pton(AF_INET, address4, &v4->sin_addr);
   else v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = family == AF_INET6 ? sizeof *v6 : sizeof *v4;
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0 ||
@@ -56,12 +59,14 @@ inline std::uint16_t ClosedPort() {
 // greeting, each further entry answers the next command the client sends
 // (the mail text after an accepted DATA counts as one command). "|" in an
 // entry splits it into pieces sent apart; "<close>" closes the connection;
-// "<silent>" stops answering. Everything the client sent is kept.
+// "<silent>" stops answering. Everything the client sent is kept. It listens
+// on loopback, or on address4 in the network namespace of its creator.
 class ScriptedSmtpServer {
  public:
-  explicit ScriptedSmtpServer(std::vector<std::string> script, int family = AF_INET)
+  explicit ScriptedSmtpServer(std::vector<std::string> script, int family = AF_INET,
+                              const char* address4 = nullptr)
       : script_(std::move(script)) {
-    listener_ = ListenOnLoopback(&port_, family);
+    listener_ = ListenOnLoopback(&port_, family, address4);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ScriptedSmtpServer() {

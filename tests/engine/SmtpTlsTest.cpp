@@ -1,14 +1,11 @@
 // Mail over TLS to a real mail server with certificates the test makes.
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/this_coro.hpp>
-
 #include "engine/MailText.h"
 #include "engine/Resolver.h"
 #include "engine/SendTestEmail.h"
 #include "engine/SmtpClient.h"
+#include "tests/engine/SmtpOneMail.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
 #include "tests/support/TempDir.h"
@@ -17,37 +14,6 @@ namespace kestrelon {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Outcome {
-  int connect = -1;
-  int send = -1;
-  int quit = -1;
-  std::string problem;
-};
-
-Outcome SendOne(const std::string& server, const SmtpOptions& options,
-                const std::string& message) {
-  asio::io_context io;
-  Resolver resolver(io);
-  Outcome outcome;
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        SmtpClient client(co_await asio::this_coro::executor, resolver, options);
-        outcome.connect = co_await client.Connect(server);
-        if (outcome.connect == ConnectOk)
-          outcome.send = co_await client.SendMail("monitor@example.com", "ops@example.com",
-                                                  "Gr\xC3\xBC\xC3\x9F" "e", message);
-        else
-          outcome.problem = client.ConnectFailureText(outcome.connect);
-        if (SmtpClient::NeedsQuit(outcome.connect)) outcome.quit = co_await client.Quit();
-      },
-      [](std::exception_ptr e) {
-        if (e) std::rethrow_exception(e);
-      });
-  io.run();
-  return outcome;
-}
 
 struct TlsCase {
   const char* name;
@@ -78,7 +44,7 @@ TEST_P(SmtpTlsTest, DeliversOnlyToTheServerItCanTrust) {
   options.security = c.security;
   if (*c.pinned) options.pinnedFingerprint = certificates.Fingerprint(c.pinned);
   const std::string message = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 host down\n.second line";
-  const Outcome outcome = SendOne("localhost", options, message);
+  const test::MailOutcome outcome = test::SendOneMail("localhost", options, message);
   EXPECT_EQ(outcome.connect, c.connect) << outcome.problem;
   if (c.connect != ConnectOk) {
     EXPECT_EQ(outcome.problem.substr(0, outcome.problem.find('\n')), c.problem);
@@ -115,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         TlsCase{"SelfSignedPinned", "--tls", "self", SecurityTls, "self", ConnectOk, ""},
         TlsCase{"OtherName", "--starttls", "elsewhere", SecurityStartTls, "", ConnectTlsFailed,
                 "The certificate of the SMTP server does not match its name!"},
+        TlsCase{"Expired", "--tls", "expired", SecurityTls, "", ConnectTlsFailed,
+                "The certificate of the SMTP server has expired!"},
         TlsCase{"PinnedIsAnother", "--tls", "server", SecurityTls, "self", ConnectTlsFailed,
                 "The certificate of the SMTP server is not the one trusted for it!"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -173,7 +141,7 @@ TEST(SmtpStartTlsTest, ServerWithoutStartTlsGetsNothingButQuit) {
   options.port = server.Port();
   options.timeouts = {5s, 5s, 5s, 5s, 5s, 5s};
   options.security = SecurityStartTls;
-  const Outcome outcome = SendOne("127.0.0.1", options, "x");
+  const test::MailOutcome outcome = test::SendOneMail("127.0.0.1", options, "x");
   EXPECT_EQ(outcome.connect, ConnectNoStartTls);
   EXPECT_EQ(outcome.problem, kSmtpNoStartTls);
   EXPECT_EQ(outcome.quit, QuitOk);

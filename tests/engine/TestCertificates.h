@@ -8,8 +8,8 @@
 namespace kestrelon::test {
 
 // An authority and, made with openssl: a certificate from it for localhost
-// and 127.0.0.1, one from it for another name only, and one that signs
-// itself. SSL_CERT_FILE makes the authority the system's only one.
+// and 127.0.0.1, one from it for another name only, one from it for localhost
+// that expired in 2020, and one that signs itself. SSL_CERT_FILE makes the authority the system's only one.
 class Certificates {
  public:
   explicit Certificates(const std::filesystem::path& dir) : dir_(dir) {
@@ -17,6 +17,7 @@ class Certificates {
     made_ = Run("openssl req -x509" + key + " -keyout ca.key -out ca.pem -days 2"
                 " -subj /CN=Kestrelon-Test-CA") &&
             Issue("server", "DNS:localhost,IP:127.0.0.1") && Issue("elsewhere", "DNS:mail.example") &&
+            IssueExpired("expired", "DNS:localhost,IP:127.0.0.1") &&
             Run("openssl req -x509" + key + " -keyout self.key -out self.pem -days 2"
                 " -subj /CN=localhost -addext subjectAltName=DNS:localhost");
     if (made_) setenv("SSL_CERT_FILE", Path("ca.pem").c_str(), 1);
@@ -40,12 +41,27 @@ class Certificates {
     return std::system(("cd '" + dir_.string() + "' && " + command + " >/dev/null 2>&1").c_str()) ==
            0;
   }
-  bool Issue(const std::string& name, const std::string& names) {
+  // A key for name and a request for a certificate that names names.
+  bool Request(const std::string& name, const std::string& names) {
     std::ofstream(dir_ / (name + ".ext")) << "subjectAltName=" << names << "\n";
     return Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " +
-               name + ".key -out " + name + ".csr -subj /CN=" + name) &&
+               name + ".key -out " + name + ".csr -subj /CN=" + name);
+  }
+  bool Issue(const std::string& name, const std::string& names) {
+    return Request(name, names) &&
            Run("openssl x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial"
                " -days 2 -out " + name + ".pem -extfile " + name + ".ext");
+  }
+  // openssl x509 cannot date a certificate in the past; openssl ca can.
+  bool IssueExpired(const std::string& name, const std::string& names) {
+    std::ofstream(dir_ / "ca.cnf") << "[ca]\ndefault_ca=test\n[test]\ndatabase=index.txt\n"
+                                      "new_certs_dir=.\nserial=expired.srl\ndefault_md=sha256\n"
+                                      "policy=any\n[any]\ncommonName=supplied\n";
+    std::ofstream(dir_ / "index.txt");
+    return Request(name, names) &&
+           Run("openssl ca -batch -notext -create_serial -config ca.cnf -cert ca.pem"
+               " -keyfile ca.key -in " + name + ".csr -out " + name + ".pem"
+               " -startdate 20200101000000Z -enddate 20200201000000Z -extfile " + name + ".ext");
   }
 
   std::filesystem::path dir_;

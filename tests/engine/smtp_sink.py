@@ -1,7 +1,8 @@
 """A mail server for the tests: takes every mail on 127.0.0.1 and stores it.
 
 Usage: smtp_sink.py FOLDER [PORT] [--tls CERT KEY] [--starttls CERT KEY]
-                                 [--auth USER:PASSWORD]
+                                 [--auth USER:PASSWORD [--auth-only MECHANISM]
+                                  [--auth-unencrypted]]
 
 Listens on PORT (default: any free one), prints the port it listens on,
 then for mail number N writes N.from (the envelope sender), N.to (the
@@ -10,7 +11,8 @@ the server's own dot handling), N.subject (the Subject header as a mail
 reader decodes it) and N.body (the text as a mail reader decodes it) into
 FOLDER. --tls speaks TLS from the first byte; --starttls offers STARTTLS and
 takes no mail without it; --auth takes no mail without that sign-in, which
-it offers only after TLS.
+it offers only after TLS unless --auth-unencrypted, with PLAIN and LOGIN or
+only the mechanism --auth-only names.
 """
 import argparse
 import asyncio
@@ -57,7 +59,8 @@ def authenticator(user, password):
     def check(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
               and auth_data.password == password.encode())
-        return AuthResult(success=ok)
+        # Not handled: aiosmtpd then answers a refusal with 535 itself.
+        return AuthResult(success=ok, handled=False)
     return check
 
 
@@ -68,6 +71,8 @@ async def main():
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--starttls", nargs=2)
     parser.add_argument("--auth")
+    parser.add_argument("--auth-only")
+    parser.add_argument("--auth-unencrypted", action="store_true")
     args = parser.parse_args()
 
     handler = Sink(args.folder)
@@ -76,8 +81,13 @@ async def main():
         options.update(tls_context=tls_context(*args.starttls), require_starttls=True)
     if args.auth:
         user, password = args.auth.split(":", 1)
+        # aiosmtpd only knows of STARTTLS: with --tls every byte is encrypted
+        # already, so it must not wait for STARTTLS to offer AUTH.
         options.update(authenticator=authenticator(user, password), auth_required=True,
-                       auth_require_tls=True)
+                       auth_require_tls=not (args.auth_unencrypted or args.tls))
+        if args.auth_only:
+            options.update(auth_exclude_mechanism=[m for m in ("PLAIN", "LOGIN")
+                                                   if m != args.auth_only])
     listener_tls = tls_context(*args.tls) if args.tls else None
     loop = asyncio.get_running_loop()
     server = await loop.create_server(lambda: SMTP(handler, **options), "127.0.0.1",
