@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/AsyncUi.h"
+#include "engine/PasswordLookup.h"
 
 namespace kestrelon {
 namespace {
@@ -143,21 +144,43 @@ class AlertRun {
 
   asio::awaitable<void> SendMail(const std::string& subject, const std::string& body,
                                  bool alert) {
+    SmtpOptions options = MailServerOptions(host_.email, smtp_);
+    bool ready = true;
+    if (options.signIn) ready = co_await AddPassword(options);
+    if (ready) co_await Deliver(options, subject, body);
+    if (!alert) co_return;
+    WriteCounter(&AlertCounters::emailAlertsGiven, host_.counters.emailAlertsGiven + 1);
+    NoteAlerted(kEmailKind);
+  }
+
+  // Looked up afresh for every mail, so a password changed in the keyring
+  // counts from the next alert on. False: the user was told why there is none.
+  asio::awaitable<bool> AddPassword(SmtpOptions& options) {
+    const std::string account = SmtpAccount(options.userName, host_.email.server, options.port);
+    PasswordAnswer answer =
+        co_await LookUpPassword(context_.passwords, account, options.timeouts.connect);
+    if (!answer.password) {
+      co_await ShowError(answer.problem.c_str());
+      co_return false;
+    }
+    options.password = std::move(*answer.password);
+    co_return true;
+  }
+
+  asio::awaitable<void> Deliver(const SmtpOptions& options, const std::string& subject,
+                                const std::string& body) {
     const EmailSettings& email = host_.email;
-    SmtpClient client(executor_, resolver_, MailServerOptions(email, smtp_));
+    SmtpClient client(executor_, resolver_, options);
     const int connected = co_await client.Connect(email.server);
     if (connected != ConnectOk) {
       const std::string problem = client.ConnectFailureText(connected);
       co_await ShowError(problem.c_str());
       if (SmtpClient::NeedsQuit(connected)) co_await Quit(client);
-    } else {
-      const int sent = co_await client.SendMail(email.sender, email.recipient, subject, body);
-      if (sent != SendMailOk) co_await ShowError(kSmtpSendError);
-      co_await Quit(client);
+      co_return;
     }
-    if (!alert) co_return;
-    WriteCounter(&AlertCounters::emailAlertsGiven, host_.counters.emailAlertsGiven + 1);
-    NoteAlerted(kEmailKind);
+    const int sent = co_await client.SendMail(email.sender, email.recipient, subject, body);
+    if (sent != SendMailOk) co_await ShowError(kSmtpSendError);
+    co_await Quit(client);
   }
 
   asio::awaitable<void> Quit(SmtpClient& client) {
