@@ -133,7 +133,10 @@ void EmailPanel::Test() {
   if (!ReadMail(&read)) return;
   const std::optional<std::string> password = signIn_->PasswordForTest(read);
   if (!password) return;
-  const std::string trusted = RunEmailTest(read, *password, {server_, sender_, recipient_});
+  const std::string trusted =
+      RunEmailTest(read, *password,
+                   {server_, sender_, recipient_, security_, signIn_->UserNameField(),
+                    signIn_->PasswordField()});
   if (trusted.empty()) return;
   loaded_.serverFingerprint = trusted;
   Notify();

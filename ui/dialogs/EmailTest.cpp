@@ -1,5 +1,6 @@
 #include "ui/dialogs/EmailTest.h"
 
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,10 +31,11 @@ class DialogEmailView : public TestEmailView {
   }
 
   void FocusField(EmailField field) override {
-    QLineEdit* target = field == EmailField::Server   ? fields_.server
-                        : field == EmailField::Sender ? fields_.sender
-                                                      : fields_.recipient;
-    FocusAndSelect(target);
+    if (field == EmailField::Security) {
+      fields_.security->setFocus(Qt::OtherFocusReason);
+    } else {
+      FocusAndSelect(TextField(field));
+    }
   }
 
   bool OfferToTrust(const std::string& problem, const std::string& fingerprint) override {
@@ -67,6 +69,15 @@ class DialogEmailView : public TestEmailView {
 
  private:
   QWidget* Window() const { return fields_.server->window(); }
+  QLineEdit* TextField(EmailField field) const {
+    switch (field) {
+      case EmailField::Sender: return fields_.sender;
+      case EmailField::Recipient: return fields_.recipient;
+      case EmailField::UserName: return fields_.userName;
+      case EmailField::Password: return fields_.password;
+      default: return fields_.server;
+    }
+  }
 
   EmailTestFields fields_;
   std::string trusted_;

@@ -6,6 +6,7 @@
 #include "engine/SmtpClient.h"
 #include "model/HostRecord.h"
 
+class QComboBox;
 class QLineEdit;
 
 namespace kestrelon {
@@ -15,6 +16,9 @@ struct EmailTestFields {
   QLineEdit* server;
   QLineEdit* sender;
   QLineEdit* recipient;
+  QComboBox* security;
+  QLineEdit* userName;
+  QLineEdit* password;
 };
 
 // Sends the test mail as settings say and reports each outcome to the user,

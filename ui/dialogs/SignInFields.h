@@ -43,6 +43,10 @@ class SignInFields : public QObject {
   // again shortly after the last change.
   void ServerChanged(const QString& server, const QString& port);
 
+  // Where a Test that failed to sign in leads the user.
+  QLineEdit* UserNameField() const { return userName_; }
+  QLineEdit* PasswordField() const { return password_; }
+
   static constexpr const char* kStoredText = "Stored in the keyring";
 
  signals:

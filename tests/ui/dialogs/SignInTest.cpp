@@ -13,6 +13,7 @@
 #include "desktop/QtProfile.h"
 #include "model/HostStore.h"
 #include "tests/support/KeyringDaemon.h"
+#include "tests/ui/dialogs/ScriptedSmtpServer.h"
 #include "tests/ui/dialogs/WidgetTestSupport.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 
@@ -83,6 +84,49 @@ TEST(SignInControls, EachFormHasItsIdsTextsAndAMaskedPassword) {
     expected.signIn = 1;
     expected.userName = "monitor@example.com";
     EXPECT_EQ(dialog->Values(), expected);
+  }
+}
+
+// A Test that cannot sign in says why and leads to the control to change.
+TEST(SignInControls, TestThatCannotSignInFocusesTheControlAtFault) {
+  struct Case {
+    std::string ehlo;
+    std::vector<std::string> more;  // the replies after EHLO
+    std::string message;
+    int focused;
+    Texts sent;  // after EHLO
+  };
+  const Case cases[] = {
+      {"250-hello\r\n250 AUTH PLAIN", {"535 5.7.8 no", "221 bye"},
+       "The SMTP server refused the user name or password!", 1492,
+       {"AUTH PLAIN AG9wcwBndWVzcw==", "QUIT"}},
+      {"250-hello\r\n250 8BITMIME", {"221 bye"},
+       "The SMTP server offers no sign-in method Kestrelon can use (AUTH PLAIN or AUTH LOGIN)!",
+       1475, {"QUIT"}},
+  };
+  ScopedMessageBoxAnswers answers;
+  for (const Case& c : cases) {
+    std::vector<std::string> script = {"220 ready", c.ehlo};
+    script.insert(script.end(), c.more.begin(), c.more.end());
+    test::ScriptedSmtpServer server(script);
+    CMonitorEditEmailSettingsDlg dialog;
+    EmailSettings mail = Mail();
+    mail.server = "127.0.0.1";
+    mail.security = SecurityNone;
+    mail.signIn = 1;
+    mail.userName = "ops";
+    dialog.SetValues(mail);
+    Control<QLineEdit>(&dialog, 1474)->setText(QString::number(server.Port()));
+    Control<QLineEdit>(&dialog, 1492)->setText("guess");
+    Control<QPushButton>(&dialog, 1151)->click();
+
+    EXPECT_EQ(ShownTexts(), Texts{c.message});
+    EXPECT_EQ(dialog.focusWidget()->objectName(), QString::number(c.focused)) << c.message;
+    Texts sent = server.Finish();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().substr(0, 5), "EHLO ");
+    sent.erase(sent.begin());
+    EXPECT_EQ(sent, c.sent);
   }
 }
 
