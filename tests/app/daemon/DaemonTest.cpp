@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "tests/engine/NetnsLab.h"
+#include "tests/engine/SmtpTestServers.h"
+#include "tests/engine/TestCertificates.h"
+#include "tests/support/KeyringDaemon.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -273,6 +276,51 @@ TEST_F(DaemonTest, APasswordFileOthersCanReadIsRefusedAtStart) {
               std::string::npos) << option << ": " << daemon.Stderr();
     EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat")) << option << ": refused before the log";
   }
+}
+
+// With a keyring of the test's own on a private bus.
+class SignedInMail : public DaemonTest {
+ protected:
+  void SetUp() override {
+    DaemonTest::SetUp();
+    if (!test::KeyringDaemon::OnPrivateBus()) GTEST_SKIP() << "needs a private session bus";
+    static test::TempDir folder;
+    static test::KeyringDaemon keyring(folder.Path());
+    ASSERT_TRUE(keyring.Running()) << keyring.Problem();
+  }
+};
+
+// The password set with the command reaches the mail server through an
+// alert, and nothing the monitor writes holds it.
+TEST_F(SignedInMail, AnAlertSignsInWithThePasswordSetForItsAccount) {
+  test::Certificates certificates(dir.Path());
+  ASSERT_TRUE(certificates.Made());
+  const fs::path mails = dir.Path() / "mails";
+  fs::create_directories(mails);
+  test::RealSmtpServer server(mails, 0,
+                              {"--tls", certificates.Path("server.pem"),
+                               certificates.Path("server.key"), "--auth", "ops:s3cret pass"});
+  ASSERT_NE(server.Port(), 0) << server.Problem();
+  const std::string port = std::to_string(server.Port());
+  const test::ToolRun set = test::RunTool(
+      {KESTRELON, "--set-password", "smtp://ops@127.0.0.1:" + port}, "s3cret pass\n");
+  ASSERT_EQ(set.status, 0) << set.err;
+
+  std::ofstream(config) << "[Options]\nHost%20Number=1\n"
+                        << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
+                                    {"Port", std::to_string(test::ClosedPort())},
+                                    {"E-mail Alert", "1"}, {"Server", "127.0.0.1"},
+                                    {"Sender", "monitor@example.com"},
+                                    {"Recipient", "ops@example.com"}, {"Server Port", port},
+                                    {"Security", "2"}, {"Sign In", "1"}, {"User Name", "ops"}});
+  Process daemon(dir.Path(), Daemon(), Env());
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(mails / "1.data"); }, 30s))
+      << Log() << daemon.Stderr();
+  EXPECT_EQ(server.WaitForMail(1).from, "monitor@example.com");
+  const std::string log = Log();
+  EXPECT_EQ(daemon.Stop(SIGTERM), 0) << daemon.Stderr();
+  for (const std::string& written : {Read(config), daemon.Stderr(), log})
+    EXPECT_EQ(written.find("s3cret"), std::string::npos) << written;
 }
 
 }  // namespace
