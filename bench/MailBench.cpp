@@ -1,6 +1,7 @@
 // Figures for alert mail, printed, never asserted: a round of 500 hosts, 50
 // of them failing, with and without each failure mailing its alert to a TLS
-// server at once. The mails must not hold up the checks of the other hosts.
+// server at once, signing in with a password the engine asks for. The mails
+// must not hold up the checks of the other hosts.
 // Needs root: it runs in network namespaces of its own.
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,14 @@ class CountingFrame : public FrameServices {
   int boxes_ = 0;
 };
 
+// Answers every look-up at once, as an unlocked keyring nearly does.
+class OnePassword : public SmtpPasswords {
+ public:
+  void Find(const std::string&, std::function<void(PasswordAnswer)> done) override {
+    done({"s3cret", ""});
+  }
+};
+
 class NoTimers : public TimerService {
  public:
   bool SetTimer(int, long long) override { return true; }
@@ -83,7 +92,9 @@ struct Bench {
   std::atomic<int> monitoring{1};
   std::atomic<bool> soundPlaying{false};
   NoTimers timers;
-  Engine engine{EngineContext{hosts, log, frame, monitoring, soundPlaying}};
+  OnePassword passwords;
+  Engine engine{EngineContext{hosts, log, frame, monitoring, soundPlaying, nullptr,
+                              std::chrono::milliseconds(1000), &passwords}};
   Scheduler scheduler{hosts, timers, [this](int position) { engine.StartCheck(position); }};
 
   // From StartMonitor to the last recorded result.
@@ -131,7 +142,7 @@ int Main() {
   // Started from inside the client namespace, so it listens there.
   test::RealSmtpServer server(bench->dir.Path(), 0,
                               {"--tls", certificates.Path("server.pem"),
-                               certificates.Path("server.key")});
+                               certificates.Path("server.key"), "--auth", "ops:s3cret"});
   if (!certificates.Made() || server.Port() == 0) {
     std::fprintf(stderr, "bench_mail: no certificates or no mail server\n");
     return 1;
@@ -145,6 +156,8 @@ int Main() {
     host.email = {"localhost", "monitor@example.com", "ops@example.com", "", "", {1, 1, 100}};
     host.email.serverPort = server.Port();
     host.email.security = SecurityTls;
+    host.email.signIn = 1;
+    host.email.userName = "ops";
     quiet.push_back(host);
   }
   mailing = quiet;
@@ -162,7 +175,7 @@ int Main() {
   }
   std::printf("500 hosts (450 answering on loopback, 50 silent), timeout 1 s, 5 rounds each\n");
   std::printf("  round without alerts:                        median %.1f ms\n", Median(without));
-  std::printf("  round with 50 alert mails over TLS at once:  median %.1f ms\n", Median(with));
+  std::printf("  round with 50 signed-in mails over TLS:      median %.1f ms\n", Median(with));
   std::printf("  ratio with / without:                        %.3f\n",
               Median(with) / Median(without));
   std::printf("  StartMonitor to the 50th mail stored:        median %.1f ms\n", Median(delivered));
