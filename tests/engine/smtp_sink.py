@@ -19,7 +19,9 @@ import asyncio
 import email
 import email.policy
 import os
+import logging
 import ssl
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -65,6 +67,10 @@ def authenticator(user, password):
 
 
 async def main():
+    # aiosmtpd's own notes on what the tests ask of it on purpose (AUTH
+    # without TLS) and on its own deprecated parts.
+    warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
     parser = argparse.ArgumentParser()
     parser.add_argument("folder")
     parser.add_argument("port", nargs="?", type=int, default=0)
