@@ -1,6 +1,7 @@
 #include "ui/dialogs/SignInFields.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,7 @@ SignInFields::SignInFields(const Ids& ids, QGridLayout* grid, int row, QObject* 
   lookUp_.setSingleShot(true);
   lookUp_.setInterval(kLookUpDelayMs);
   connect(&lookUp_, &QTimer::timeout, this, &SignInFields::LookUpStored);
+  password_->installEventFilter(this);
   connect(signIn_, &QCheckBox::toggled, this, [this] {
     EnableFields();
     lookUp_.start();
@@ -121,7 +123,15 @@ std::optional<std::string> SignInFields::AccountShown() const {
   return SmtpAccount(user.toStdString(), server_.toStdString(), static_cast<std::uint16_t>(port));
 }
 
+// The keyring is asked only for fields on the screen: asking may make it
+// prompt the user to unlock it.
+bool SignInFields::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == password_ && event->type() == QEvent::Show) lookUp_.start();
+  return false;
+}
+
 void SignInFields::LookUpStored() {
+  if (!password_->isVisible()) return;
   const std::optional<std::string> account = AccountShown();
   password_->setToolTip(account
                             ? QStringLiteral("Kept in the desktop keyring as %1, for every host "

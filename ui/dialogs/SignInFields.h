@@ -49,6 +49,9 @@ class SignInFields : public QObject {
 
   static constexpr const char* kStoredText = "Stored in the keyring";
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   void Edited();
 

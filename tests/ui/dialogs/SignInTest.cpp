@@ -171,26 +171,28 @@ TEST_F(SignInKeyring, OkPutsATypedPasswordInTheKeyringAndNowhereElse) {
   }
 
   // Opened again: the field says a password is stored, shows none, and left
-  // empty keeps it.
+  // empty keeps it; another account has none, and the field says nothing.
   CMonitorEditEmailSettingsDlg again;
   EmailSettings signedIn = Mail();
   signedIn.signIn = 1;
   signedIn.userName = "monitor@example.com";
   again.SetValues(signedIn);
+  again.show();
   auto* password = Control<QLineEdit>(&again, 1492);
   EXPECT_TRUE(ShowsStored(password));
   EXPECT_EQ(password->text(), "");
-  again.accept();
-  ASSERT_EQ(again.result(), QDialog::Accepted);
-  EXPECT_EQ(test::StoredPassword(account), "typed s3cret 1490");
-
-  // Another account has nothing stored, and the field says nothing.
-  Control<QLineEdit>(&again, 1474)->setText("465");
+  auto* port = Control<QLineEdit>(&again, 1474);
+  port->setText("465");
   QElapsedTimer waited;
   waited.start();
   while (!password->placeholderText().isEmpty() && waited.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(password->placeholderText(), "");
+  port->setText("587");
+  EXPECT_TRUE(ShowsStored(password));
+  again.accept();
+  ASSERT_EQ(again.result(), QDialog::Accepted);
+  EXPECT_EQ(test::StoredPassword(account), "typed s3cret 1490");
 }
 
 using LockedKeyring = test::KeyringTest;
