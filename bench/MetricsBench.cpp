@@ -1,25 +1,20 @@
-// Figures for the metrics endpoint, printed, never asserted: the server-side
-// time of one scrape with 500 hosts, what scrapes running all the time do to
-// the recording of a round of 500 results, and kestrelond's resident memory
-// with 500 hosts. Build without sanitizers for figures worth comparing.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Figures for the metrics endpoint, printed, never asserted: the time of one
+// scrape of 500 hosts on the server's side, with and without gzip, and what
+// scrapes running all the time do to the recording of a round of 500
+// results. Build without sanitizers for figures worth comparing; the
+// programs' memory is measured by program_memory.sh.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <prometheus/text_serializer.h>
-
 #include "app/core/Metrics.h"
-#include "tests/support/TempDir.h"
+#include "app/core/MetricsEndpoint.h"
+#include "bench/Median.h"
+#include "tests/support/LoopbackHttp.h"
 
 namespace kestrelon {
 namespace {
@@ -48,7 +43,7 @@ double Percentile(std::vector<double> v, double p) {
 double RoundMs(MetricsCollector& collector, const std::vector<HostRecord>& hosts, bool scraping) {
   std::atomic<bool> stop{false};
   std::thread scraper([&] {
-    while (scraping && !stop) prometheus::TextSerializer().Serialize(collector.Collect());
+    while (scraping && !stop) collector.Exposition();
   });
   const auto start = Clock::now();
   for (int round = 0; round < 20; ++round)
@@ -61,32 +56,26 @@ double RoundMs(MetricsCollector& collector, const std::vector<HostRecord>& hosts
   return ms;
 }
 
-long RssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-void DaemonMemory() {
-  test::TempDir dir;
-  std::ofstream config(dir.File("Kestrelon.conf"));
-  config << "[Options]\nProgram%20Status=0\nHost%20Number=500\n";
-  for (int i = 1; i <= 500; ++i)
-    config << "Host%20" << i << "%20Name=" << LabHost(i).name << "\nHost%20" << i
-           << "%20Interval=360\n";
-  config.close();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-    execl(KESTRELOND, KESTRELOND, "--config", dir.File("Kestrelon.conf").c_str(), "--log-dir",
-          dir.Path().c_str(), "--metrics-listen", "0", static_cast<char*>(nullptr));
-    _exit(127);
+// 200 scrapes through the endpoint on loopback; the server's own median
+// (its summary exposer_request_latencies, in microseconds) and the
+// client's, in milliseconds, and the bytes of the last answer.
+void Scrapes(const std::shared_ptr<MetricsCollector>& collector, const char* what,
+             const std::string& headers) {
+  MetricsEndpoint endpoint("127.0.0.1:0", collector);
+  std::vector<double> client;
+  std::size_t bytes = 0;
+  for (int i = 0; i < 200; ++i) {
+    const auto start = Clock::now();
+    bytes = test::HttpGet(endpoint.Port(), "/metrics", headers).size();
+    client.push_back(MsSince(start));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  std::printf("kestrelond with 500 hosts (stopped, endpoint on): RSS %ld kB\n", RssKb(pid));
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  const std::string own = test::HttpGet(endpoint.Port());
+  const std::string median = "exposer_request_latencies{quantile=\"0.5\"} ";
+  const auto at = own.find(median);
+  const double serverUs = at == std::string::npos ? -1 : std::stod(own.substr(at + median.size()));
+  std::printf("scrape of 500 hosts through the endpoint, %s: server median %.2f ms, "
+              "client median %.2f ms, %zu bytes\n",
+              what, serverUs / 1000, Median(client), bytes);
 }
 
 }  // namespace
@@ -103,20 +92,21 @@ int main() {
     count = kMaxHosts;
   });
   std::atomic<int> monitoring{1};
-  MetricsCollector collector(table, monitoring);
+  auto collector = std::make_shared<MetricsCollector>(table, monitoring);
   for (const HostRecord& h : hosts)
-    collector.Record(IdentityOf(h.name, h.verify, h.port, h.protocol), Alive, 1200);
+    collector->Record(IdentityOf(h.name, h.verify, h.port, h.protocol), Alive, 1200);
 
-  std::vector<double> scrapes;
+  std::vector<double> expositions;
   std::size_t bytes = 0;
   for (int i = 0; i < 200; ++i) {
     const auto start = Clock::now();
-    bytes = prometheus::TextSerializer().Serialize(collector.Collect()).size();
-    scrapes.push_back(MsSince(start));
+    bytes = collector->Exposition().size();
+    expositions.push_back(MsSince(start));
   }
-  std::printf("scrape of 500 hosts, server side: median %.2f ms, p99 %.2f ms, %zu bytes\n",
-              Percentile(scrapes, 0.5), Percentile(scrapes, 0.99), bytes);
+  std::printf("exposition of 500 hosts: median %.2f ms, p99 %.2f ms, %zu bytes\n",
+              Median(expositions), Percentile(expositions, 0.99), bytes);
+  Scrapes(collector, "plain", "");
+  Scrapes(collector, "gzip", "Accept-Encoding: gzip\r\n");
   std::printf("recording a round of 500 results: %.3f ms alone, %.3f ms while scraped nonstop\n",
-              RoundMs(collector, hosts, false), RoundMs(collector, hosts, true));
-  DaemonMemory();
+              RoundMs(*collector, hosts, false), RoundMs(*collector, hosts, true));
 }

@@ -11,7 +11,7 @@ packages=(
   # the desktop keyring: QtKeychain, and libsecret, which it loads at run time
   qtkeychain-qt6-dev libsecret-1-0
   # the metrics endpoint
-  prometheus-cpp-dev
+  prometheus-cpp-dev libcivetweb-dev libdeflate-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
   scdoc dpkg-dev file lintian appstream man-db libcap2-bin
   # run: sound themes and the Qt Multimedia back end

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/core/Metrics.h"
+#include "app/core/MetricsEndpoint.h"
 #include "model/Profile.h"
 
 namespace kestrelon {

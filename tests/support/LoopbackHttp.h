@@ -10,9 +10,11 @@
 
 namespace kestrelon::test {
 
-// The whole answer to "GET path" at 127.0.0.1:port; empty when nothing
-// listens or nothing answers within five seconds.
-inline std::string HttpGet(int port, const std::string& path = "/metrics") {
+// The whole answer to "GET path" at 127.0.0.1:port, with header lines of the
+// caller's ("Accept-Encoding: gzip\r\n"); empty when nothing listens or
+// nothing answers within five seconds.
+inline std::string HttpGet(int port, const std::string& path = "/metrics",
+                           const std::string& headers = {}) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -22,7 +24,7 @@ inline std::string HttpGet(int port, const std::string& path = "/metrics") {
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string answer;
   if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n" + headers + "\r\n";
     if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
       char buffer[8192];
       for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);

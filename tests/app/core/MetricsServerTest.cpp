@@ -84,5 +84,34 @@ TEST_F(MetricsServerTest, TheCommandLineGoesBeforeTheStore) {
   EXPECT_FALSE(server.Start({"9917s", ""}, error)) << "a suffix the server would read as TLS";
 }
 
+TEST(MetricsEndpoint, AnswersOnlyItsUserWithItsPasswordAndGzipsWhenAsked) {
+  HostTable table;
+  std::atomic<int> monitoring{1};
+  MetricsEndpoint endpoint("127.0.0.1:0", std::make_shared<MetricsCollector>(table, monitoring),
+                           "kestrelon", "pa:ss");
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Kestrelon\"\r\n"},
+      {"a2VzdHJlbG9uOnBhOnNz", "HTTP/1.1 200 OK\r\n"},              // kestrelon:pa:ss
+      {"b3RoZXI6cGE6c3M=", "HTTP/1.1 401 Unauthorized\r\n"},        // other:pa:ss
+      {"a2VzdHJlbG9uOnBhOnM=", "HTTP/1.1 401 Unauthorized\r\n"},    // kestrelon:pa:s
+      {"a2VzdHJlbG9uOnBhOnNzeA==", "HTTP/1.1 401 Unauthorized\r\n"},// kestrelon:pa:ssx
+      {"!!!", "HTTP/1.1 401 Unauthorized\r\n"},
+  };
+  for (const auto& [credentials, answer] : cases) {
+    const std::string header =
+        *credentials ? std::string("Authorization: Basic ") + credentials + "\r\n" : "";
+    EXPECT_EQ(HttpGet(endpoint.Port(), "/metrics", header).rfind(answer, 0), 0u) << credentials;
+  }
+  const std::string plain = HttpGet(endpoint.Port(), "/metrics",
+                                    "Authorization: Basic a2VzdHJlbG9uOnBhOnNz\r\n");
+  EXPECT_NE(plain.find("\r\n\r\n# HELP exposer_transferred_bytes_total "), std::string::npos)
+      << "the endpoint's own series come first, as the exposer's did";
+  const std::string gzipped =
+      HttpGet(endpoint.Port(), "/metrics",
+              "Authorization: Basic a2VzdHJlbG9uOnBhOnNz\r\nAccept-Encoding: gzip\r\n");
+  EXPECT_NE(gzipped.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos) << gzipped;
+  EXPECT_NE(gzipped.find("\r\n\r\n\x1f\x8b"), std::string::npos) << "a gzip stream";
+}
+
 }  // namespace
 }  // namespace kestrelon

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <prometheus/text_serializer.h>
 
 #include <cstdio>
 #include <fstream>
@@ -33,9 +32,7 @@ class MetricsTest : public ::testing::Test {
       count = 2;
     });
   }
-  std::string Exposition() const {
-    return prometheus::TextSerializer().Serialize(collector.Collect());
-  }
+  std::string Exposition() const { return collector.Exposition(); }
   bool Has(const std::string& line) const {
     return Exposition().find("\n" + line + "\n") != std::string::npos;
   }
@@ -86,6 +83,60 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
 
   table.Edit([](HostTable::Records&, int& count) { count = 1; });
   EXPECT_EQ(Exposition().find(R"(host="web")"), std::string::npos) << "a removed host's series go";
+}
+
+// Line for line what prometheus-cpp's text serializer wrote: families in the
+// order of their first line, label values escaped, values as "%.16g".
+TEST_F(MetricsTest, TheExpositionIsTheTextFormatPrometheusReads) {
+  table.Edit([](HostTable::Records& r, int&) { r[1].counters.emailAlertsGiven = 2; });
+  collector.Record(Series(web), ServiceOk, std::nullopt);
+  now += seconds(60);
+  collector.Record(Series(web), ServiceFailed, 1500);
+  now += std::chrono::milliseconds(60250);
+  collector.Record(Series(web), ServiceFailed, std::nullopt);
+  EXPECT_EQ(Exposition(), R"exposition(# HELP kestrelon_monitoring 1 while monitoring is started, 0 while it is stopped.
+# TYPE kestrelon_monitoring gauge
+kestrelon_monitoring 1
+# HELP kestrelon_build_info The Kestrelon version that serves these metrics.
+# TYPE kestrelon_build_info gauge
+kestrelon_build_info{version="1.0.0"} 1
+# HELP kestrelon_host_alerts_total Alerts the host raised by kind, since it was loaded, added or edited.
+# TYPE kestrelon_host_alerts_total counter
+kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="audible"} 0
+kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="email"} 0
+kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="file"} 0
+kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="message"} 0
+kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="audible"} 0
+kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="email"} 2
+kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="file"} 0
+kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="message"} 0
+# HELP kestrelon_host_up 1 when the last check succeeded, 0 when it failed.
+# TYPE kestrelon_host_up gauge
+kestrelon_host_up{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 0
+# HELP kestrelon_host_status The result of the last check, one-hot.
+# TYPE kestrelon_host_status gauge
+kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="alive"} 0
+kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="unknown"} 0
+kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="no_answer"} 0
+kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="service_ok"} 0
+kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="service_failed"} 1
+# HELP kestrelon_host_rtt_seconds The last echo's round trip.
+# TYPE kestrelon_host_rtt_seconds gauge
+kestrelon_host_rtt_seconds{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 0.0015
+# HELP kestrelon_host_last_check_timestamp_seconds When the last check of the host ended.
+# TYPE kestrelon_host_last_check_timestamp_seconds gauge
+kestrelon_host_last_check_timestamp_seconds{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 1700000120.25
+# HELP kestrelon_host_last_change_timestamp_seconds When the result of the host's checks last changed.
+# TYPE kestrelon_host_last_change_timestamp_seconds gauge
+kestrelon_host_last_change_timestamp_seconds{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 1700000060
+# HELP kestrelon_host_checks_total Checks of the host by result.
+# TYPE kestrelon_host_checks_total counter
+kestrelon_host_checks_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",result="alive"} 0
+kestrelon_host_checks_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",result="unknown"} 0
+kestrelon_host_checks_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",result="no_answer"} 0
+kestrelon_host_checks_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",result="service_ok"} 1
+kestrelon_host_checks_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",result="service_failed"} 2
+)exposition");
 }
 
 }  // namespace
