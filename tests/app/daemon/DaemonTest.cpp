@@ -278,6 +278,69 @@ TEST_F(DaemonTest, APasswordFileOthersCanReadIsRefusedAtStart) {
   }
 }
 
+// Where no keyring answers: the systemd credential or the password file.
+TEST_F(DaemonTest, AnAlertSignsInWithTheCredentialOrThePasswordFile) {
+  test::Certificates certificates(dir.Path());
+  ASSERT_TRUE(certificates.Made());
+  const std::string credentials = dir.File("credentials"), file = dir.File("smtp-password");
+  fs::create_directories(credentials);
+  std::ofstream(credentials + "/smtp-password") << "s3cret pass\n";
+  std::ofstream(file) << "s3cret pass\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(dir.File("wrong")) << "not it\n";
+  fs::permissions(dir.File("wrong"), fs::perms::owner_read);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool withCredential;
+    std::string note;  // the start-up note on where passwords come from
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"credential", {}, true, "the systemd credential smtp-password", true},
+      {"password file", {"--password-file", file}, false, file, true},
+      {"credential before the file", {"--password-file", dir.File("wrong")}, true,
+       "the systemd credential smtp-password", true},
+      {"a wrong password", {"--password-file", dir.File("wrong")}, false, dir.File("wrong"), false},
+  };
+  for (const Case& c : cases) {
+    const fs::path mails = dir.Path() / (std::string("mails-") + c.what);
+    fs::create_directories(mails);
+    test::RealSmtpServer server(mails, 0,
+                                {"--tls", certificates.Path("server.pem"),
+                                 certificates.Path("server.key"), "--auth", "ops:s3cret pass"});
+    ASSERT_NE(server.Port(), 0) << server.Problem();
+    std::ofstream(config) << "[Options]\nHost%20Number=1\n"
+                          << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
+                                      {"Port", std::to_string(test::ClosedPort())},
+                                      {"E-mail Alert", "1"}, {"Server", "127.0.0.1"},
+                                      {"Sender", "monitor@example.com"},
+                                      {"Recipient", "ops@example.com"},
+                                      {"Server Port", std::to_string(server.Port())},
+                                      {"Security", "2"}, {"Sign In", "1"}, {"User Name", "ops"}});
+    auto env = Env();
+    env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
+    if (c.withCredential) env.emplace_back("CREDENTIALS_DIRECTORY", credentials);
+    Process daemon(dir.Path(), Daemon(c.options), env);
+    if (c.delivered) {
+      EXPECT_TRUE(WaitFor([&] { return fs::exists(mails / "1.data"); }, 30s))
+          << c.what << ": " << daemon.Stderr();
+    } else {
+      EXPECT_TRUE(WaitFor([&] {
+        return daemon.Stderr().find("The SMTP server refused the user name or password!") !=
+               std::string::npos;
+      }, 30s)) << c.what << ": " << daemon.Stderr();
+      EXPECT_FALSE(fs::exists(mails / "1.data")) << c.what;
+    }
+    EXPECT_EQ(daemon.Stop(SIGTERM), 0) << c.what;
+    EXPECT_NE(daemon.Stderr().find("mail passwords from the desktop keyring, else from " + c.note +
+                                   ".\n"),
+              std::string::npos) << c.what << ": " << daemon.Stderr();
+    EXPECT_EQ(daemon.Stderr().find("s3cret"), std::string::npos) << c.what;
+    for (const auto& entry : fs::directory_iterator(logs)) fs::remove_all(entry.path());
+  }
+}
+
 // With a keyring of the test's own on a private bus.
 class SignedInMail : public DaemonTest {
  protected:
