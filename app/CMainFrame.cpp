@@ -23,7 +23,8 @@ CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string histor
     : profile_(profile),
       // Alert mails that sign in find their password in the desktop keyring.
       core_(profile, *this, std::move(logPath), std::move(historyPath), &Keyring::Shared()),
-      metrics_(profile, core_.Metrics()) {
+      metrics_(profile, core_.Metrics(),
+               [](const std::string& account) { return Keyring::Shared().FindNow(account); }) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
 }

@@ -116,4 +116,14 @@ Secret ReadCredential(const std::string& name) {
   return secret;
 }
 
+Secret ReadGivenSecret(const std::string& name, const std::string& file, std::string* source) {
+  const Secret fromFile = file.empty() ? Secret{} : ReadPrivateSecret(file);
+  if (!fromFile.error.empty()) return fromFile;
+  const Secret credential = ReadCredential(name);
+  const bool useCredential = !credential.value.empty() || !credential.error.empty();
+  if (source && (useCredential || !fromFile.value.empty()))
+    *source = useCredential ? "the systemd credential " + name : file;
+  return useCredential ? credential : fromFile;
+}
+
 }  // namespace kestrelon

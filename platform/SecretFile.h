@@ -19,6 +19,12 @@ Secret ReadPrivateSecret(const std::string& path);
 // is no such credential.
 Secret ReadCredential(const std::string& name);
 
+// A password given to a service at start: the systemd credential `name` when
+// there is one, else the first line of `file` when one is given. The file is
+// checked as ReadPrivateSecret does even beside a credential, so a file others
+// can read never stays unnoticed. Where it came from goes to source.
+Secret ReadGivenSecret(const std::string& name, const std::string& file, std::string* source);
+
 // One line typed or piped into fd, without its line end. On a terminal the
 // prompt is shown there and nothing typed is echoed; the terminal is put back
 // as it was, also when a signal ends the program meanwhile.

@@ -22,8 +22,11 @@ std::string Malformed(const std::string& listen) {
 
 }  // namespace
 
-MetricsServer::MetricsServer(Profile& store, std::shared_ptr<MetricsCollector> collector)
-    : store_(store), collector_(std::move(collector)) {}
+std::string MetricsAccount(std::string_view user) { return "metrics://" + std::string(user); }
+
+MetricsServer::MetricsServer(Profile& store, std::shared_ptr<MetricsCollector> collector,
+                             PasswordLookup keyring)
+    : store_(store), collector_(std::move(collector)), keyring_(std::move(keyring)) {}
 
 MetricsServer::~MetricsServer() {
   endpoint_.reset();
@@ -88,23 +91,32 @@ void MetricsServer::Retire(std::unique_ptr<MetricsEndpoint> old) {
 
 std::unique_ptr<MetricsEndpoint> MetricsServer::Open(const std::string& bind,
                                                      std::string& error) const {
-  const Secret password =
-      passwordFile_.empty() ? ReadCredential("metrics-password") : ReadPrivateSecret(passwordFile_);
-  if (!password.error.empty()) {
-    error = "metrics: " + password.error;
-    return nullptr;
-  }
   if (const std::string problem = ListenProblem(bind); !problem.empty()) {
     error = "Unable to serve metrics at " + bind + ": " + problem + ".";
     return nullptr;
   }
   const std::string user = store_.GetString(kMetricsSection, kMetricsUserKey, "kestrelon");
+  const Secret password = Password(user);
+  if (!password.error.empty()) {
+    error = "metrics: " + password.error;
+    return nullptr;
+  }
   try {
     return std::make_unique<MetricsEndpoint>(bind, collector_, user, password.value);
   } catch (const std::exception& e) {
     error = "Unable to serve metrics at " + bind + ": " + e.what();
     return nullptr;
   }
+}
+
+// The credential and the file are read before the keyring is asked, so a
+// file others can read is refused also where the keyring has the password.
+Secret MetricsServer::Password(const std::string& user) const {
+  const Secret given = ReadGivenSecret("metrics-password", passwordFile_, nullptr);
+  if (!given.error.empty() || !keyring_) return given;
+  if (PasswordAnswer answer = keyring_(MetricsAccount(user)); answer.password)
+    return {*answer.password, {}};
+  return given;
 }
 
 std::string MetricsServer::Url() const {

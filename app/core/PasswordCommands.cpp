@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/core/MetricsServer.h"
 #include "desktop/Keyring.h"
 #include "engine/SmtpPasswords.h"
 #include "platform/SecretFile.h"
@@ -14,6 +15,7 @@ namespace kestrelon {
 namespace {
 
 constexpr std::string_view kScheme = "smtp://";
+constexpr std::string_view kMetricsScheme = "metrics://";
 
 bool HasControlCharacter(std::string_view text) {
   return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
@@ -51,6 +53,13 @@ int Run(const PasswordCommand& command) {
 }  // namespace
 
 std::optional<std::string> CanonicalAccount(std::string_view text, std::string& error) {
+  if (text.starts_with(kMetricsScheme)) {
+    const std::string_view user = text.substr(kMetricsScheme.size());
+    if (!user.empty() && !HasBlankOrControl(user)) return MetricsAccount(user);
+    error = std::string(text) + " is no metrics account: give metrics://USER with the user "
+            "scrapers sign in as (kestrelon unless the key User says otherwise).";
+    return std::nullopt;
+  }
   error = std::string(text) +
           " is no mail account: give smtp://USER@SERVER:PORT as the e-mail settings show it.";
   if (!text.starts_with(kScheme)) return std::nullopt;

@@ -98,7 +98,8 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     }
   });
   std::string error;
-  MetricsServer metrics(store, core.Metrics());
+  MetricsServer metrics(store, core.Metrics(),
+                        [&keyring](const std::string& account) { return keyring.FindNow(account); });
   if (!metrics.Start(options.metrics, error)) {
     Diagnostic(error);
     return 1;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "app/core/MetricsServer.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrelon {
 namespace {
@@ -111,6 +115,77 @@ TEST(MetricsEndpoint, AnswersOnlyItsUserWithItsPasswordAndGzipsWhenAsked) {
               "Authorization: Basic a2VzdHJlbG9uOnBhOnNz\r\nAccept-Encoding: gzip\r\n");
   EXPECT_NE(gzipped.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos) << gzipped;
   EXPECT_NE(gzipped.find("\r\n\r\n\x1f\x8b"), std::string::npos) << "a gzip stream";
+}
+
+std::string Base64(const std::string& text) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const unsigned char c : text) {
+    bits = (bits << 8) | c;
+    for (count += 8; count >= 6; count -= 6) out += kAlphabet[(bits >> (count - 6)) & 63];
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 63];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
+// The password scrapers sign in with comes from where the mail passwords do.
+TEST_F(MetricsServerTest, ThePasswordComesFromTheKeyringElseTheCredentialElseTheFile) {
+  test::TempDir dir;
+  const std::string credentials = dir.File("credentials"), file = dir.File("file");
+  std::filesystem::create_directory(credentials);
+  std::ofstream(file) << "from the file\n";
+  chmod(file.c_str(), 0600);
+  std::ofstream(dir.File("readable")) << "exposed\n";
+  chmod(dir.File("readable").c_str(), 0644);
+  struct Case {
+    const char* what;
+    std::optional<std::string> inKeyring;
+    const char* credential;  // nullptr: none
+    std::string passwordFile;
+    std::string password;  // empty: none asked for
+    std::string error;
+  };
+  const Case cases[] = {
+      {"nothing", std::nullopt, nullptr, "", "", ""},
+      {"keyring", "from the keyring", "from systemd\n", file, "from the keyring", ""},
+      {"credential", std::nullopt, "from systemd\n", file, "from systemd", ""},
+      {"file", std::nullopt, nullptr, file, "from the file", ""},
+      {"a file others can read", "from the keyring", nullptr, dir.File("readable"), "",
+       "metrics: " + dir.File("readable") + " can be read by others; make it private: chmod 600 " +
+           dir.File("readable")},
+  };
+  store.WriteString("Metrics", "User", "prom");
+  for (const Case& c : cases) {
+    std::filesystem::remove(credentials + "/metrics-password");
+    if (c.credential) std::ofstream(credentials + "/metrics-password") << c.credential;
+    setenv("CREDENTIALS_DIRECTORY", credentials.c_str(), 1);
+    std::vector<std::string> asked;
+    MetricsServer metrics(store, std::make_shared<MetricsCollector>(table, monitoring),
+                          [&](const std::string& account) {
+                            asked.push_back(account);
+                            return PasswordAnswer{c.inKeyring, c.inKeyring ? "" : "none stored"};
+                          });
+    const bool started = metrics.Start({"0", c.passwordFile}, error);
+    unsetenv("CREDENTIALS_DIRECTORY");
+    if (!c.error.empty()) {
+      EXPECT_FALSE(started) << c.what;
+      EXPECT_EQ(error, c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(started) << c.what << ": " << error;
+    EXPECT_EQ(asked, std::vector<std::string>{"metrics://prom"}) << c.what;
+    const auto answer = [&](const std::string& password) {
+      return HttpGet(metrics.Port(), "/metrics",
+                     "Authorization: Basic " + Base64("prom:" + password) + "\r\n")
+          .substr(0, 12);
+    };
+    EXPECT_EQ(answer(c.password), "HTTP/1.1 200") << c.what;
+    EXPECT_EQ(answer("wrong"), c.password.empty() ? "HTTP/1.1 200" : "HTTP/1.1 401") << c.what;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
 #include "tests/support/KeyringDaemon.h"
+#include "tests/support/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -384,6 +385,30 @@ TEST_F(SignedInMail, AnAlertSignsInWithThePasswordSetForItsAccount) {
   EXPECT_EQ(daemon.Stop(SIGTERM), 0) << daemon.Stderr();
   for (const std::string& written : {Read(config), daemon.Stderr(), log})
     EXPECT_EQ(written.find("s3cret"), std::string::npos) << written;
+}
+
+// "metrics://USER" in the keyring is the password scrapers sign in with.
+TEST_F(SignedInMail, ScrapersSignInWithTheMetricsPasswordSetForThem) {
+  const test::ToolRun set =
+      test::RunTool({KESTRELOND, "--set-password", "metrics://kestrelon"}, "scrape me\n");
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "The password for metrics://kestrelon is stored in the keyring.\n");
+  std::ofstream(config) << "[Options]\nProgram%20Status=0\n";
+  Process daemon(dir.Path(), Daemon({"--metrics-listen", "0"}), Env());
+  int port = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string err = daemon.Stderr();
+    const auto at = err.find("metrics at http://127.0.0.1:");
+    if (at != std::string::npos) port = std::atoi(err.c_str() + at + 28);
+    return port != 0;
+  })) << daemon.Stderr();
+  // "kestrelon:scrape me" and "kestrelon:wrong"
+  EXPECT_EQ(test::HttpGet(port, "/metrics", "Authorization: Basic a2VzdHJlbG9uOnNjcmFwZSBtZQ==\r\n")
+                .substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(test::HttpGet(port, "/metrics", "Authorization: Basic a2VzdHJlbG9uOndyb25n\r\n")
+                .substr(0, 12), "HTTP/1.1 401");
+  EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+  EXPECT_EQ(daemon.Stderr().find("scrape me"), std::string::npos);
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
        "e-mail settings show it.\n"},
       {"port out of range", KESTRELOND, {"--forget-password", "smtp://me@mail:65536"}, "", 2, "",
        "smtp://me@mail:65536 is no mail account"},
+      {"no metrics user", KESTRELOND, {"--set-password", "metrics://"}, "x\n", 2, "",
+       "metrics:// is no metrics account: give metrics://USER"},
       {"no account", KESTRELON, {"--forget-password"}, "", 2, "",
        "--forget-password needs an account, smtp://USER@SERVER:PORT.\n"},
       {"with a host command", KESTRELON, {"--set-password", account, "--list"}, "x\n", 2, "",
