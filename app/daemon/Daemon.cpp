@@ -36,6 +36,25 @@ std::string HolderText() {
          std::to_string(holder->pid);
 }
 
+// What ends the daemon before it writes anything, told on standard error.
+bool MayRun(const SingleInstance& instance, const GivenPassword& given) {
+  std::string why;
+  if (!instance.IsFirst())
+    why = HolderText() + "; one copy at a time keeps the host list and the log whole.";
+  else if (Engine::CanOpenIcmp(&why))
+    why = given.error;
+  if (!why.empty()) Diagnostic(why);
+  return why.empty();
+}
+
+void NoteStart(MonitorCore& core, QtProfile& store, const GivenPassword& given) {
+  Diagnostic("mail passwords from the desktop keyring" +
+             (given.password ? ", else from " + given.source : std::string()) + ".");
+  Diagnostic(std::to_string(core.Hosts().Count()) + " hosts from " +
+             store.Settings().fileName().toStdString() + ", monitoring " +
+             (core.Monitoring() ? "started" : "stopped") + ", event log " + core.Log().Path() + ".");
+}
+
 }  // namespace
 
 std::unique_ptr<QtProfile> OpenStore(const DaemonOptions& options) {
@@ -71,20 +90,8 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   // the handler is in place; the hosts are read after that anyway.
   std::signal(SIGUSR1, SIG_IGN);
   const SingleInstance instance(SingleInstance::DefaultLockPath(), "kestrelond");
-  if (!instance.IsFirst()) {
-    Diagnostic(HolderText() + "; one copy at a time keeps the host list and the log whole.");
-    return 1;
-  }
-  std::string why;
-  if (!Engine::CanOpenIcmp(&why)) {
-    Diagnostic(why);
-    return 1;
-  }
   const GivenPassword given = ReadGivenPassword(options.passwordFile);
-  if (!given.error.empty()) {
-    Diagnostic(given.error);
-    return 1;
-  }
+  if (!MayRun(instance, given)) return 1;
   Keyring keyring;
   DaemonPasswords passwords(keyring, given.password);
   DaemonServices services;
@@ -109,11 +116,7 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     Diagnostic("Unable to start monitor!");
     return 1;
   }
-  Diagnostic("mail passwords from the desktop keyring" +
-             (given.password ? ", else from " + given.source : std::string()) + ".");
-  Diagnostic(std::to_string(core.Hosts().Count()) + " hosts from " +
-             store.Settings().fileName().toStdString() + ", monitoring " +
-             (core.Monitoring() ? "started" : "stopped") + ", event log " + core.Log().Path() + ".");
+  NoteStart(core, store, given);
   const int status = QCoreApplication::exec();
   core.Shutdown();
   return status;
