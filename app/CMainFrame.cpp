@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <QMetaObject>
+#include <numeric>
 
 #include "model/SettingsKeys.h"
 #include "engine/Engine.h"
@@ -12,6 +13,7 @@
 #include "shell/Commands.h"
 #include "shell/Help.h"
 #include "shell/OnlineLinks.h"
+#include "shell/PauseMenu.h"
 #include "ui/details/CDetailsDlg.h"
 
 namespace kestrelon {
@@ -27,6 +29,10 @@ CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string histor
                [](const std::string& account) { return Keyring::Shared().FindNow(account); }) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
+  connect(&core_, &MonitorCore::PausesChanged, this, [this] {
+    tray_.SetTipText(TipText());
+    PostToDetails(WM_PAUSES_CHANGED, 0, 0);
+  });
 }
 
 CMainFrame::~CMainFrame() {
@@ -44,9 +50,8 @@ bool CMainFrame::OnCreate() {
     MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
     return false;
   }
-  const bool monitoring = Monitoring();
-  if (!tray_.Create(monitoring ? kStartedTip : kStoppedTip,
-                    monitoring ? IDI_MONITOR_RUNNING : IDI_MONITOR_STOPPED, IDR_TRAY_MENU))
+  if (!tray_.Create(TipText(), Monitoring() ? IDI_MONITOR_RUNNING : IDI_MONITOR_STOPPED,
+                    IDR_TRAY_MENU))
     return false;
   tray_.SetDefaultMenuItem(ID_DETAILS, false);
   return true;
@@ -84,8 +89,28 @@ void CMainFrame::OnCommand(int id) {
     case ID_HELP_TOPICS: ShowHelp(); break;
     case ID_APP_ABOUT: if (onAbout) onAbout(); break;
     case ID_APP_EXIT: if (onExit) onExit(); break;
-    default: if (IsOnlineCommand(id)) OpenOnlinePage(id); break;
+    case ID_RESUME_ALERTS: PauseAllHosts(0); break;
+    default:
+      if (id >= ID_PAUSE_ALERTS_FIRST && id < ID_PAUSE_ALERTS_FIRST + kPauseChoices)
+        PauseAllHosts(PauseUntil(id - ID_PAUSE_ALERTS_FIRST, core_.utcNow()));
+      else if (IsOnlineCommand(id))
+        OpenOnlinePage(id);
+      break;
   }
+}
+
+QString CMainFrame::TipText() const {
+  QString tip = QString::fromLatin1(Monitoring() ? kStartedTip : kStoppedTip);
+  const int paused = core_.PausedHosts();
+  if (paused == 1) tip += QStringLiteral("\n1 host paused");
+  if (paused > 1) tip += QStringLiteral("\n%1 hosts paused").arg(paused);
+  return tip;
+}
+
+void CMainFrame::PauseAllHosts(std::int64_t until) {
+  std::vector<int> positions(static_cast<std::size_t>(core_.Hosts().Count()));
+  std::iota(positions.begin(), positions.end(), 0);
+  core_.PauseAlerts(positions, until);
 }
 
 void CMainFrame::OnStartStop() {
@@ -96,14 +121,14 @@ void CMainFrame::OnStartStop() {
       return;
     }
     tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
-    tray_.SetTipText(kStartedTip);
+    tray_.SetTipText(TipText());
   } else {
     if (!StopMonitor()) {
       MessageBoxes::Error(QStringLiteral("Unable to stop monitor!"));
       return;
     }
     tray_.SetIconFromResource(IDI_MONITOR_STOPPED);
-    tray_.SetTipText(kStoppedTip);
+    tray_.SetTipText(TipText());
   }
   PostToDetails(WM_PROGRAM_STATUS, 0, 0);
   profile_.WriteInt(kOptionsSection, kProgramStatusKey, Monitoring() ? 1 : 0);

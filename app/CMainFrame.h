@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "model/HostTable.h"
 #include "engine/FrameServices.h"
@@ -88,6 +89,11 @@ class CMainFrame : public QObject,
   void SetDetailsSink(std::function<void(int, int, int)> sink) override;
   std::string HistoryPath() const override;
   HistoryStatus HistoryState() const override;
+  void PauseAlerts(const std::vector<int>& positions, std::int64_t until) override {
+    core_.PauseAlerts(positions, until);
+  }
+  // The clock of pauses, for the engine too; tests set their own.
+  void SetClock(std::function<std::int64_t()> utcNow) { core_.utcNow = std::move(utcNow); }
   MetricsService* Metrics() override { return this; }
 
   // Test access to the timers: ids of the running ones and their periods.
@@ -97,6 +103,9 @@ class CMainFrame : public QObject,
  private:
   void OnStartStop();
   void OnDetails();
+  // "Kestrelon is started" or "... stoped", with how many hosts are paused.
+  QString TipText() const;
+  void PauseAllHosts(std::int64_t until);
 
   // MetricsService
   std::string MetricsListen() const override { return metrics_.Listen(); }

@@ -48,6 +48,7 @@ class AlertRun {
     const std::uint32_t n = host_.counters.failures + 1;
     WriteCounter(&AlertCounters::failures, n);
     NoteOutage();
+    if (IsPaused(host_, context_.utcNow())) co_return;
     const AlertCounters& given = host_.counters;
     if (AlertFires(host_.audibleAlert, given.audibleAlertsGiven, host_.audible.audibleSchedule, n))
       Audible();
@@ -69,7 +70,9 @@ class AlertRun {
       outage = std::exchange(record.outage, {});
       if (host_.recovery.countInARow) record.counters = {};
     });
-    if (!host_.recovery.notifyRecovery || outage.downSince.empty()) co_return;
+    if (!host_.recovery.notifyRecovery || outage.downSince.empty() ||
+        IsPaused(host_, context_.utcNow()))
+      co_return;
     if (outage.alertedKinds & kEmailKind)
       co_await Email("Kestrelon - " + host_.name + " - Recovered", RecoveryBody(outage), false);
   }

@@ -15,15 +15,16 @@ namespace kestrelon {
 // in the order audible, e-mail, file, message, each alert whose schedule
 // matches, from the snapshot the check took at its start. The mail server's
 // name is looked up through resolver; smtp gives its waits, and a port that
-// stands in for the host's.
+// stands in for the host's. A paused host counts its failures and raises
+// nothing.
 asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
                                   const std::string& endTime, const SmtpOptions& smtp);
 
 // A good result while monitoring: the host's outage ends. When it alerted
 // during the outage and "Notify Recovery" is on, each kind that alerted and
-// can carry it sends a recovery notice; with "Count In A Row" its failure
-// and alert counters start again from zero.
+// can carry it sends a recovery notice (not while it is paused); with
+// "Count In A Row" its failure and alert counters start again from zero.
 asio::awaitable<void> AfterRecovery(EngineContext& context, Resolver& resolver, int position,
                                     const HostRecord& snapshot, int result,
                                     const std::string& endTime, const SmtpOptions& smtp);

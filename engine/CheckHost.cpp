@@ -22,10 +22,10 @@ asio::awaitable<void> ShowError(EngineContext& context, const char* text) {
 }
 
 // The stop-sign beep and the alarm icon, after every unknown-host result
-// while monitoring.
-void AfterUnknownHost(EngineContext& context) {
+// while monitoring; a paused host keeps quiet.
+void AfterUnknownHost(EngineContext& context, const HostRecord& host) {
   if (context.monitoring.load() != 1) return;
-  context.frame.MessageBeep();
+  if (!IsPaused(host, context.utcNow())) context.frame.MessageBeep();
   context.frame.SetTrayIcon(IDI_HOST_FAILED);
   context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
 }
@@ -103,7 +103,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
     if (!RecordUnknownHost(context.hosts, position, *start, FormatNow())) co_return;
     RecordInHistory(context.history, host, HostUnknown, std::nullopt);
     context.frame.PostToDetails(WM_HOST_STATUS, position, HostUnknown);
-    AfterUnknownHost(context);
+    AfterUnknownHost(context, host);
     co_return;
   }
 

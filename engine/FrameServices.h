@@ -13,6 +13,8 @@ inline constexpr int WM_HOST_STATUS = WM_USER + 3;  // wParam position, lParam H
 inline constexpr int WM_SOUND_PLAYING = WM_USER + 4;
 // The host table was read again from the store: the list shows it afresh.
 inline constexpr int WM_HOSTS_RELOADED = WM_USER + 5;
+// A pause of alerts began, ended or ran out: the rows show it.
+inline constexpr int WM_PAUSES_CHANGED = WM_USER + 6;
 
 // Icons of the program state (tray and Details window).
 inline constexpr int IDI_MONITOR_RUNNING = 126;

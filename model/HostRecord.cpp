@@ -39,6 +39,10 @@ std::optional<double> EchoStats::LossPercent() const {
   return 100.0 * (sent - answered) / sent;
 }
 
+bool IsPaused(const HostRecord& host, std::int64_t utcNow) {
+  return host.pausedUntil == kPausedUntilResumed || host.pausedUntil > utcNow;
+}
+
 std::string PortText(const HostRecord& host) {
   return host.verify == 1 ? std::to_string(static_cast<unsigned>(host.port)) : "N/A";
 }

@@ -158,6 +158,9 @@ struct HostRecord {
   int fileAlert = 0;
   FileSettings file;
   RecoverySettings recovery;
+  // UTC seconds until which no alert is raised for the host; kPausedUntilResumed
+  // holds until the user resumes; 0 or a time past: not paused.
+  std::int64_t pausedUntil = 0;
 
   AlertCounters counters;
   EchoStats echo;
@@ -170,6 +173,10 @@ struct HostRecord {
   }
   bool operator==(const HostRecord&) const = default;
 };
+
+inline constexpr std::int64_t kPausedUntilResumed = -1;
+// Checked and logged as ever, but no alert of any kind.
+bool IsPaused(const HostRecord& host, std::int64_t utcNow);
 
 // "%u" of the port when the service is verified, else "N/A"; the same rule
 // for "TCP"/"UDP". The list, the event log and the duplicate test share it.

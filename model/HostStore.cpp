@@ -26,6 +26,10 @@ void LoadField(Profile& p, const std::string& key, const Field& f, bool clampToR
   } else if (auto* u = std::get_if<std::uint32_t*>(&f.target)) {
     const int v = p.GetInt(kOptionsSection, key, missing);
     **u = clampToRange ? Clamp<std::uint32_t>(v, f) : static_cast<std::uint32_t>(v);
+  } else if (auto* l = std::get_if<std::int64_t*>(&f.target)) {
+    const std::string text = p.GetString(kOptionsSection, key);
+    const long long v = text.empty() ? f.factory : std::strtoll(text.c_str(), nullptr, 10);
+    **l = v < f.min ? f.factory : v;
   }
 }
 
@@ -36,6 +40,8 @@ void WriteField(Profile& p, const std::string& key, const Field& f) {
     p.WriteInt(kOptionsSection, key, **i);
   else if (auto* u = std::get_if<std::uint32_t*>(&f.target))
     p.WriteInt(kOptionsSection, key, static_cast<int>(**u));
+  else if (auto* l = std::get_if<std::int64_t*>(&f.target))
+    p.WriteString(kOptionsSection, key, std::to_string(**l));
 }
 
 }  // namespace
@@ -97,6 +103,22 @@ void ReloadHostTable(Profile& profile, HostTable& table) {
     }
     count = freshCount;
   });
+}
+
+void SetPausedUntil(HostTable& table, Profile& profile, const std::vector<int>& positions,
+                    std::int64_t until) {
+  const std::vector<int> paused = table.Edit([&](HostTable::Records& records, int count) {
+    std::vector<int> inUse;
+    for (int position : positions) {
+      if (position < 0 || position >= count) continue;
+      records[static_cast<std::size_t>(position)].pausedUntil = until;
+      inUse.push_back(position);
+    }
+    return inUse;
+  });
+  for (int position : paused)
+    profile.WriteString(kOptionsSection, HostKey(position + 1, "Paused Until"),
+                        std::to_string(until));
 }
 
 void WriteHostKeys(Profile& profile, int number, const HostRecord& host) {

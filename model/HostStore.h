@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "model/HostDefaults.h"
 #include "model/HostTable.h"
 #include "model/Profile.h"
@@ -17,6 +20,11 @@ void LoadHostTable(Profile& profile, HostTable& table);
 // whose settings did not change keeps its status, times and counters (one
 // being checked goes back to NotChecked); every other host starts afresh.
 void ReloadHostTable(Profile& profile, HostTable& table);
+
+// Pauses (or, with 0, resumes) the alerts of the hosts at positions, in the
+// table and under "Host %u Paused Until".
+void SetPausedUntil(HostTable& table, Profile& profile, const std::vector<int>& positions,
+                    std::int64_t until);
 
 // The 42 keys of one host under its 1-based number, in load order.
 void WriteHostKeys(Profile& profile, int number, const HostRecord& host);

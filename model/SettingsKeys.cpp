@@ -31,6 +31,8 @@ const ColumnKey kMonitorColumnKeys[kMonitorColumns] = {
     // Share of good checks kept in history; hidden until the user shows them.
     {"Uptime 24h", "Uptime 24h Width", "Uptime 24h Hide Width", 0, 80},
     {"Uptime 30d", "Uptime 30d Width", "Uptime 30d Hide Width", 0, 80},
+    // Hidden until the user shows it: a store of old shows the columns it did.
+    {"Paused", "Paused Width", "Paused Hide Width", 0, 90},
 };
 
 const ColumnKey kEventsColumnKeys[kEventsColumns] = {

@@ -4,6 +4,7 @@
 // the program reads and writes them.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <variant>
 
@@ -27,7 +28,8 @@ inline constexpr const char* kMetricsPasswordFileKey = "Password File";
 // One stored value: where it lives in memory, the range a load keeps it in
 // (texts: the longest length kept, 0 = any) and its factory value.
 struct Field {
-  std::variant<int*, std::uint32_t*, std::string*> target;
+  // 64-bit values are stored as decimal texts.
+  std::variant<int*, std::uint32_t*, std::string*, std::int64_t*> target;
   std::int64_t min = 0;
   std::int64_t max = 0;
   int factory = 0;
@@ -59,7 +61,7 @@ struct ColumnKey {
   int width;      // factory width
   int hideWidth;  // factory hide width
 };
-inline constexpr int kMonitorColumns = 20;
+inline constexpr int kMonitorColumns = 21;
 inline constexpr int kEventsColumns = 6;
 extern const ColumnKey kMonitorColumnKeys[kMonitorColumns];
 extern const ColumnKey kEventsColumnKeys[kEventsColumns];
@@ -149,6 +151,8 @@ void ForEachHostField(HostRecord& h, F&& f) {
   // Hosts stored before IP versions existed stay IPv4 only.
   f(std::string("Address Family"), Field{&h.addressFamily, 0, 2, Ipv4Only, true, true});
   detail::ForEachRecovery(h.recovery, f);
+  f(std::string("Paused Until"),
+    Field{&h.pausedUntil, kPausedUntilResumed, INT64_MAX, 0, false, true});
 }
 
 template <class F>

@@ -5,6 +5,7 @@
 #include <QFont>
 
 #include "shell/Commands.h"
+#include "shell/PauseMenu.h"
 
 namespace kestrelon {
 namespace {
@@ -39,6 +40,8 @@ void CSystemTray::BuildMenu() {
   AddCommand(online, QStringLiteral("&Kestrelon Home Page"), ID_ONLINE_HOME_PAGE);
   help->addSeparator();
   AddCommand(help, QStringLiteral("&About Kestrelon"), ID_APP_ABOUT);
+  menu_->addSeparator();
+  AddPauseMenu(*menu_, ID_PAUSE_ALERTS_FIRST, ID_RESUME_ALERTS);
   menu_->addSeparator();
   AddCommand(menu_.get(), QString(), ID_START_STOP);
   AddCommand(menu_.get(), QStringLiteral("&Details..."), ID_DETAILS);

@@ -1,6 +1,7 @@
 #include "app/core/MonitorCore.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -33,9 +34,15 @@ MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string 
                             .monitoring = monitoring_,
                             .soundPlaying = soundPlaying_,
                             .history = &sinks_,
-                            .passwords = passwords}),
+                            .passwords = passwords,
+                            .utcNow = [this] { return utcNow(); }}),
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
+  pauseExpiry_.setSingleShot(true);
+  connect(&pauseExpiry_, &QTimer::timeout, this, [this] {
+    ArmPauseExpiry();
+    emit PausesChanged();
+  });
 }
 
 MonitorCore::~MonitorCore() { Shutdown(); }
@@ -44,6 +51,7 @@ bool MonitorCore::Load() {
   LoadHostTable(profile_, hosts_);
   // Only 1 is monitoring; a hand-edited value of anything else is stopped.
   monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load()) == 1;
+  ArmPauseExpiry();
   return !Monitoring() || StartMonitor();
 }
 
@@ -64,7 +72,39 @@ bool MonitorCore::ReloadHosts() {
   if (monitoring) StopMonitor();
   profile_.Sync();
   ReloadHostTable(profile_, hosts_);
+  ArmPauseExpiry();
+  emit PausesChanged();
   return !monitoring || StartMonitor();
+}
+
+void MonitorCore::PauseAlerts(const std::vector<int>& positions, std::int64_t until) {
+  SetPausedUntil(hosts_, profile_, positions, until);
+  ArmPauseExpiry();
+  emit PausesChanged();
+}
+
+int MonitorCore::PausedHosts() const {
+  const std::int64_t now = utcNow();
+  return hosts_.Read([&](const HostTable::Records& records, int count) {
+    return static_cast<int>(std::count_if(records.begin(), records.begin() + count,
+                                          [&](const HostRecord& h) { return IsPaused(h, now); }));
+  });
+}
+
+void MonitorCore::ArmPauseExpiry() {
+  const std::int64_t now = utcNow();
+  const std::int64_t next = hosts_.Read([&](const HostTable::Records& records, int count) {
+    std::int64_t earliest = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::int64_t until = records[static_cast<std::size_t>(i)].pausedUntil;
+      if (until > now && (earliest == 0 || until < earliest)) earliest = until;
+    }
+    return earliest;
+  });
+  pauseExpiry_.stop();
+  // At most a day at a time: a QTimer counts milliseconds in an int.
+  if (next > 0)
+    pauseExpiry_.start(static_cast<int>(std::min<std::int64_t>(next - now, 24 * 3600) * 1000));
 }
 
 bool MonitorCore::SetTimer(int id, long long periodMs) {

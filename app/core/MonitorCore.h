@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/HostTable.h"
 #include "model/Profile.h"
@@ -15,6 +18,7 @@
 #include "eventlog/EventLog.h"
 #include "app/core/Metrics.h"
 #include "history/HistoryWriter.h"
+#include "platform/TimeText.h"
 
 namespace kestrelon {
 
@@ -63,6 +67,13 @@ class MonitorCore : public QObject, private TimerService {
   // restarts the checks, as a removal does; false when the restart failed.
   bool ReloadHosts();
 
+  // Pauses the alerts of the hosts at positions until that UTC second
+  // (kPausedUntilResumed: until resumed; 0 resumes them), kept in the store.
+  void PauseAlerts(const std::vector<int>& positions, std::int64_t until);
+  int PausedHosts() const;
+  // The clock of pauses and outages, for the engine too; tests set their own.
+  std::function<std::int64_t()> utcNow = UtcSeconds;
+
   HostTable& Hosts() { return hosts_; }
   EventLog& Log() { return log_; }
   bool Monitoring() const { return monitoring_.load() == 1; }
@@ -79,9 +90,15 @@ class MonitorCore : public QObject, private TimerService {
   std::map<int, long long> RunningTimers() const;
   void FireTimer(int id) { scheduler_.OnTimer(id); }
 
+ signals:
+  // A pause began, ended or ran out, or the hosts were read again.
+  void PausesChanged();
+
  private:
   bool SetTimer(int id, long long periodMs) override;
   bool KillTimer(int id) override;
+  // Wakes when the next pause runs out, so those who show pauses follow.
+  void ArmPauseExpiry();
 
   Profile& profile_;
   std::atomic<int> monitoring_{1};
@@ -92,6 +109,7 @@ class MonitorCore : public QObject, private TimerService {
   std::shared_ptr<MetricsCollector> metrics_;
   CheckSinks sinks_;
   std::map<int, std::unique_ptr<QTimer>> timers_;
+  QTimer pauseExpiry_;
   Engine engine_;
   Scheduler scheduler_;
   bool shutDown_ = false;

@@ -85,6 +85,32 @@ TEST_F(MainFrameTest, OnlyProgramStatusOneIsMonitoringEverywhere) {
   }
 }
 
+TEST_F(MainFrameTest, TrayPausesAndResumesEveryHostAndTheTipCountsThem) {
+  const std::int64_t now = 1'800'000'000;
+  AddHost(1, 5);
+  AddHost(2, 5);
+  profile.WriteString(kOptionsSection, "Host 2 Paused Until", std::to_string(now + 600));
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  frame.SetClock([&] { return now; });
+  ASSERT_TRUE(frame.OnCreate());
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is started\n1 host paused") << "kept over a restart";
+
+  frame.OnCommand(32791);  // 1 hour
+  EXPECT_EQ(frame.Hosts().Get(0).pausedUntil, now + 3600);
+  EXPECT_EQ(frame.Hosts().Get(1).pausedUntil, now + 3600);
+  EXPECT_EQ(profile.GetString(kOptionsSection, "Host 1 Paused Until"), std::to_string(now + 3600));
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is started\n2 hosts paused");
+  frame.OnCommand(ID_START_STOP);
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped\n2 hosts paused");
+
+  frame.OnCommand(32793);  // until resumed
+  EXPECT_EQ(profile.GetString(kOptionsSection, "Host 2 Paused Until"), "-1");
+  frame.OnCommand(32794);
+  EXPECT_EQ(frame.Hosts().Get(1).pausedUntil, 0);
+  EXPECT_EQ(profile.GetString(kOptionsSection, "Host 2 Paused Until"), "0");
+  EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped");
+}
+
 TEST_F(MainFrameTest, EveryHostGetsItsTimer) {
   AddHost(1, 1);
   AddHost(2, 5);

@@ -606,6 +606,49 @@ TEST_F(AlertsTest, RecoveryMailTellsWhenTheHostWentDownCameBackAndHowLong) {
   EXPECT_EQ(Counters().emailAlertsGiven, 2u) << "a notice is no alert";
 }
 
+TEST_F(AlertsTest, APausedHostCountsItsFailuresAndRaisesNothingUntilThePauseEnds) {
+  // 'F' a failure, 'G' a good result, 'P' pause for an hour, 'U' pause until
+  // resumed, 'R' resume, 'T' an hour and a second pass. Each result shows
+  // what it raised: 'x' alerts, '-' nothing.
+  struct Case {
+    std::string steps;
+    std::string raised;
+  };
+  const Case cases[] = {
+      {"FPFFTF", "x--x"},
+      {"PFRF", "-x"},
+      {"UFTTTFRF", "--x"},
+      {"FPGF", "x--"},  // a good result does not end the pause
+  };
+  for (const Case& c : cases) {
+    std::int64_t now = 1'800'000'000;
+    context_.utcNow = [&] { return now; };
+    Configure([](HostRecord& h) {
+      h = Host();
+      h.audibleAlert = 1;
+      h.audible.audibleSchedule = {1, 1, 100};
+      h.messageAlert = 1;
+      h.messageBox.messageSchedule = {1, 1, 100};
+      h.recovery = {1, 0};
+    });
+    std::string raised;
+    int failures = 0;
+    for (char step : c.steps) {
+      switch (step) {
+        case 'P': Configure([&](HostRecord& h) { h.pausedUntil = now + 3600; }); continue;
+        case 'U': Configure([](HostRecord& h) { h.pausedUntil = kPausedUntilResumed; }); continue;
+        case 'R': Configure([](HostRecord& h) { h.pausedUntil = 0; }); continue;
+        case 'T': now += 3601; continue;
+        case 'F': Fail(); ++failures; break;
+        default: Good(); break;
+      }
+      raised += frame_.Take().empty() ? '-' : 'x';
+    }
+    EXPECT_EQ(raised, c.raised) << c.steps;
+    EXPECT_EQ(Counters().failures, static_cast<std::uint32_t>(failures)) << c.steps;
+  }
+}
+
 TEST(Alerts, DurationTexts) {
   const std::pair<std::int64_t, std::string> cases[] = {
       {0, "0 s"}, {59, "59 s"}, {60, "1 min"}, {3605, "1 h 5 s"}, {90061, "1 d 1 h 1 min 1 s"}};

@@ -146,19 +146,58 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.file = {"/bin/true", "-x 'y z'", "/tmp", 2, {4, 5, 6}};
   h.addressFamily = Ipv6Only;
   h.recovery = {1, 1};
+  h.pausedUntil = kPausedUntilResumed;
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 51u) << "49 host keys, the two recovery keys and the count";
+  EXPECT_EQ(p.Size(), 52u) << "48 host keys, recovery, the pause and the count";
   for (const char* word : test::kHostKeyWords)
     EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
   EXPECT_EQ(p.GetInt("Options", "Host 1 Address Family", -1), 2);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Notify Recovery", 0), 1);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Count In A Row", 0), 1);
+  EXPECT_EQ(p.GetString("Options", "Host 1 Paused Until"), "-1");
 
   HostTable t;
   LoadHostTable(p, t);
   EXPECT_EQ(t.Get(0), h);
+}
+
+TEST(HostStore, APauseIsStoredAndKeptOverARestart) {
+  struct Case {
+    std::string stored;  // empty: no key
+    std::int64_t loaded;
+  };
+  const Case cases[] = {{"", 0}, {"-1", kPausedUntilResumed}, {"1800000000", 1800000000},
+                        {"4102444800", 4102444800}, {"-7", 0}, {"junk", 0}};
+  for (const Case& c : cases) {
+    MemoryProfile p;
+    Store(p, {{"Host Number", "", 1}, {"Host 1 Name", "h", 0}});
+    if (!c.stored.empty()) p.WriteString("Options", "Host 1 Paused Until", c.stored);
+    HostTable t;
+    LoadHostTable(p, t);
+    EXPECT_EQ(t.Get(0).pausedUntil, c.loaded) << c.stored;
+  }
+
+  MemoryProfile p;
+  Store(p, {{"Host Number", "", 3}, {"Host 1 Name", "a", 0}, {"Host 2 Name", "b", 0},
+            {"Host 3 Name", "c", 0}});
+  HostTable t;
+  LoadHostTable(p, t);
+  SetPausedUntil(t, p, {0, 2, 7}, 4102444800);
+  EXPECT_EQ(p.GetString("Options", "Host 1 Paused Until"), "4102444800");
+  EXPECT_FALSE(p.Has("Options", "Host 2 Paused Until"));
+  EXPECT_FALSE(p.Has("Options", "Host 8 Paused Until")) << "no such host";
+  EXPECT_EQ(t.Get(2).pausedUntil, 4102444800);
+  EXPECT_TRUE(IsPaused(t.Get(0), 4102444799));
+  EXPECT_FALSE(IsPaused(t.Get(0), 4102444800));
+  EXPECT_FALSE(IsPaused(t.Get(1), 0));
+  SetPausedUntil(t, p, {0}, 0);
+  EXPECT_EQ(p.GetString("Options", "Host 1 Paused Until"), "0");
+  HostTable reloaded;
+  LoadHostTable(p, reloaded);
+  EXPECT_EQ(reloaded.Get(0).pausedUntil, 0);
+  EXPECT_EQ(reloaded.Get(2).pausedUntil, 4102444800) << "a restart keeps the pause";
 }
 
 TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll40) {

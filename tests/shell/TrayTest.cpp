@@ -37,10 +37,17 @@ TEST_F(TrayTest, MenuHasTheItemsInOrder) {
   QMenu& menu = tray.Menu();
   EXPECT_EQ(Items(&menu), (std::vector<ItemSpec>{{"&Help", 0},
                                                  {"-", 0},
+                                                 {"&Pause Alerts", 0},
+                                                 {"&Resume Alerts", 32794},
+                                                 {"-", 0},
                                                  {"", ID_START_STOP},
                                                  {"&Details...", ID_DETAILS},
                                                  {"-", 0},
                                                  {"&Exit", ID_APP_EXIT}}));
+  EXPECT_EQ(Items(menu.actions()[2]->menu()), (std::vector<ItemSpec>{{"&15 minutes", 32790},
+                                                                     {"&1 hour", 32791},
+                                                                     {"&4 hours", 32792},
+                                                                     {"&Until resumed", 32793}}));
   QMenu* help = menu.actions()[0]->menu();
   EXPECT_EQ(Items(help), (std::vector<ItemSpec>{{"&Help Topics", ID_HELP_TOPICS},
                                                 {"&Kestrelon Online", 0},

@@ -72,6 +72,7 @@ inline constexpr StoredInt kFactoryColumnWidths[] = {
     {"Monitor", "RTT Width", 0},             {"Monitor", "RTT Hide Width", 70},
     {"Monitor", "Avg RTT Width", 0},         {"Monitor", "Avg RTT Hide Width", 70},
     {"Monitor", "Loss Width", 0},            {"Monitor", "Loss Hide Width", 50},
+    {"Monitor", "Paused Width", 0},          {"Monitor", "Paused Hide Width", 90},
     {"Events", "Time Width", 140},           {"Events", "Time Hide Width", 0},
     {"Events", "Host Width", 140},           {"Events", "Host Hide Width", 0},
     {"Events", "Port Width", 0},             {"Events", "Port Hide Width", 60},
@@ -94,6 +95,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Subject", "Message", "E-mail First After Failures", "E-mail Every Failures", "E-mail Alerts",
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
     "File Every Failures", "File Alerts", "Address Family", "Notify Recovery", "Count In A Row",
+    "Paused Until",
 };
 
 }  // namespace kestrelon::test

@@ -26,6 +26,7 @@
 #include "desktop/Modal.h"
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
+#include "shell/PauseMenu.h"
 #include "ui/details/StatusImages.h"
 #include "ui/details/UptimeRefresher.h"
 #include "ui/history/CHistoryDlg.h"
@@ -40,6 +41,7 @@ enum Command {
   kAdd = 1008, kEdit = 1009, kRemove = 1010, kStopSound = 1011, kRefreshMonitor = 1012,
   kMonitorOptions = 1013, kOpen = 1015, kRefreshEvents = 1016, kEventsOptions = 1017,
   kHistory = 1310,
+  kPauseFirst = 1430, kResume = 1434,  // the pause lengths are 1430-1433
 };
 constexpr int kMonitorButtons[] = {kAdd, kEdit, kRemove, kStopSound, kRefreshMonitor,
                                    kMonitorOptions};
@@ -250,6 +252,15 @@ void CDetailsDlg::OnNotification(int message, int wParam, int lParam) {
     buttons_[kStopSound]->setEnabled(true);
   else if (message == WM_HOSTS_RELOADED)
     monitorModel_.Fill(frame_.Hosts(), frame_.Monitoring());
+  else if (message == WM_PAUSES_CHANGED)
+    monitorModel_.RefreshPauses(frame_.Hosts());
+}
+
+void CDetailsDlg::PauseSelectedHosts(std::int64_t until) {
+  const std::vector<int> rows = SelectedHostRows();
+  if (rows.empty()) return;
+  frame_.PauseAlerts(rows, until);
+  monitorModel_.RefreshPauses(frame_.Hosts());
 }
 
 void CDetailsDlg::UpdateWindowIcon() { setWindowIcon(frame_.TrayIcon()); }
@@ -270,7 +281,11 @@ void CDetailsDlg::OnCommand(int id) {
     case kEventsOptions: RunEventsOptions(this, *eventsColumns_); break;
     case kClose: reject(); break;
     case kHistory: ShowHistory(); break;
-    default: break;
+    case kResume: PauseSelectedHosts(0); break;
+    default:
+      if (id >= kPauseFirst && id < kPauseFirst + kPauseChoices)
+        PauseSelectedHosts(PauseUntil(id - kPauseFirst, monitorModel_.utcNow()));
+      break;
   }
 }
 
@@ -365,6 +380,8 @@ std::unique_ptr<QMenu> CDetailsDlg::MonitorContextMenu() {
   AddMenuItem(*menu, kAdd, QStringLiteral("&Add..."));
   AddMenuItem(*menu, kEdit, QStringLiteral("&Edit..."), selected == 1);
   AddMenuItem(*menu, kRemove, QStringLiteral("&Remove"), selected >= 1);
+  menu->addSeparator();
+  AddPauseMenu(*menu, kPauseFirst, kResume, selected >= 1);
   menu->addSeparator();
   AddMenuItem(*menu, kStopSound, QStringLiteral("&Stop Sound"), frame_.SoundPlaying());
   menu->addSeparator();

@@ -78,6 +78,8 @@ class CDetailsDlg : public QDialog {
   void StopSound();
   void ShowHistory();  // of the one selected host, modal to this window
   void StartUptimes();
+  // 0 resumes; the rows show the new pauses at once.
+  void PauseSelectedHosts(std::int64_t until);
   void OpenEventFile();
   void ShowMenu(std::unique_ptr<QMenu> menu);
 

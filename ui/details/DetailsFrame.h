@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QIcon>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/HostTable.h"
 #include "model/Profile.h"
@@ -46,6 +48,10 @@ class DetailsFrame {
   virtual std::int64_t HistoryNow() const { return static_cast<std::int64_t>(std::time(nullptr)); }
   // The metrics endpoint the options move; none: the options leave it out.
   virtual MetricsService* Metrics() { return nullptr; }
+
+  // Pauses the alerts of the hosts at positions until that UTC second
+  // (kPausedUntilResumed: until resumed; 0 resumes them), kept in the store.
+  virtual void PauseAlerts(const std::vector<int>& positions, std::int64_t until) = 0;
 };
 
 }  // namespace kestrelon

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/SettingsKeys.h"
+#include "shell/PauseMenu.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon {
@@ -23,7 +24,8 @@ QVariant UptimeText(const std::optional<double>& percent) {
 }
 
 MonitorRow RowOf(const HostRecord& host, bool monitoring) {
-  MonitorRow row{FormatHostRow(host), FormatEchoColumns(host.echo), host.status, {}};
+  MonitorRow row{FormatHostRow(host), FormatEchoColumns(host.echo), host.status, {},
+                 host.pausedUntil};
   if (host.status == Verifying) {
     if (monitoring) {
       row.texts[kStatusColumn] = StatusText(Verifying);
@@ -110,6 +112,16 @@ void MonitorListModel::SetUptimes(const std::vector<SeriesKey>& series,
                      {Qt::DisplayRole});
 }
 
+void MonitorListModel::RefreshPauses(const HostTable& table) {
+  table.Read([&](const HostTable::Records& records, int count) {
+    for (int i = 0; i < std::min(count, RowCount()); ++i)
+      rows_[static_cast<std::size_t>(i)].pausedUntil = records[i].pausedUntil;
+  });
+  if (RowCount() > 0)
+    emit dataChanged(index(0, 0), index(RowCount() - 1, kMonitorColumns - 1),
+                     {Qt::DisplayRole, Qt::DecorationRole});
+}
+
 void MonitorListModel::RowChanged(int row) {
   emit dataChanged(index(row, 0), index(row, kMonitorColumns - 1),
                    {Qt::DisplayRole, Qt::DecorationRole});
@@ -126,6 +138,8 @@ int MonitorListModel::columnCount(const QModelIndex& parent) const {
 QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const MonitorRow& row = Row(index.row());
+  if (index.column() == kPausedColumn)
+    return role == Qt::DisplayRole ? PausedText(row.pausedUntil, utcNow()) : QVariant();
   if (role == Qt::DisplayRole) {
     if (index.column() == kUptimeDayColumn) return UptimeText(row.uptime.day);
     if (index.column() == kUptimeMonthColumn) return UptimeText(row.uptime.month);
@@ -133,7 +147,10 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
     return QString::fromStdString(column < row.texts.size() ? row.texts[column]
                                                             : row.echo[column - row.texts.size()]);
   }
-  if (role == Qt::DecorationRole && index.column() == 0) return RowImage(row.picture);
+  if (role == Qt::DecorationRole && index.column() == 0) {
+    if (!PausedText(row.pausedUntil, utcNow()).isEmpty()) return PausedImage();
+    return RowImage(row.picture);
+  }
   return {};
 }
 

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/HostRow.h"
 #include "model/HostTable.h"
 #include "model/SettingsKeys.h"
 #include "history/UptimeQuery.h"
+#include "platform/TimeText.h"
 
 namespace kestrelon {
 
 inline constexpr int kStatusColumn = 4;
 inline constexpr int kSinceColumn = 5;
-inline constexpr int kUptimeDayColumn = kMonitorColumns - 2;
-inline constexpr int kUptimeMonthColumn = kMonitorColumns - 1;
+inline constexpr int kUptimeDayColumn = 18;
+inline constexpr int kUptimeMonthColumn = 19;
+inline constexpr int kPausedColumn = 20;
 
 // One row of the monitor list: the texts it shows and its picture index.
 struct MonitorRow {
@@ -21,6 +25,7 @@ struct MonitorRow {
   EchoTexts echo;  // the columns after the settings' fourteen
   int picture = NotChecked;
   Uptimes uptime;
+  std::int64_t pausedUntil = 0;
 };
 
 // The monitor list: row i shows host i, never sorted. Its status, time and
@@ -41,6 +46,9 @@ class MonitorListModel : public QAbstractTableModel {
   // New setting texts; picture, status and time stay.
   void SetSettingTexts(int row, const HostRowTexts& settings);
   void RemoveRows(std::vector<int> rows);
+  // The pauses as the table holds them now, shown against the clock.
+  void RefreshPauses(const HostTable& table);
+  std::function<std::int64_t()> utcNow = UtcSeconds;
 
   // The hosts as history knows them, row by row.
   std::vector<SeriesKey> Series() const;

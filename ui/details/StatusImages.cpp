@@ -27,6 +27,11 @@ QIcon RowImage(int index) {
   return blank;
 }
 
+QIcon PausedImage() {
+  static const QIcon paused(QStringLiteral(":/pictures/paused.svg"));
+  return paused;
+}
+
 QIcon TabImage(DetailsTab tab) {
   return QIcon(tab == DetailsTab::Monitor ? QStringLiteral(":/pictures/tab-monitor.svg")
                                           : QStringLiteral(":/pictures/tab-events.svg"));

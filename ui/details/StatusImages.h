@@ -15,6 +15,9 @@ QIcon StatusImage(int index);
 // its text lines up with the others.
 QIcon RowImage(int index);
 
+// A host whose alerts are paused shows this instead of its status picture.
+QIcon PausedImage();
+
 enum class DetailsTab { Monitor = 0, Events = 1 };
 QIcon TabImage(DetailsTab tab);
 

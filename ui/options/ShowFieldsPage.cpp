@@ -95,7 +95,8 @@ CMonitorOptionsShowFieldsPage::CMonitorOptionsShowFieldsPage(ColumnAccess& colum
                       {QStringLiteral("Avg RTT"), false},
                       {QStringLiteral("Loss"), false},
                       {QStringLiteral("Uptime 24h"), false},
-                      {QStringLiteral("Uptime 30d"), false}},
+                      {QStringLiteral("Uptime 30d"), false},
+                      {QStringLiteral("Paused"), false}},
                      {1166, 1167, 1168, 1169}, parent) {
   setObjectName(QStringLiteral("114"));
 }

@@ -41,6 +41,9 @@ class FakeDetailsFrame : public DetailsFrame {
   void SetDetailsSink(std::function<void(int, int, int)> s) override { sink = std::move(s); }
   std::string HistoryPath() const override { return historyPath; }
   std::int64_t HistoryNow() const override { return historyNow; }
+  void PauseAlerts(const std::vector<int>& positions, std::int64_t until) override {
+    SetPausedUntil(hosts, profile_, positions, until);
+  }
 
   // A second look at the settings file, as the next start of the program has it.
   QtProfile Reopened() {

@@ -247,6 +247,7 @@ TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
   hosts[3].status = ServiceOk;
   hosts[3].since = "since d";
   hosts[3].counters.failures = 2;
+  hosts[3].pausedUntil = kPausedUntilResumed;
   StoreHosts(hosts);
   frame_.Settings().WriteInt("Options", "Program Status", 1);
   frame_.monitoring = true;
@@ -274,6 +275,8 @@ TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
   EXPECT_FALSE(stored.Settings().contains("Options/Host 5 Name"));
   EXPECT_FALSE(stored.Settings().contains("Options/Program Status"));
   EXPECT_EQ(Names(*frame_.LoadedHosts()), (std::vector<std::string>{"a", "d", "e"}));
+  EXPECT_EQ(stored.GetString(kOptionsSection, "Host 2 Paused Until"), "-1") << "moved with d";
+  EXPECT_EQ(stored.GetString(kOptionsSection, "Host 3 Paused Until"), "0");
   dlg_->reject();
   dlg_.reset();
   EXPECT_TRUE(frame_.Reopened().Settings().contains("Options/Timeout"));

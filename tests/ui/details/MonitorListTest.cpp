@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QMenu>
 #include <QTreeView>
 
 #include "tests/ui/details/FakeDetailsFrame.h"
 #include "ui/details/CDetailsDlg.h"
+#include "model/SettingsKeys.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon::test {
@@ -175,6 +178,53 @@ TEST(MonitorList, SelectionEnablesEditAndRemove) {
     EXPECT_EQ(edit->isEnabled(), c.edit) << c.rows.size();
     EXPECT_EQ(remove->isEnabled(), c.remove) << c.rows.size();
   }
+  dlg.reject();
+}
+
+TEST(MonitorList, SelectedHostsArePausedAndResumedFromTheContextMenu) {
+  const std::int64_t now = 1'800'000'000;
+  FakeDetailsFrame frame;
+  frame.AddHosts({MakeHost("a"), MakeHost("b"), MakeHost("c")});
+  frame.hosts.Edit([](HostTable::Records& r, int) { r[1].status = Alive; });
+  CDetailsDlg dlg(frame);
+  dlg.MonitorModel().utcNow = [&] { return now; };
+  EXPECT_EQ(dlg.MonitorModel().headerData(20, Qt::Horizontal, Qt::DisplayRole), "Paused");
+  Select(dlg, {});
+  std::unique_ptr<QMenu> menu = dlg.MonitorContextMenu();
+  EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("1431"))->isEnabled());
+  EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("1434"))->isEnabled());
+
+  Select(dlg, {0, 1});
+  menu = dlg.MonitorContextMenu();
+  QAction* hour = menu->findChild<QAction*>(QStringLiteral("1431"));
+  ASSERT_TRUE(hour && hour->isEnabled());
+  EXPECT_EQ(hour->text(), "&1 hour");
+  EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("1434"))->text(), "&Resume Alerts");
+  dlg.OnCommand(1431);
+  const QString until =
+      "until " + QLocale().toString(QDateTime::fromSecsSinceEpoch(now + 3600).time(),
+                                    QLocale::ShortFormat);
+  EXPECT_EQ(Cell(dlg, 0, 20), until);
+  EXPECT_EQ(Cell(dlg, 1, 20), until);
+  EXPECT_EQ(Cell(dlg, 2, 20), "");
+  const auto image = [&](int row) {
+    return dlg.MonitorModel().index(row, 0).data(Qt::DecorationRole).value<QIcon>()
+        .pixmap(kStatusImageSize).toImage();
+  };
+  EXPECT_EQ(image(1), PausedImage().pixmap(kStatusImageSize).toImage());
+  EXPECT_TRUE(ShowsPicture(dlg, 2, -1));
+  EXPECT_EQ(frame.Reopened().GetString(kOptionsSection, "Host 2 Paused Until"),
+            std::to_string(now + 3600));
+
+  Select(dlg, {1});
+  dlg.OnCommand(1433);
+  EXPECT_EQ(Cell(dlg, 1, 20), "until resumed");
+  dlg.OnCommand(1434);
+  EXPECT_EQ(Cell(dlg, 1, 20), "");
+  EXPECT_TRUE(ShowsPicture(dlg, 1, Alive));
+  EXPECT_EQ(frame.hosts.Get(0).pausedUntil, now + 3600) << "only the selected host resumed";
+  dlg.MonitorModel().utcNow = [&] { return now + 3600; };
+  EXPECT_EQ(Cell(dlg, 0, 20), "") << "the pause has run out";
   dlg.reject();
 }
 

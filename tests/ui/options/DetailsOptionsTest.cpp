@@ -32,6 +32,7 @@ class QuietFrame : public DetailsFrame {
   void SetTrayIcon(int) override {}
   QIcon TrayIcon() const override { return {}; }
   void SetDetailsSink(std::function<void(int, int, int)>) override {}
+  void PauseAlerts(const std::vector<int>&, std::int64_t) override {}
 
   HostTable hosts_;
   MemoryProfile profile_;

@@ -39,8 +39,8 @@ class FakeColumns : public ColumnAccess {
 
 // The monitor list as a fresh installation shows it.
 FakeColumns FactoryMonitorColumns() {
-  return FakeColumns({120, 0, 0, 150, 120, 130, 60, 0, 0, 0, 60, 60, 60, 60, 0, 0, 0, 0, 0, 0},
-                     {0, 50, 60, 0, 0, 0, 0, 60, 70, 60, 0, 0, 0, 0, 130, 70, 70, 50, 80, 80});
+  return FakeColumns({120, 0, 0, 150, 120, 130, 60, 0, 0, 0, 60, 60, 60, 60, 0, 0, 0, 0, 0, 0, 0},
+                     {0, 50, 60, 0, 0, 0, 0, 60, 70, 60, 0, 0, 0, 0, 130, 70, 70, 50, 80, 80, 90});
 }
 
 HostDefaults CustomDefaults() {
@@ -330,7 +330,9 @@ TEST_F(OptionsSheetTest, ShowFieldsFollowsTheWidthsAndKeepsHideWidths) {
   list->item(0)->setCheckState(Qt::Checked);
   list->item(2)->setCheckState(Qt::Unchecked);  // already hidden
   list->item(3)->setCheckState(Qt::Unchecked);
-  ASSERT_EQ(list->count(), 20);
+  ASSERT_EQ(list->count(), 21);
+  EXPECT_EQ(list->item(20)->text(), "Paused");
+  EXPECT_FALSE(ticks[20]) << "hidden at first";
   const QStringList echoRows = {"Address", "RTT", "Avg RTT", "Loss"};
   for (int row = 14; row < 18; ++row) {
     EXPECT_EQ(list->item(row)->text(), echoRows[row - 14]);
