@@ -46,7 +46,7 @@ struct TestEmail {
 // the focus on the field at fault. The server's name goes to lookup. A
 // certificate the user chooses to trust is tried at once.
 void SendTestEmail(TestEmailView& view, const TestEmail& mail,
-                   const SmtpOptions& options = {SmtpOptions{0, SmtpTimeouts::Interactive()}},
+                   const SmtpOptions& options = SmtpOptions::Waiting(SmtpTimeouts::Interactive()),
                    Resolver::Lookup lookup = Resolver::SystemLookup);
 
 }  // namespace kestrelon

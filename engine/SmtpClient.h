@@ -111,6 +111,13 @@ struct SmtpOptions {
 
   // None and no sign-in: the first version's exchange, byte for byte.
   bool Classic() const { return security == SecurityNone && !signIn; }
+
+  // The defaults, with other waits.
+  static SmtpOptions Waiting(const SmtpTimeouts& timeouts) {
+    SmtpOptions options;
+    options.timeouts = timeouts;
+    return options;
+  }
 };
 
 // The options for mail to the server email names: its port (unless base

@@ -93,7 +93,7 @@ class AlertsSignInTest : public ::testing::Test {
   std::atomic<int> monitoring_{1};
   std::atomic<bool> soundPlaying_{false};
   EngineContext context_{hosts_, log_, frame_, monitoring_, soundPlaying_};
-  SmtpOptions smtp_{0, {300ms, 10s, 10s, 10s, 10s, 10s}};
+  SmtpOptions smtp_ = SmtpOptions::Waiting({300ms, 10s, 10s, 10s, 10s, 10s});
 };
 
 // Without a password no connection is made; the failure is reported and

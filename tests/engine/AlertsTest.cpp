@@ -119,7 +119,7 @@ class AlertsTest : public ::testing::Test {
   std::atomic<int> monitoring_{1};
   std::atomic<bool> soundPlaying_{false};
   EngineContext context_{hosts_, log_, frame_, monitoring_, soundPlaying_};
-  SmtpOptions smtp_{0, {2s, 2s, 2s, 2s, 2s, 2s}};
+  SmtpOptions smtp_ = SmtpOptions::Waiting({2s, 2s, 2s, 2s, 2s, 2s});
 };
 
 struct ScheduleCase {

@@ -15,7 +15,7 @@ namespace kestrelon {
 namespace {
 
 SmtpOptions& Options() {
-  static SmtpOptions options{0, SmtpTimeouts::Interactive()};
+  static SmtpOptions options = SmtpOptions::Waiting(SmtpTimeouts::Interactive());
   return options;
 }
 
