@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -124,6 +125,29 @@ class DaemonTest : public ::testing::Test {
       lines += name + "=" + value + "\n";
     }
     return lines;
+  }
+
+  // A mail server over TLS that takes mail only from ops signed in with
+  // "s3cret pass", storing it in mails.
+  static std::unique_ptr<test::RealSmtpServer> SignInServer(const test::Certificates& certificates,
+                                                            const fs::path& mails) {
+    fs::create_directories(mails);
+    return std::make_unique<test::RealSmtpServer>(
+        mails, 0,
+        std::vector<std::string>{"--tls", certificates.Path("server.pem"),
+                                 certificates.Path("server.key"), "--auth", "ops:s3cret pass"});
+  }
+  // One host whose service fails at its first check, alerting by a mail
+  // that signs in as ops to the mail server on port.
+  void WriteSignedInHost(std::uint16_t port) const {
+    std::ofstream(config) << "[Options]\nHost%20Number=1\n"
+                          << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
+                                      {"Port", std::to_string(test::ClosedPort())},
+                                      {"E-mail Alert", "1"}, {"Server", "127.0.0.1"},
+                                      {"Sender", "monitor@example.com"},
+                                      {"Recipient", "ops@example.com"},
+                                      {"Server Port", std::to_string(port)}, {"Security", "2"},
+                                      {"Sign In", "1"}, {"User Name", "ops"}});
   }
 
   test::TempDir dir;
@@ -306,19 +330,9 @@ TEST_F(DaemonTest, AnAlertSignsInWithTheCredentialOrThePasswordFile) {
   };
   for (const Case& c : cases) {
     const fs::path mails = dir.Path() / (std::string("mails-") + c.what);
-    fs::create_directories(mails);
-    test::RealSmtpServer server(mails, 0,
-                                {"--tls", certificates.Path("server.pem"),
-                                 certificates.Path("server.key"), "--auth", "ops:s3cret pass"});
-    ASSERT_NE(server.Port(), 0) << server.Problem();
-    std::ofstream(config) << "[Options]\nHost%20Number=1\n"
-                          << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
-                                      {"Port", std::to_string(test::ClosedPort())},
-                                      {"E-mail Alert", "1"}, {"Server", "127.0.0.1"},
-                                      {"Sender", "monitor@example.com"},
-                                      {"Recipient", "ops@example.com"},
-                                      {"Server Port", std::to_string(server.Port())},
-                                      {"Security", "2"}, {"Sign In", "1"}, {"User Name", "ops"}});
+    const auto server = SignInServer(certificates, mails);
+    ASSERT_NE(server->Port(), 0) << server->Problem();
+    WriteSignedInHost(server->Port());
     auto env = Env();
     env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
     if (c.withCredential) env.emplace_back("CREDENTIALS_DIRECTORY", credentials);
@@ -360,27 +374,19 @@ TEST_F(SignedInMail, AnAlertSignsInWithThePasswordSetForItsAccount) {
   test::Certificates certificates(dir.Path());
   ASSERT_TRUE(certificates.Made());
   const fs::path mails = dir.Path() / "mails";
-  fs::create_directories(mails);
-  test::RealSmtpServer server(mails, 0,
-                              {"--tls", certificates.Path("server.pem"),
-                               certificates.Path("server.key"), "--auth", "ops:s3cret pass"});
-  ASSERT_NE(server.Port(), 0) << server.Problem();
-  const std::string port = std::to_string(server.Port());
-  const test::ToolRun set = test::RunTool(
-      {KESTRELON, "--set-password", "smtp://ops@127.0.0.1:" + port}, "s3cret pass\n");
+  const auto server = SignInServer(certificates, mails);
+  ASSERT_NE(server->Port(), 0) << server->Problem();
+  const test::ToolRun set =
+      test::RunTool({KESTRELON, "--set-password",
+                     "smtp://ops@127.0.0.1:" + std::to_string(server->Port())},
+                    "s3cret pass\n");
   ASSERT_EQ(set.status, 0) << set.err;
 
-  std::ofstream(config) << "[Options]\nHost%20Number=1\n"
-                        << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
-                                    {"Port", std::to_string(test::ClosedPort())},
-                                    {"E-mail Alert", "1"}, {"Server", "127.0.0.1"},
-                                    {"Sender", "monitor@example.com"},
-                                    {"Recipient", "ops@example.com"}, {"Server Port", port},
-                                    {"Security", "2"}, {"Sign In", "1"}, {"User Name", "ops"}});
+  WriteSignedInHost(server->Port());
   Process daemon(dir.Path(), Daemon(), Env());
   ASSERT_TRUE(WaitFor([&] { return fs::exists(mails / "1.data"); }, 30s))
       << Log() << daemon.Stderr();
-  EXPECT_EQ(server.WaitForMail(1).from, "monitor@example.com");
+  EXPECT_EQ(server->WaitForMail(1).from, "monitor@example.com");
   const std::string log = Log();
   EXPECT_EQ(daemon.Stop(SIGTERM), 0) << daemon.Stderr();
   for (const std::string& written : {Read(config), daemon.Stderr(), log})
