@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace kestrelon {
 namespace {
@@ -25,9 +26,16 @@ std::string Sha256Fingerprint(X509* certificate) {
   return text;
 }
 
-bool IsNumericAddress(const std::string& server) {
-  in_addr address{};
-  return inet_aton(server.c_str(), &address) != 0;
+// An IP literal as the certificate's addresses are compared with: IPv4 in
+// its dotted form ("127.1" too), IPv6 without a zone; nothing for a name.
+std::optional<std::string> AddressText(const std::string& server) {
+  char text[INET6_ADDRSTRLEN];
+  in_addr v4{};
+  if (inet_aton(server.c_str(), &v4) != 0) return inet_ntop(AF_INET, &v4, text, sizeof text);
+  const std::string v6 = server.substr(0, server.find('%'));
+  in6_addr parsed{};
+  if (inet_pton(AF_INET6, v6.c_str(), &parsed) == 1) return v6;
+  return std::nullopt;
 }
 
 const char* CertificateProblem(long error) {
@@ -74,8 +82,8 @@ TlsStream::TlsStream(asio::ip::tcp::socket& socket, const std::string& server, s
   SSL_CTX_set_min_proto_version(context_.native_handle(), TLS1_2_VERSION);
   SSL* ssl = stream_.native_handle();
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-  if (IsNumericAddress(server)) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, server.c_str());
+  if (const auto address = AddressText(server)) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, address->c_str());
   } else {
     SSL_set_tlsext_host_name(ssl, server.c_str());
     X509_VERIFY_PARAM_set1_host(param, server.c_str(), 0);

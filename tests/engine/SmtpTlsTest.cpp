@@ -134,6 +134,30 @@ TEST(SendTestEmailTlsTest, ACertificateTheUserTrustsIsTriedAtOnce) {
   }
 }
 
+// A server given as an IPv6 address is checked against the addresses its
+// certificate names, as an IPv4 one is.
+TEST(SmtpTlsAddressTest, AnIpv6ServerIsCheckedByItsAddress) {
+  test::TempDir dir;
+  test::Certificates certificates(dir.Path());
+  ASSERT_TRUE(certificates.Made());
+  for (const char* name : {"server", "elsewhere"}) {
+    test::RealSmtpServer server(dir.Path(), 0,
+                                {"--tls", certificates.Path(std::string(name) + ".pem"),
+                                 certificates.Path(std::string(name) + ".key"), "--listen", "::1"});
+    ASSERT_NE(server.Port(), 0) << server.Problem();
+    SmtpOptions options = SmtpOptions::Waiting({10s, 10s, 10s, 10s, 10s, 10s});
+    options.port = server.Port();
+    options.security = SecurityTls;
+    const test::MailOutcome outcome = test::SendOneMail("::1", options, "x");
+    if (std::string(name) == "server") {
+      EXPECT_EQ(outcome.connect, ConnectOk) << outcome.problem;
+    } else {
+      EXPECT_EQ(outcome.problem.substr(0, outcome.problem.find('\n')),
+                "The certificate of the SMTP server does not match its name!");
+    }
+  }
+}
+
 TEST(SmtpStartTlsTest, ServerWithoutStartTlsGetsNothingButQuit) {
   test::ScriptedSmtpServer server({"220 hi\r\n", "250-mail.example\r\n250 8BITMIME\r\n",
                                    "221 bye\r\n"});

@@ -7,8 +7,8 @@
 
 namespace kestrelon::test {
 
-// An authority and, made with openssl: a certificate from it for localhost
-// and 127.0.0.1, one from it for another name only, one from it for localhost
+// An authority and, made with openssl: a certificate from it for localhost,
+// 127.0.0.1 and ::1, one from it for another name only, one from it for localhost
 // that expired in 2020, and one that signs itself. SSL_CERT_FILE makes the authority the system's only one.
 class Certificates {
  public:
@@ -16,7 +16,7 @@ class Certificates {
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     made_ = Run("openssl req -x509" + key + " -keyout ca.key -out ca.pem -days 2"
                 " -subj /CN=Kestrelon-Test-CA") &&
-            Issue("server", "DNS:localhost,IP:127.0.0.1") && Issue("elsewhere", "DNS:mail.example") &&
+            Issue("server", "DNS:localhost,IP:127.0.0.1,IP:::1") && Issue("elsewhere", "DNS:mail.example") &&
             IssueExpired("expired", "DNS:localhost,IP:127.0.0.1") &&
             Run("openssl req -x509" + key + " -keyout self.key -out self.pem -days 2"
                 " -subj /CN=localhost -addext subjectAltName=DNS:localhost");

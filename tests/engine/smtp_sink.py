@@ -1,8 +1,9 @@
-"""A mail server for the tests: takes every mail on 127.0.0.1 and stores it.
+"""A mail server for the tests: takes every mail on 127.0.0.1 (or the
+address --listen gives) and stores it.
 
 Usage: smtp_sink.py FOLDER [PORT] [--tls CERT KEY] [--starttls CERT KEY]
                                  [--auth USER:PASSWORD [--auth-only MECHANISM]
-                                  [--auth-unencrypted]]
+                                  [--auth-unencrypted]] [--listen ADDRESS]
 
 Listens on PORT (default: any free one), prints the port it listens on,
 then for mail number N writes N.from (the envelope sender), N.to (the
@@ -79,6 +80,7 @@ async def main():
     parser.add_argument("--auth")
     parser.add_argument("--auth-only")
     parser.add_argument("--auth-unencrypted", action="store_true")
+    parser.add_argument("--listen", default="127.0.0.1")
     args = parser.parse_args()
 
     handler = Sink(args.folder)
@@ -96,7 +98,7 @@ async def main():
                                                    if m != args.auth_only])
     listener_tls = tls_context(*args.tls) if args.tls else None
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(lambda: SMTP(handler, **options), "127.0.0.1",
+    server = await loop.create_server(lambda: SMTP(handler, **options), args.listen,
                                       args.port, ssl=listener_tls)
     print(server.sockets[0].getsockname()[1], flush=True)
     await asyncio.Event().wait()
