@@ -219,6 +219,14 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, bool withApply) {
   return buttons;
 }
 
+QLabel* AddCaptionedRow(QGridLayout* grid, int row, const QString& caption, QWidget* field) {
+  auto* label = new QLabel(caption);
+  label->setBuddy(field);
+  grid->addWidget(label, row, 0, Qt::AlignTop);
+  grid->addWidget(field, row, 1);
+  return label;
+}
+
 void StackAlertPanel(QWidget* panel, QWidget* settings, QWidget* schedule, QPushButton* test) {
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);

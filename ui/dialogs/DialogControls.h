@@ -102,6 +102,9 @@ inline constexpr int kApplyId = 12321;
 // Cancel wired to accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, bool withApply = false);
 
+// A field in column 1 of row with its caption, the field's buddy, in column 0.
+QLabel* AddCaptionedRow(QGridLayout* grid, int row, const QString& caption, QWidget* field);
+
 // An alert's settings, its schedule group under them and its Test button at
 // the bottom right: the layout every alert dialog and option page shares.
 void StackAlertPanel(QWidget* panel, QWidget* settings, QWidget* schedule, QPushButton* test);

@@ -29,10 +29,7 @@ constexpr int kStandardPorts[] = {25, 587, 465};
 
 template <class W>
 W* AddRow(QGridLayout* grid, int row, const QString& label, W* widget) {
-  auto* caption = new QLabel(label);
-  caption->setBuddy(widget);
-  grid->addWidget(caption, row, 0, Qt::AlignTop);
-  grid->addWidget(widget, row, 1);
+  AddCaptionedRow(grid, row, label, widget);
   return widget;
 }
 

@@ -23,14 +23,6 @@ std::string AccountOf(const EmailSettings& settings) {
                      static_cast<std::uint16_t>(settings.serverPort));
 }
 
-QLabel* AddRow(QGridLayout* grid, int row, const QString& text, QWidget* field) {
-  auto* label = new QLabel(text);
-  label->setBuddy(field);
-  grid->addWidget(label, row, 0, Qt::AlignTop);
-  grid->addWidget(field, row, 1);
-  return label;
-}
-
 void Refuse(QLineEdit* field, const std::string& problem) {
   MessageBoxes::Error(QString::fromStdString(problem), field->window());
   field->setFocus(Qt::OtherFocusReason);
@@ -44,8 +36,8 @@ SignInFields::SignInFields(const Ids& ids, QGridLayout* grid, int row, QObject* 
       userName_(Named(new QLineEdit, ids.userName)),
       password_(Named(new QLineEdit, ids.password)) {
   grid->addWidget(signIn_, row, 1);
-  userNameLabel_ = AddRow(grid, row + 1, QStringLiteral("User &name:"), userName_);
-  passwordLabel_ = AddRow(grid, row + 2, QStringLiteral("Pass&word:"), password_);
+  userNameLabel_ = AddCaptionedRow(grid, row + 1, QStringLiteral("User &name:"), userName_);
+  passwordLabel_ = AddCaptionedRow(grid, row + 2, QStringLiteral("Pass&word:"), password_);
   LimitCharacters(userName_, static_cast<int>(kText80));
   password_->setEchoMode(QLineEdit::Password);
 
