@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <numeric>
 
@@ -26,7 +27,16 @@ CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string histor
       // Alert mails that sign in find their password in the desktop keyring.
       core_(profile, *this, std::move(logPath), std::move(historyPath), &Keyring::Shared()),
       metrics_(profile, core_.Metrics(),
-               [](const std::string& account) { return Keyring::Shared().FindNow(account); }) {
+               [](const std::string& account) { return Keyring::Shared().FindNow(account); }),
+      notifier_(
+          DesktopNotifier::Actions::DetailsAndPause,
+          [this](const NotificationRequest& r) {
+            tray_.ShowBalloon(QString::fromStdString(r.summary), QString::fromStdString(r.body),
+                              r.critical);
+          },
+          [this](const NotificationRequest& r, const QString& action) {
+            OnNotificationAction(r, action);
+          }) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
   connect(&core_, &MonitorCore::PausesChanged, this, [this] {
@@ -174,6 +184,29 @@ void CMainFrame::StartFile(FileRequest request, std::function<void(bool)> done) 
     const bool started = FileLauncher::Start(request);
     if (done) done(started);
   }, Qt::QueuedConnection);
+}
+
+void CMainFrame::ShowNotification(NotificationRequest request) {
+  QMetaObject::invokeMethod(this, [this, request = std::move(request)] { notifier_.Show(request); },
+                            Qt::QueuedConnection);
+}
+
+void CMainFrame::OnNotificationAction(const NotificationRequest& request, const QString& action) {
+  if (action == QLatin1String(DesktopNotifier::kDetailsAction)) {
+    if (detailsEnabled_) {
+      OnCommand(ID_DETAILS);
+      return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->windowTitle() != QLatin1String(kDetailsTitle)) continue;
+      window->raise();
+      window->activateWindow();
+    }
+  } else if (action == QLatin1String(DesktopNotifier::kPauseAction)) {
+    // Only while the position still holds the host the notice was about.
+    if (request.hostName.empty() || Hosts().Get(request.position).name != request.hostName) return;
+    core_.PauseAlerts({request.position}, core_.utcNow() + 3600);
+  }
 }
 
 void CMainFrame::StopSound() {

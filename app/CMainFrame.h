@@ -11,6 +11,7 @@
 
 #include "model/HostTable.h"
 #include "engine/FrameServices.h"
+#include "desktop/DesktopNotifier.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryWriter.h"
 #include "app/core/MetricsServer.h"
@@ -73,6 +74,10 @@ class CMainFrame : public QObject,
                       std::function<void(MessageBoxResult)> done) override;
   void PlayWav(const std::string& path, bool loop) override;
   void StartFile(FileRequest request, std::function<void(bool started)> done) override;
+  void ShowNotification(NotificationRequest request) override;
+  // An action chosen on one of our notifications: "details" opens the
+  // Details window or raises it, "pause-1h" pauses that host for an hour.
+  void OnNotificationAction(const NotificationRequest& request, const QString& action);
 
   // DetailsFrame (user-interface thread)
   HostTable& Hosts() override { return core_.Hosts(); }
@@ -120,6 +125,7 @@ class CMainFrame : public QObject,
   std::function<void(int, int, int)> detailsSink_;
   MonitorCore core_;
   MetricsServer metrics_;  // serves core_'s hosts, so it goes first
+  DesktopNotifier notifier_;
 };
 
 }  // namespace kestrelon

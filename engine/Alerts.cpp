@@ -31,6 +31,10 @@ const std::string kMailIntro =
     "This is an e-mail sent automatically by Kestrelon while verifying the network "
     "connectivity.\n\n";
 
+const std::string kMessageIntro =
+    "This is a message sent automatically by Kestrelon while verifying the network "
+    "connectivity.\n\n";
+
 bool IsCancellation(const std::system_error& error) {
   return error.code() == asio::error::operation_aborted;
 }
@@ -59,6 +63,9 @@ class AlertRun {
     if (AlertFires(host_.messageAlert, given.messageAlertsGiven,
                    host_.messageBox.messageSchedule, n))
       co_await Message();
+    if (AlertFires(host_.notificationAlert, given.notificationAlertsGiven,
+                   host_.notification.notificationSchedule, n))
+      Notification();
   }
 
   // A good result ends the outage; a host that alerted during it sends its
@@ -73,8 +80,12 @@ class AlertRun {
     if (!host_.recovery.notifyRecovery || outage.downSince.empty() ||
         IsPaused(host_, context_.utcNow()))
       co_return;
+    const std::string subject = "Kestrelon - " + host_.name + " - Recovered";
     if (outage.alertedKinds & kEmailKind)
-      co_await Email("Kestrelon - " + host_.name + " - Recovered", RecoveryBody(outage), false);
+      co_await Email(subject, RecoveryBody(kMailIntro, outage), false);
+    if (outage.alertedKinds & kNotificationKind)
+      context_.frame.ShowNotification(
+          {position_, host_.name, subject, RecoveryBody(kMessageIntro, outage), false});
   }
 
  private:
@@ -200,9 +211,9 @@ class AlertRun {
     return kMailIntro + StatusLines(host_, result_, endTime_, "\n");
   }
 
-  std::string RecoveryBody(const Outage& outage) const {
+  std::string RecoveryBody(const std::string& intro, const Outage& outage) const {
     const std::int64_t down = std::max<std::int64_t>(0, context_.utcNow() - outage.downSinceUtc);
-    return kMailIntro + "Host: " + host_.name + "\n" +
+    return intro + "Host: " + host_.name + "\n" +
            (host_.verify == 1 ? "Port: " + std::to_string(host_.port) + "\n" : "") +
            "Down since: " + outage.downSince + "\nRecovered: " + endTime_ +
            "\nDown for: " + DurationText(down) + "\nStatus: " + StatusText(result_);
@@ -222,14 +233,9 @@ class AlertRun {
     WriteCounter(&AlertCounters::messageAlertsGiven, number);
 
     MessageBoxRequest request;
-    request.text = settings.text.empty()
-                       ? "This is a message sent automatically by Kestrelon while verifying the "
-                         "network connectivity.\n\n" +
-                             StatusLines(host_, result_, endTime_, "\n")
-                       : settings.text;
-    request.caption = "Kestrelon - " + host_.name +
-                      (host_.port != 0 ? " [port " + std::to_string(host_.port) + "]" : "") +
-                      " - Alert Notification #" + std::to_string(number);
+    request.text = settings.text.empty() ? StandardMessage() : settings.text;
+    request.caption = "Kestrelon - " + NameAndPort() + " - Alert Notification #" +
+                      std::to_string(number);
     request.style = MB_OK | IconStyle(settings.icon) | (settings.alwaysOnTop ? MB_TOPMOST : 0u);
     if (settings.closeManually == 0) {
       // A box that closes itself: the seconds setting is 1-600 when valid.
@@ -238,6 +244,25 @@ class AlertRun {
       request.countdownFormat = "\n\nThis message box will be closed in %d seconds...";
     }
     co_await AwaitMessageBox(context_.frame, executor_, std::move(request));
+  }
+
+  // The desktop notification: the message kind's standard text, critical.
+  void Notification() {
+    context_.frame.ShowNotification({position_, host_.name,
+                                     NameAndPort() + " - " + StatusText(result_),
+                                     StandardMessage(), true});
+    WriteCounter(&AlertCounters::notificationAlertsGiven,
+                 host_.counters.notificationAlertsGiven + 1);
+    NoteAlerted(kNotificationKind);
+  }
+
+  std::string StandardMessage() const {
+    return kMessageIntro + StatusLines(host_, result_, endTime_, "\n");
+  }
+
+  // The port part follows the port alone, also without a service check.
+  std::string NameAndPort() const {
+    return host_.name + (host_.port != 0 ? " [port " + std::to_string(host_.port) + "]" : "");
   }
 
   EngineContext& context_;

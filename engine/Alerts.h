@@ -12,7 +12,7 @@
 namespace kestrelon {
 
 // A failure while monitoring: counts it for the host at position and raises,
-// in the order audible, e-mail, file, message, each alert whose schedule
+// in the order audible, e-mail, file, message, notification, each alert whose schedule
 // matches, from the snapshot the check took at its start. The mail server's
 // name is looked up through resolver; smtp gives its waits, and a port that
 // stands in for the host's. A paused host counts its failures and raises

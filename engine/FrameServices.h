@@ -55,6 +55,16 @@ struct FileRequest {
   int mode = 0;
 };
 
+// A desktop notification about the host at position; its actions ("Details",
+// "Pause 1 hour") act on that host while it still has that name.
+struct NotificationRequest {
+  int position = -1;
+  std::string hostName;
+  std::string summary;
+  std::string body;
+  bool critical = true;
+};
+
 struct MessageBoxResult {
   int button = IDOK;
   bool stoppedByUser = true;
@@ -78,6 +88,8 @@ class FrameServices {
   virtual void PlayWav(const std::string& path, bool loop) = 0;
   // done(false) when it could not be started; runs on an unspecified thread.
   virtual void StartFile(FileRequest request, std::function<void(bool started)> done) = 0;
+  // In the desktop's notification area, or the tray's balloon without one.
+  virtual void ShowNotification(NotificationRequest request) = 0;
 };
 
 }  // namespace kestrelon

@@ -14,6 +14,8 @@ struct HostDefaults {
   MessageSettings messageBox;
   EmailSettings email;
   FileSettings file;
+  int notificationAlert = 0;
+  NotificationSettings notification;
   RecoverySettings recovery;
 
   static HostDefaults Factory();

@@ -50,6 +50,8 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.messageBox = defaults.messageBox;
   host.email = defaults.email;
   host.file = defaults.file;
+  host.notificationAlert = defaults.notificationAlert;
+  host.notification = defaults.notification;
   host.recovery = defaults.recovery;
   return host;
 }

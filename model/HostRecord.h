@@ -87,8 +87,14 @@ struct FileSettings {
   bool operator==(const FileSettings&) const = default;
 };
 
+// The desktop notification kind: only a schedule of its own.
+struct NotificationSettings {
+  AlertSchedule notificationSchedule;
+  bool operator==(const NotificationSettings&) const = default;
+};
+
 // What happens when a host is back: a notice through the kinds that alerted
-// (e-mail), and, counting in a row, the schedule starts again from zero.
+// (e-mail, notification), and, counting in a row, the schedule starts again from zero.
 struct RecoverySettings {
   int notifyRecovery = 0;
   int countInARow = 0;
@@ -97,6 +103,7 @@ struct RecoverySettings {
 
 // Kinds that can carry a recovery notice, as bits of Outage::alertedKinds.
 inline constexpr std::uint32_t kEmailKind = 1;
+inline constexpr std::uint32_t kNotificationKind = 2;
 
 // The failures since the host's last good result.
 struct Outage {
@@ -112,6 +119,7 @@ struct AlertCounters {
   std::uint32_t messageAlertsGiven = 0;
   std::uint32_t emailAlertsGiven = 0;
   std::uint32_t fileAlertsGiven = 0;
+  std::uint32_t notificationAlertsGiven = 0;
   bool operator==(const AlertCounters&) const = default;
 };
 
@@ -157,6 +165,8 @@ struct HostRecord {
   EmailSettings email;
   int fileAlert = 0;
   FileSettings file;
+  int notificationAlert = 0;
+  NotificationSettings notification;
   RecoverySettings recovery;
   // UTC seconds until which no alert is raised for the host; kPausedUntilResumed
   // holds until the user resumes; 0 or a time past: not paused.

@@ -41,13 +41,14 @@ struct Field {
   bool factoryWhenMissing = false;
 };
 
-// f(key word, Field) for the 50 stored fields of a host, key words without
+// f(key word, Field) for the 54 stored fields of a host, key words without
 // the "Host %u " prefix ("Name", "Verify", ... "File Alerts", "Address Family",
-// "Notify Recovery", "Count In A Row").
+// "Notification Alert" ... "Notification Alerts", "Notify Recovery",
+// "Count In A Row", "Paused Until").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 40 default keys, with their factory values.
+// f(key, Field) for the 44 default keys, with their factory values.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
 
@@ -115,6 +116,15 @@ void ForEachEmail(EmailSettings& e, F&& f) {
   f(std::string("Server Fingerprint"), Field{&e.serverFingerprint, 0, 0, 0, false, true});
 }
 template <class F>
+void ForEachNotification(int& on, NotificationSettings& n, F&& f) {
+  f(std::string("Notification Alert"), Field{&on, 0, 1, 0, false, true});
+  AlertSchedule& s = n.notificationSchedule;
+  f(std::string("Notification First After Failures"),
+    Field{&s.firstAfter, 1, 100, 1, false, true});
+  f(std::string("Notification Every Failures"), Field{&s.every, 1, 100, 1, false, true});
+  f(std::string("Notification Alerts"), Field{&s.alerts, 1, 100, 100, false, true});
+}
+template <class F>
 void ForEachRecovery(RecoverySettings& r, F&& f) {
   f(std::string("Notify Recovery"), Field{&r.notifyRecovery, 0, 1, 0, false, true});
   f(std::string("Count In A Row"), Field{&r.countInARow, 0, 1, 0, false, true});
@@ -150,6 +160,7 @@ void ForEachHostField(HostRecord& h, F&& f) {
   detail::ForEachFile(h.file, f);
   // Hosts stored before IP versions existed stay IPv4 only.
   f(std::string("Address Family"), Field{&h.addressFamily, 0, 2, Ipv4Only, true, true});
+  detail::ForEachNotification(h.notificationAlert, h.notification, f);
   detail::ForEachRecovery(h.recovery, f);
   f(std::string("Paused Until"),
     Field{&h.pausedUntil, kPausedUntilResumed, INT64_MAX, 0, false, true});
@@ -165,6 +176,7 @@ void ForEachDefaultField(HostDefaults& d, F&& f) {
   detail::ForEachMessage(d.messageBox, f);
   detail::ForEachEmail(d.email, f);
   detail::ForEachFile(d.file, f);
+  detail::ForEachNotification(d.notificationAlert, d.notification, f);
   detail::ForEachRecovery(d.recovery, f);
 }
 

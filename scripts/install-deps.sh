@@ -20,6 +20,8 @@ packages=(
   xvfb xauth trayer xdotool x11-utils imagemagick iproute2 fping
   # a StatusNotifierItem tray and a keyring on a private session bus
   xfce4-panel dbus dbus-bin gnome-keyring libsecret-tools
+  # a notification service on a private session bus
+  python3-dbusmock
   python3-aiosmtpd openssl desktop-file-utils procps prometheus curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15

@@ -54,6 +54,12 @@ void CSystemTray::BuildMenu() {
   });
 }
 
+void CSystemTray::ShowBalloon(const QString& title, const QString& text, bool critical) {
+  if (!enabled_) return;
+  icon_->showMessage(title, text,
+                     critical ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+}
+
 QAction* CSystemTray::Action(int commandId) const {
   return menu_->findChild<QAction*>(QString::number(commandId));
 }

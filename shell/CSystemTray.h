@@ -30,6 +30,8 @@ class CSystemTray : public QObject {
   QIcon GetIcon() const;  // null while the icon is not shown
   int IconId() const { return enabled_ ? iconId_ : 0; }
   bool SetTipText(const QString& tip);
+  // A balloon from the icon, for a notification no desktop service shows.
+  void ShowBalloon(const QString& title, const QString& text, bool critical);
   QString TipText() const;
   void RemoveIcon();
   bool Enabled() const { return enabled_; }

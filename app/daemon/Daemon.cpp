@@ -96,6 +96,10 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   DaemonPasswords passwords(keyring, given.password);
   DaemonServices services;
   MonitorCore core(store, services, LogPath(options), HistoryPath(options), &passwords);
+  services.onPauseAction = [&core](int position, const std::string& name) {
+    if (name.empty() || core.Hosts().Get(position).name != name) return;
+    core.PauseAlerts({position}, core.utcNow() + 3600);
+  };
   SignalEvents signalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int signal) {
     if (signal == SIGUSR1 || signal == SIGHUP) {
       if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <QDBusConnection>
 #include <QMetaObject>
+#include <utility>
 
 #include "desktop/ProgramStarter.h"
 
@@ -38,6 +40,33 @@ void DaemonServices::StartFile(FileRequest request, std::function<void(bool)> do
     const std::optional<bool> started = ProgramStarter::Start(request);
     if (!started) Diagnostic(request.file + " is not a program; only a desktop can open it.");
     if (done) done(started.value_or(false));
+  }, Qt::QueuedConnection);
+}
+
+void DaemonServices::NoteNotificationSkipped(const char* why) {
+  if (!std::exchange(notificationNoted_, true))
+    Diagnostic(std::string("notification alerts are skipped: ") + why);
+}
+
+// Queued to this object's thread, where the notifier lives and its replies arrive.
+void DaemonServices::ShowNotification(NotificationRequest request) {
+  QMetaObject::invokeMethod(this, [this, request = std::move(request)] {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+      NoteNotificationSkipped("there is no session bus to show them on.");
+      return;
+    }
+    if (!notifier_) {
+      notifier_ = std::make_unique<DesktopNotifier>(
+          DesktopNotifier::Actions::PauseOnly,
+          [this](const NotificationRequest&) {
+            NoteNotificationSkipped("no notification service answers on the session bus.");
+          },
+          [this](const NotificationRequest& r, const QString& action) {
+            if (action == QLatin1String(DesktopNotifier::kPauseAction) && onPauseAction)
+              onPauseAction(r.position, r.hostName);
+          });
+    }
+    notifier_->Show(request);
   }, Qt::QueuedConnection);
 }
 

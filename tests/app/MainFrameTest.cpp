@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +112,32 @@ TEST_F(MainFrameTest, TrayPausesAndResumesEveryHostAndTheTipCountsThem) {
   EXPECT_EQ(frame.Hosts().Get(1).pausedUntil, 0);
   EXPECT_EQ(profile.GetString(kOptionsSection, "Host 2 Paused Until"), "0");
   EXPECT_EQ(frame.Tray().TipText(), "Kestrelon is stoped");
+}
+
+TEST_F(MainFrameTest, NotificationActionsPauseTheirHostAndOpenTheDetailsWindow) {
+  const std::int64_t now = 1'800'000'000;
+  AddHost(1, 5);
+  AddHost(2, 5);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  frame.SetClock([&] { return now; });
+  ASSERT_TRUE(frame.OnCreate());
+  const NotificationRequest second{1, "127.0.0.2", "127.0.0.2 - No answer from host", "", true};
+  frame.OnNotificationAction(second, "pause-1h");
+  EXPECT_EQ(frame.Hosts().Get(1).pausedUntil, now + 3600);
+  EXPECT_EQ(frame.Hosts().Get(0).pausedUntil, 0);
+  EXPECT_EQ(profile.GetString(kOptionsSection, "Host 2 Paused Until"), std::to_string(now + 3600));
+  frame.OnNotificationAction({0, "gone.example", "", "", true}, "pause-1h");
+  EXPECT_EQ(frame.Hosts().Get(0).pausedUntil, 0) << "the position holds another host now";
+
+  QString opened;
+  QTimer::singleShot(0, [&] {
+    if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      opened = window->windowTitle();
+      window->reject();
+    }
+  });
+  frame.OnNotificationAction(second, "details");
+  EXPECT_EQ(opened, "Kestrelon - Details");
 }
 
 TEST_F(MainFrameTest, EveryHostGetsItsTimer) {

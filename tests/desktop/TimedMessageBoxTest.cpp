@@ -166,6 +166,7 @@ class BoxesOnlyFrame : public FrameServices {
   }
   void PlayWav(const std::string&, bool) override {}
   void StartFile(FileRequest, std::function<void(bool)> done) override { done(false); }
+  void ShowNotification(NotificationRequest) override {}
 };
 
 bool WaitFor(const std::function<bool()>& condition) {

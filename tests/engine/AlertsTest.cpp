@@ -52,6 +52,11 @@ class RecordingFrame : public FrameServices {
         std::to_string(request.mode));
     done(fileStarts);
   }
+  void ShowNotification(NotificationRequest request) override {
+    Add("notify " + request.summary + (request.critical ? " (critical)" : ""));
+    std::lock_guard lock(mutex_);
+    notifications.push_back(request);
+  }
 
   std::vector<std::string> Take() {
     std::lock_guard lock(mutex_);
@@ -60,6 +65,7 @@ class RecordingFrame : public FrameServices {
 
   bool fileStarts = true;
   std::vector<MessageBoxRequest> boxes;
+  std::vector<NotificationRequest> notifications;
 
  private:
   void Add(std::string event) {
@@ -647,6 +653,53 @@ TEST_F(AlertsTest, APausedHostCountsItsFailuresAndRaisesNothingUntilThePauseEnds
     EXPECT_EQ(raised, c.raised) << c.steps;
     EXPECT_EQ(Counters().failures, static_cast<std::uint32_t>(failures)) << c.steps;
   }
+}
+
+TEST_F(AlertsTest, NotificationComesAfterTheMessageWithTheMessageText) {
+  Configure([](HostRecord& h) {
+    h.port = 80;
+    h.messageAlert = 1;
+    h.messageBox.messageSchedule = {1, 1, 100};
+    h.notificationAlert = 1;
+    h.notification.notificationSchedule = {1, 1, 1};
+  });
+  Fail(ServiceFailed);
+  EXPECT_EQ(frame_.Take(),
+            (std::vector<std::string>{
+                "box " + frame_.boxes.back().text,
+                "notify server1 [port 80] - Service failed (critical)"}));
+  ASSERT_EQ(frame_.notifications.size(), 1u);
+  const NotificationRequest& shown = frame_.notifications[0];
+  EXPECT_EQ(shown.body,
+            "This is a message sent automatically by Kestrelon while verifying the network "
+            "connectivity.\n\nTime: 12/12/26 21:00:00\nHost: server1\nPort: 80\n"
+            "Status: Service failed");
+  EXPECT_EQ(shown.position, 0);
+  EXPECT_EQ(shown.hostName, "server1");
+  EXPECT_EQ(Counters().notificationAlertsGiven, 1u);
+  Fail(ServiceFailed);
+  EXPECT_EQ(frame_.Take().size(), 1u) << "the message box only: one notification at most";
+}
+
+TEST_F(AlertsTest, ANotifiedHostThatIsBackSendsARecoveryNotification) {
+  std::int64_t now = 1'800'000'000;
+  context_.utcNow = [&] { return now; };
+  Configure([](HostRecord& h) {
+    h.notificationAlert = 1;
+    h.notification.notificationSchedule = {1, 1, 100};
+    h.recovery = {1, 0};
+  });
+  Fail();
+  now += 75;
+  Good();
+  EXPECT_EQ(frame_.Take(), (std::vector<std::string>{"notify server1 - No answer from host (critical)",
+                                                      "notify Kestrelon - server1 - Recovered"}));
+  EXPECT_EQ(frame_.notifications.back().body,
+            "This is a message sent automatically by Kestrelon while verifying the network "
+            "connectivity.\n\nHost: server1\nDown since: 12/12/26 21:00:00\n"
+            "Recovered: 12/12/26 22:05:03\nDown for: 1 min 15 s\nStatus: Host is alive");
+  Good();
+  EXPECT_TRUE(frame_.Take().empty()) << "one notice per outage";
 }
 
 TEST(Alerts, DurationTexts) {

@@ -145,18 +145,21 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.fileAlert = 1;
   h.file = {"/bin/true", "-x 'y z'", "/tmp", 2, {4, 5, 6}};
   h.addressFamily = Ipv6Only;
+  h.notificationAlert = 1;
+  h.notification = {{2, 3, 4}};
   h.recovery = {1, 1};
   h.pausedUntil = kPausedUntilResumed;
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 52u) << "48 host keys, recovery, the pause and the count";
+  EXPECT_EQ(p.Size(), 56u) << "48 host keys, notification, recovery, the pause and the count";
   for (const char* word : test::kHostKeyWords)
     EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
   EXPECT_EQ(p.GetInt("Options", "Host 1 Address Family", -1), 2);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Notify Recovery", 0), 1);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Count In A Row", 0), 1);
   EXPECT_EQ(p.GetString("Options", "Host 1 Paused Until"), "-1");
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Notification First After Failures", 0), 2);
 
   HostTable t;
   LoadHostTable(p, t);
@@ -200,7 +203,7 @@ TEST(HostStore, APauseIsStoredAndKeptOverARestart) {
   EXPECT_EQ(reloaded.Get(2).pausedUntil, 4102444800) << "a restart keeps the pause";
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll40) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll44) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
@@ -214,9 +217,11 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll40) {
   EXPECT_EQ(d.messageBox.messageSchedule, (AlertSchedule{1, 3, 5}));
   EXPECT_EQ(d.file.fileSchedule, (AlertSchedule{1, 3, 5}));
   EXPECT_EQ(d.recovery, (RecoverySettings{0, 0})) << "missing means off";
+  EXPECT_EQ(d.notificationAlert, 0);
+  EXPECT_EQ(d.notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 40u);
+  EXPECT_EQ(p.Size(), 44u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)

@@ -12,7 +12,7 @@ struct StoredInt {
   int value;
 };
 
-// Section "Options": the 28 integer defaults for new hosts, factory values.
+// Section "Options": the 32 integer defaults for new hosts, factory values.
 inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Timeout", 5},
     {"Options", "Packet Size", 32},
@@ -40,6 +40,10 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "File First After Failures", 1},
     {"Options", "File Every Failures", 3},
     {"Options", "File Alerts", 5},
+    {"Options", "Notification Alert", 0},
+    {"Options", "Notification First After Failures", 1},
+    {"Options", "Notification Every Failures", 1},
+    {"Options", "Notification Alerts", 100},
     {"Options", "Notify Recovery", 0},
     {"Options", "Count In A Row", 0},
 };
@@ -94,7 +98,8 @@ inline constexpr const char* kHostKeyWords[] = {
     "Message Every Failures", "Message Alerts", "E-mail Alert", "Server", "Sender", "Recipient",
     "Subject", "Message", "E-mail First After Failures", "E-mail Every Failures", "E-mail Alerts",
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
-    "File Every Failures", "File Alerts", "Address Family", "Notify Recovery", "Count In A Row",
+    "File Every Failures", "File Alerts", "Address Family", "Notification Alert",
+    "Notification First After Failures", "Notification Every Failures", "Notification Alerts", "Notify Recovery", "Count In A Row",
     "Paused Until",
 };
 

@@ -74,6 +74,8 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
   entry.messageBox = values.messageBox;
   entry.email = values.email;
   entry.file = values.file;
+  entry.notificationAlert = values.notificationAlert;
+  entry.notification = values.notification;
   entry.recovery = values.recovery;
   entry.ResetCounters();
 }

@@ -74,6 +74,10 @@ EmailSettingsDlg::EmailSettingsDlg(DialogVariant v, QWidget* parent)
     : AlertSettingsDialogOf(DialogId(v, 108), QStringLiteral("E-mail Settings"), MakeEmailPanel(v),
                             parent) {}
 
+NotificationSettingsDlg::NotificationSettingsDlg(DialogVariant v, QWidget* parent)
+    : AlertSettingsDialogOf(DialogId(v, 1440), QStringLiteral("Notification Settings"),
+                            new NotificationPanel(1450), parent) {}
+
 FileSettingsDlg::FileSettingsDlg(DialogVariant v, QWidget* parent)
     : AlertSettingsDialogOf(DialogId(v, 109), QStringLiteral("File Settings"), MakeFilePanel(v),
                             parent) {}

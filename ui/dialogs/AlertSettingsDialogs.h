@@ -7,6 +7,7 @@
 #include "ui/dialogs/EmailPanel.h"
 #include "ui/dialogs/FilePanel.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "ui/dialogs/NotificationPanel.h"
 
 namespace kestrelon {
 
@@ -65,6 +66,12 @@ class FileSettingsDlg : public AlertSettingsDialogOf<FilePanel, FileSettings> {
   FileSettingsDlg(DialogVariant variant, QWidget* parent);
 };
 
+class NotificationSettingsDlg
+    : public AlertSettingsDialogOf<NotificationPanel, NotificationSettings> {
+ protected:
+  NotificationSettingsDlg(DialogVariant variant, QWidget* parent);
+};
+
 #define KESTRELON_ALERT_DIALOG(Name, Base, Variant)                                    \
   class Name : public Base {                                                           \
    public:                                                                             \
@@ -79,6 +86,8 @@ KESTRELON_ALERT_DIALOG(CMonitorAddEmailSettingsDlg, EmailSettingsDlg, Add)      
 KESTRELON_ALERT_DIALOG(CMonitorEditEmailSettingsDlg, EmailSettingsDlg, Edit)      // dialog 112
 KESTRELON_ALERT_DIALOG(CMonitorAddFileSettingsDlg, FileSettingsDlg, Add)          // dialog 109
 KESTRELON_ALERT_DIALOG(CMonitorEditFileSettingsDlg, FileSettingsDlg, Edit)        // dialog 113
+KESTRELON_ALERT_DIALOG(CMonitorAddNotificationSettingsDlg, NotificationSettingsDlg, Add)  // 1440
+KESTRELON_ALERT_DIALOG(CMonitorEditNotificationSettingsDlg, NotificationSettingsDlg, Edit)  // 1444
 
 #undef KESTRELON_ALERT_DIALOG
 

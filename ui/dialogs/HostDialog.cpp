@@ -17,19 +17,27 @@
 namespace kestrelon {
 namespace {
 
-enum Alert { kAudible, kMessage, kEmail, kFile };
+enum Alert { kAudible, kMessage, kEmail, kFile, kNotification };
 
 struct AlertControl {
   const char* checkText;
   int checkId;  // Add ids
   const char* buttonText;
   int buttonId;
+  // Later controls keep one id in both forms: each form is a window of its own.
+  bool sameIdInBothForms = false;
+
+  int Id(DialogVariant variant, int addId) const {
+    return sameIdInBothForms ? addId : ControlId(variant, addId);
+  }
 };
 
 constexpr AlertControl kAlertControls[] = {{"A&udible", 1033, "&Settings...", 1034},
                                            {"&Message", 1047, "S&ettings...", 1048},
                                            {"E-mai&l", 1064, "Setti&ngs...", 1065},
-                                           {"&File", 1078, "Settin&gs...", 1079}};
+                                           {"&File", 1078, "Settin&gs...", 1079},
+                                           // every letter of these is taken: no mnemonic
+                                           {"Notification", 1447, "Settings...", 1448, true}};
 
 // Opens the alert dialog of the host dialog's variant on `group`; the group
 // changes only when that dialog ends with OK.
@@ -125,12 +133,12 @@ QWidget* HostDialog::BuildIcmpSettings() {
 QWidget* HostDialog::BuildAlerts() {
   auto* group = new QGroupBox(QStringLiteral("Alerts"));
   auto* grid = new QGridLayout(group);
-  for (int alert = kAudible; alert <= kFile; ++alert) {
+  for (int alert = kAudible; alert <= kNotification; ++alert) {
     const AlertControl& c = kAlertControls[alert];
     alertBoxes_[alert] =
-        Named(new QCheckBox(QString::fromLatin1(c.checkText)), ControlId(variant_, c.checkId));
+        Named(new QCheckBox(QString::fromLatin1(c.checkText)), c.Id(variant_, c.checkId));
     settingsButtons_[alert] =
-        Named(new QPushButton(QString::fromLatin1(c.buttonText)), ControlId(variant_, c.buttonId));
+        Named(new QPushButton(QString::fromLatin1(c.buttonText)), c.Id(variant_, c.buttonId));
     grid->addWidget(alertBoxes_[alert], alert / 2, (alert % 2) * 2);
     grid->addWidget(settingsButtons_[alert], alert / 2, (alert % 2) * 2 + 1);
     connect(alertBoxes_[alert], &QCheckBox::toggled, this, &HostDialog::UpdateSettingsEnabling);
@@ -140,8 +148,8 @@ QWidget* HostDialog::BuildAlerts() {
   // Both forms give these one id: each form is a window of its own.
   notifyRecovery_ = Named(new QCheckBox(QStringLiteral("Notify re&covery")), 1445);
   countInARow_ = Named(new QCheckBox(QStringLiteral("Count failures in a ro&w")), 1446);
-  grid->addWidget(notifyRecovery_, 2, 0, 1, 2);
-  grid->addWidget(countInARow_, 2, 2, 1, 2);
+  grid->addWidget(notifyRecovery_, 3, 0, 1, 2);
+  grid->addWidget(countInARow_, 3, 2, 1, 2);
   return group;
 }
 
@@ -172,8 +180,8 @@ void HostDialog::ShowValues() {
   verify_->setChecked(held_.verify != 0);
   protocol_->setCurrentIndex(held_.protocol == Udp ? 1 : 0);
   const int switches[] = {held_.audibleAlert, held_.messageAlert, held_.emailAlert,
-                          held_.fileAlert};
-  for (int alert = kAudible; alert <= kFile; ++alert)
+                          held_.fileAlert, held_.notificationAlert};
+  for (int alert = kAudible; alert <= kNotification; ++alert)
     alertBoxes_[alert]->setChecked(switches[alert] != 0);
   notifyRecovery_->setChecked(held_.recovery.notifyRecovery != 0);
   countInARow_->setChecked(held_.recovery.countInARow != 0);
@@ -188,7 +196,7 @@ void HostDialog::UpdateServiceEnabling() {
 }
 
 void HostDialog::UpdateSettingsEnabling() {
-  for (int alert = kAudible; alert <= kFile; ++alert)
+  for (int alert = kAudible; alert <= kNotification; ++alert)
     settingsButtons_[alert]->setEnabled(alertBoxes_[alert]->isChecked());
 }
 
@@ -212,6 +220,10 @@ void HostDialog::EditAlertSettings(int alert) {
     case kFile:
       EditGroup<CMonitorAddFileSettingsDlg, CMonitorEditFileSettingsDlg>(variant_, this,
                                                                          held_.file);
+      break;
+    case kNotification:
+      EditGroup<CMonitorAddNotificationSettingsDlg, CMonitorEditNotificationSettingsDlg>(
+          variant_, this, held_.notification);
       break;
   }
 }
@@ -249,6 +261,7 @@ void HostDialog::accept() {
   accepted.messageAlert = alertBoxes_[kMessage]->isChecked() ? 1 : 0;
   accepted.emailAlert = alertBoxes_[kEmail]->isChecked() ? 1 : 0;
   accepted.fileAlert = alertBoxes_[kFile]->isChecked() ? 1 : 0;
+  accepted.notificationAlert = alertBoxes_[kNotification]->isChecked() ? 1 : 0;
   accepted.recovery = {notifyRecovery_->isChecked() ? 1 : 0, countInARow_->isChecked() ? 1 : 0};
   held_ = accepted;
   QDialog::accept();

@@ -53,8 +53,8 @@ class HostDialog : public QDialog {
   NumberField* timeout_ = nullptr;
   NumberField* packetSize_ = nullptr;
   NumberField* retries_ = nullptr;
-  QCheckBox* alertBoxes_[4] = {};
-  QPushButton* settingsButtons_[4] = {};
+  QCheckBox* alertBoxes_[5] = {};
+  QPushButton* settingsButtons_[5] = {};
   QCheckBox* notifyRecovery_ = nullptr;
   QCheckBox* countInARow_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "ui/dialogs/FilePanel.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/options/MetricsGroup.h"
+#include "ui/dialogs/NotificationPanel.h"
 
 namespace kestrelon {
 
@@ -213,6 +214,52 @@ void CMonitorOptionsFilePage::Apply() { defaults_.file = values_.file; }
 
 // File, parameters and start-in are the user's own and stay.
 void CMonitorOptionsFilePage::UseDefault() { panel_->LoadContent(HostDefaults::Factory().file); }
+
+// --- Notification
+
+CMonitorOptionsNotificationPage::CMonitorOptionsNotificationPage(HostDefaults& defaults,
+                                                                 QWidget* parent)
+    : DefaultsPage(defaults, 1460, parent),
+      on_(Named(new QCheckBox(QStringLiteral("&Notify new hosts' failures on the desktop")),
+                1461)),
+      panel_(new NotificationPanel(1462)) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins({});
+  column->addWidget(on_);
+  column->addWidget(panel_);
+  connect(on_, &QCheckBox::clicked, this, &PropertyPage::Changed);
+  connect(panel_, &NotificationPanel::Edited, this, &PropertyPage::Changed);
+  SetContent(content, QStringLiteral("&Use Default"), 1468);
+}
+
+void CMonitorOptionsNotificationPage::Initialize() {
+  values_.notificationAlert = defaults_.notificationAlert;
+  values_.notification = defaults_.notification;
+  Load();
+}
+
+void CMonitorOptionsNotificationPage::Load() {
+  on_->setChecked(values_.notificationAlert != 0);
+  panel_->Load(values_.notification);
+}
+
+bool CMonitorOptionsNotificationPage::Leave() {
+  values_.notificationAlert = on_->isChecked() ? 1 : 0;
+  return panel_->Save(&values_.notification);
+}
+
+void CMonitorOptionsNotificationPage::Apply() {
+  defaults_.notificationAlert = values_.notificationAlert;
+  defaults_.notification = values_.notification;
+}
+
+void CMonitorOptionsNotificationPage::UseDefault() {
+  const HostDefaults factory = HostDefaults::Factory();
+  values_.notificationAlert = factory.notificationAlert;
+  values_.notification = factory.notification;
+  Load();
+}
 
 // --- Recovery
 

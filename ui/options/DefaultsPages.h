@@ -14,6 +14,7 @@ class FilePanel;
 class MessagePanel;
 class MetricsGroup;
 class MetricsService;
+class NotificationPanel;
 class NumberField;
 
 // A page of the defaults for new hosts: copies its part of `defaults` when
@@ -112,6 +113,24 @@ class CMonitorOptionsFilePage : public DefaultsPage {
  private:
   void UseDefault() override;
   FilePanel* panel_;
+};
+
+// The desktop notification of new hosts: on or off, and its schedule.
+class CMonitorOptionsNotificationPage : public DefaultsPage {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorOptionsNotificationPage(HostDefaults& defaults, QWidget* parent = nullptr);
+  void Initialize() override;
+  bool Leave() override;
+  void Apply() override;
+
+ private:
+  void UseDefault() override;
+  void Load();
+
+  QCheckBox* on_;
+  NotificationPanel* panel_;
 };
 
 // What new hosts do when they are back: send recovery notices, count their

@@ -15,6 +15,7 @@ CMonitorOptionsSheet::CMonitorOptionsSheet(QWidget* parent, HostDefaults& defaul
   AddPage(new CMonitorOptionsMessagePage(defaults), QStringLiteral("Message"));
   AddPage(new CMonitorOptionsEmailPage(defaults), QStringLiteral("E-mail"));
   AddPage(new CMonitorOptionsFilePage(defaults), QStringLiteral("File"));
+  AddPage(new CMonitorOptionsNotificationPage(defaults), QStringLiteral("Notification"));
   AddPage(new CMonitorOptionsRecoveryPage(defaults), QStringLiteral("Recovery"));
 }
 

@@ -35,6 +35,8 @@ PropertySheet::PropertySheet(QWidget* parent)
   connect(apply_, &QPushButton::clicked, this, [this] {
     if (ApplyShownPages()) apply_->setEnabled(false);
   });
+  // Every tab in sight: scroll arrows would also sit in the focus chain.
+  tabs_->setUsesScrollButtons(false);
   connect(tabs_, &QTabBar::currentChanged, this, &PropertySheet::TabRequested);
   AddTabSwitchKeys(*tabs_, *this);
 

@@ -167,10 +167,13 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
   std::ofstream(config) << "[Options]\nTimeout=1\nRetries=0\nHost%20Number=2\n"
                         << Host(1, {{"Name", test::kLabHost}, {"Description", "lab host"}})
                         << Host(2, {{"Name", test::kLabSilent}, {"Audible Alert", "1"},
-                                    {"Message Alert", "1"}, {"File Alert", "1"}, {"File", script}});
+                                    {"Message Alert", "1"}, {"File Alert", "1"}, {"File", script},
+                                    {"Notification Alert", "1"}});
   std::vector<std::string> inLab = {"ip", "netns", "exec", lab.Name("c")};
   for (const std::string& arg : Daemon()) inLab.push_back(arg);
-  Process daemon(dir.Path(), inLab, Env());
+  auto env = Env();
+  env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
+  Process daemon(dir.Path(), inLab, env);
   ASSERT_TRUE(WaitFor([&] {
     return Log().find("Host: 198.18.1.2 Port: N/A Protocol: N/A Description: lab host "
                       "Status: Host is alive\n") != std::string::npos &&
@@ -181,6 +184,8 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
   EXPECT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "message box alerts are skipped") == 1; }))
       << daemon.Stderr();
   EXPECT_EQ(Count(daemon.Stderr(), "sound alerts are skipped"), 1u) << daemon.Stderr();
+  EXPECT_EQ(Count(daemon.Stderr(), "notification alerts are skipped: there is no session bus"), 1u)
+      << daemon.Stderr();
 
   // A host added from the command line is checked without a restart.
   ASSERT_EQ(HostCommand({"--add", test::kLabNobody}), 0);

@@ -95,7 +95,8 @@ inline HostRecord MakeHost(std::string name, int verify = 0, int port = 0, int p
   h.audibleAlert = 1;
   h.messageBox.sec = 30;
   for (AlertSchedule* s : {&h.audible.audibleSchedule, &h.messageBox.messageSchedule,
-                           &h.email.emailSchedule, &h.file.fileSchedule})
+                           &h.email.emailSchedule, &h.file.fileSchedule,
+                           &h.notification.notificationSchedule})
     *s = {1, 3, 5};
   return h;
 }

@@ -34,6 +34,8 @@ HostRecord SomeHost() {
   h.email = {"mail.example", "me@example", "you@example", "subj", "body", {4, 5, 6}};
   h.fileAlert = 1;
   h.file = {"/bin/true", "-x", "/tmp", 1, {7, 8, 9}};
+  h.notificationAlert = 1;
+  h.notification = {{2, 2, 9}};
   h.recovery = {1, 0};
   return h;
 }
@@ -182,6 +184,9 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(Control<QComboBox>(&dialog, 1097)->currentText(), "UDP");
   EXPECT_FALSE(Control<QPushButton>(&dialog, 1108)->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(&dialog, 1153)->isEnabled());
+  EXPECT_EQ(Control<QCheckBox>(&dialog, 1447)->text(), "Notification");
+  EXPECT_TRUE(Control<QCheckBox>(&dialog, 1447)->isChecked());
+  EXPECT_TRUE(Control<QPushButton>(&dialog, 1448)->isEnabled());
   EXPECT_EQ(Control<QCheckBox>(&dialog, 1445)->text(), "Notify re&covery");
   EXPECT_EQ(Control<QCheckBox>(&dialog, 1446)->text(), "Count failures in a ro&w");
   dialog.accept();

@@ -258,8 +258,8 @@ TEST_F(OptionsSheetTest, CancelKeepsTheDefaultsAndApplyOnlyShownPages) {
 
 TEST_F(OptionsSheetTest, RecoveryPageEditsTheRecoveryDefaults) {
   auto sheet = OpenMonitorSheet();
-  EXPECT_EQ(sheet->findChild<QTabBar*>()->tabText(6), "Recovery");
-  SelectPage(*sheet, 6);
+  EXPECT_EQ(sheet->findChild<QTabBar*>()->tabText(7), "Recovery");
+  SelectPage(*sheet, 7);
   auto* notify = Control<QCheckBox>(sheet.get(), 1436);
   auto* inARow = Control<QCheckBox>(sheet.get(), 1437);
   EXPECT_TRUE(notify->isChecked());
@@ -271,6 +271,25 @@ TEST_F(OptionsSheetTest, RecoveryPageEditsTheRecoveryDefaults) {
   Control<QPushButton>(sheet.get(), 1438)->click();
   sheet->accept();
   EXPECT_EQ(defaults_.recovery, (RecoverySettings{0, 0})) << "factory: off";
+}
+
+TEST_F(OptionsSheetTest, NotificationPageEditsTheNotificationDefaults) {
+  auto sheet = OpenMonitorSheet();
+  EXPECT_EQ(sheet->findChild<QTabBar*>()->tabText(6), "Notification");
+  SelectPage(*sheet, 6);
+  auto* on = Control<QCheckBox>(sheet.get(), 1461);
+  EXPECT_FALSE(on->isChecked());
+  on->click();
+  Control<QLineEdit>(sheet.get(), 1462)->setText("4");
+  Control<QLineEdit>(sheet.get(), 1464)->setText("1");
+  Control<QLineEdit>(sheet.get(), 1466)->setText("0");
+  sheet->accept();
+  EXPECT_EQ(sheet->result(), QDialog::Rejected) << "0 alerts is refused";
+  Control<QLineEdit>(sheet.get(), 1466)->setText("7");
+  sheet->accept();
+  EXPECT_EQ(defaults_.notificationAlert, 1);
+  EXPECT_EQ(defaults_.notification.notificationSchedule, (AlertSchedule{4, 1, 7}));
+  EXPECT_EQ(HostDefaults::Factory().notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
 }
 
 TEST_F(OptionsSheetTest, ClosingTheSheetStopsALoopingTestSound) {
