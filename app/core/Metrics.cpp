@@ -37,6 +37,8 @@ constexpr SeriesFamily kChecks{"kestrelon_host_checks_total", "Checks of the hos
 constexpr SeriesFamily kAlerts{
     "kestrelon_host_alerts_total",
     "Alerts the host raised by kind, since it was loaded, added or edited.", "counter"};
+constexpr SeriesFamily kPaused{"kestrelon_host_paused",
+                               "1 while the host's alerts are paused, 0 otherwise.", "gauge"};
 
 double Seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
@@ -64,7 +66,9 @@ void AlertLines(ExpositionText& out, const std::string& labels, const AlertCount
   const std::pair<const char*, std::uint32_t> alerts[] = {{"audible", c.audibleAlertsGiven},
                                                           {"email", c.emailAlertsGiven},
                                                           {"file", c.fileAlertsGiven},
-                                                          {"message", c.messageAlertsGiven}};
+                                                          {"message", c.messageAlertsGiven},
+                                                          {"notification",
+                                                           c.notificationAlertsGiven}};
   for (const auto& [kind, given] : alerts) out.Line(kAlerts, labels, given, "kind", kind);
 }
 
@@ -108,6 +112,8 @@ std::string MetricsCollector::Exposition() const {
     stats = stats_;
   }
   std::unordered_set<std::string_view> kept;
+  const auto utcNow = std::chrono::duration_cast<std::chrono::seconds>(
+                          now_().time_since_epoch()).count();
   hosts_.Read([&](const HostTable::Records& records, int count) {
     for (int i = 0; i < count; ++i) {
       const HostRecord& host = records[static_cast<std::size_t>(i)];
@@ -117,6 +123,7 @@ std::string MetricsCollector::Exposition() const {
         CheckedHostLines(out, labels, found->second);
       }
       AlertLines(out, labels, host.counters);
+      out.Line(kPaused, labels, IsPaused(host, utcNow) ? 1 : 0);
     }
   });
   // What hosts that left the table had is forgotten; a result that came in

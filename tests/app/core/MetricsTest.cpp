@@ -88,7 +88,10 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
 // Line for line what prometheus-cpp's text serializer wrote: families in the
 // order of their first line, label values escaped, values as "%.16g".
 TEST_F(MetricsTest, TheExpositionIsTheTextFormatPrometheusReads) {
-  table.Edit([](HostTable::Records& r, int&) { r[1].counters.emailAlertsGiven = 2; });
+  table.Edit([](HostTable::Records& r, int&) {
+    r[1].counters.emailAlertsGiven = 2;
+    r[1].pausedUntil = 1'700'000'121;  // runs out a second after the last check
+  });
   collector.Record(Series(web), ServiceOk, std::nullopt);
   now += seconds(60);
   collector.Record(Series(web), ServiceFailed, 1500);
@@ -106,10 +109,16 @@ kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description=""
 kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="email"} 0
 kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="file"} 0
 kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="message"} 0
+kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="notification"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="audible"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="email"} 2
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="file"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="message"} 0
+kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="notification"} 0
+# HELP kestrelon_host_paused 1 while the host's alerts are paused, 0 otherwise.
+# TYPE kestrelon_host_paused gauge
+kestrelon_host_paused{host="gate",port="N/A",protocol="N/A",description=""} 0
+kestrelon_host_paused{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 1
 # HELP kestrelon_host_up 1 when the last check succeeded, 0 when it failed.
 # TYPE kestrelon_host_up gauge
 kestrelon_host_up{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 0
