@@ -61,6 +61,10 @@ TEST(HostStore, HostWithOnlyItsNameLoadsOffAndInRange) {
   EXPECT_EQ(h.audibleAlert + h.messageAlert + h.emailAlert + h.fileAlert, 0);
   EXPECT_EQ(h.verify, 0);
   EXPECT_EQ(h.addressFamily, 1) << "hosts stored before IP versions existed stay IPv4";
+  EXPECT_EQ(h.notificationAlert, 0) << "a store without the later alert keys raises as before";
+  EXPECT_EQ(h.notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
+  EXPECT_EQ(h.recovery, (RecoverySettings{0, 0}));
+  EXPECT_EQ(h.pausedUntil, 0);
   // Missing values would be out of range: a zero interval must never
   // become a zero-period timer.
   EXPECT_EQ(h.interval, 1);
