@@ -77,7 +77,10 @@ inline HostRecord Host(const std::string& name = "server1") {
   return host;
 }
 
-class AlertsTest : public ::testing::Test {
+// One host, the engine's context around a Frame, and a way to run one
+// check's alerts to their end.
+template <class Frame>
+class AlertsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     hosts_.Edit([](HostTable::Records& records, int& count) {
@@ -115,12 +118,15 @@ class AlertsTest : public ::testing::Test {
   test::TempDir dir_;
   HostTable hosts_;
   EventLog log_{dir_.File("Kestrelon.dat")};
-  RecordingFrame frame_;
+  Frame frame_;
   std::atomic<int> monitoring_{1};
   std::atomic<bool> soundPlaying_{false};
   EngineContext context_{hosts_, log_, frame_, monitoring_, soundPlaying_};
   static constexpr std::chrono::seconds kWait{2};
   SmtpOptions smtp_ = SmtpOptions::Waiting({kWait, kWait, kWait, kWait, kWait, kWait});
 };
+
+// Alerts against a frame that records every request in order.
+using AlertsTest = AlertsFixture<RecordingFrame>;
 
 }  // namespace kestrelon

@@ -2,12 +2,11 @@
 // asks, answering on a thread of its own as a keyring does.
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
 #include <mutex>
 #include <thread>
 
 #include "engine/Alerts.h"
+#include "tests/engine/AlertsFixture.h"
 #include "tests/engine/EngineTestFrame.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
@@ -17,8 +16,6 @@ namespace kestrelon {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kEndTime = "12/12/26 21:00:00";
 
 class FakePasswords : public SmtpPasswords {
  public:
@@ -56,13 +53,13 @@ class FakePasswords : public SmtpPasswords {
   std::vector<std::thread> threads_;
 };
 
-class AlertsSignInTest : public ::testing::Test {
+class AlertsSignInTest : public AlertsFixture<test::EngineTestFrame> {
  protected:
+  AlertsSignInTest() { smtp_ = SmtpOptions::Waiting({300ms, 10s, 10s, 10s, 10s, 10s}); }
   // One failed check of a host whose mail signs in as ops to server.
   void Fail(SmtpPasswords* passwords, const std::string& server, std::uint16_t port,
             int security) {
-    hosts_.Edit([&](HostTable::Records& records, int& count) {
-      HostRecord& host = records[0];
+    Configure([&](HostRecord& host) {
       host = HostRecord{};
       host.name = "server1";
       host.emailAlert = host.fileAlert = 1;
@@ -72,28 +69,10 @@ class AlertsSignInTest : public ::testing::Test {
       host.email.signIn = 1;
       host.email.userName = "ops";
       host.file = {"/bin/true", "", "", 0, {1, 1, 1}};
-      count = 1;
     });
     context_.passwords = passwords;
-    const HostRecord snapshot = hosts_.Get(0);
-    asio::io_context io;
-    Resolver resolver(io);
-    asio::co_spawn(io, RaiseAlerts(context_, resolver, 0, snapshot, NoAnswer, kEndTime, smtp_),
-                   [](std::exception_ptr e) {
-                     if (e) std::rethrow_exception(e);
-                   });
-    io.run();
+    AlertsFixture::Fail();
   }
-  AlertCounters Counters() { return hosts_.Get(0).counters; }
-
-  test::TempDir dir_;
-  HostTable hosts_;
-  EventLog log_{dir_.File("Kestrelon.dat")};
-  test::EngineTestFrame frame_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
-  EngineContext context_{hosts_, log_, frame_, monitoring_, soundPlaying_};
-  SmtpOptions smtp_ = SmtpOptions::Waiting({300ms, 10s, 10s, 10s, 10s, 10s});
 };
 
 // Without a password no connection is made; the failure is reported and
