@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/CountingFrame.h"
 #include "bench/Median.h"
 #include "engine/Engine.h"
 #include "engine/Scheduler.h"
@@ -51,39 +52,6 @@ double CpuMs() {
   return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
          usage.ru_stime.tv_usec / 1e3;
 }
-
-// Counts recorded results; everything else is ignored.
-class CountingFrame : public FrameServices {
- public:
-  void PostToDetails(int message, int, int lParam) override {
-    if (message != WM_HOST_STATUS || lParam == Verifying) return;
-    std::lock_guard lock(mutex_);
-    ++results_;
-    changed_.notify_all();
-  }
-  void SetTrayIcon(int) override {}
-  void MessageBeep() override {}
-  void ShowMessageBox(MessageBoxRequest, std::function<void(MessageBoxResult)> done) override {
-    done({});
-  }
-  void PlayWav(const std::string&, bool) override {}
-  void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
-  void ShowNotification(NotificationRequest) override {}
-
-  void Reset() {
-    std::lock_guard lock(mutex_);
-    results_ = 0;
-  }
-  void WaitResults(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return results_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int results_ = 0;
-};
 
 class NoTimers : public TimerService {
  public:

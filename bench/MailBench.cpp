@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CountingFrame.h"
 #include "bench/Median.h"
 #include "engine/Engine.h"
 #include "engine/Scheduler.h"
@@ -28,48 +29,6 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// Counts recorded results and the boxes an alert would show.
-class CountingFrame : public FrameServices {
- public:
-  void PostToDetails(int message, int, int lParam) override {
-    if (message != WM_HOST_STATUS || lParam == Verifying) return;
-    std::lock_guard lock(mutex_);
-    ++results_;
-    changed_.notify_all();
-  }
-  void SetTrayIcon(int) override {}
-  void MessageBeep() override {}
-  void ShowMessageBox(MessageBoxRequest, std::function<void(MessageBoxResult)> done) override {
-    {
-      std::lock_guard lock(mutex_);
-      ++boxes_;
-    }
-    done({});
-  }
-  void PlayWav(const std::string&, bool) override {}
-  void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
-  void ShowNotification(NotificationRequest) override {}
-
-  void Reset() {
-    std::lock_guard lock(mutex_);
-    results_ = boxes_ = 0;
-  }
-  void WaitResults(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return results_ >= count; });
-  }
-  int Boxes() {
-    std::lock_guard lock(mutex_);
-    return boxes_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int results_ = 0;
-  int boxes_ = 0;
-};
 
 // Answers every look-up at once, as an unlocked keyring nearly does.
 class OnePassword : public SmtpPasswords {
