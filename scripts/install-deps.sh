@@ -11,7 +11,7 @@ packages=(
   # the desktop keyring: QtKeychain, and libsecret, which it loads at run time
   qtkeychain-qt6-dev libsecret-1-0
   # the metrics endpoint
-  prometheus-cpp-dev libcivetweb-dev libdeflate-dev
+  prometheus-cpp-dev libmicrohttpd-dev libdeflate-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
   scdoc dpkg-dev file lintian appstream man-db libcap2-bin
   # run: sound themes and the Qt Multimedia back end
@@ -22,7 +22,7 @@ packages=(
   xfce4-panel dbus dbus-bin gnome-keyring libsecret-tools
   # a notification service on a private session bus
   python3-dbusmock
-  python3-aiosmtpd openssl desktop-file-utils procps prometheus curl
+  python3-aiosmtpd openssl desktop-file-utils procps prometheus prometheus-alertmanager curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15
 )
