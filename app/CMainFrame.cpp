@@ -205,7 +205,7 @@ void CMainFrame::OnNotificationAction(const NotificationRequest& request, const 
   } else if (action == QLatin1String(DesktopNotifier::kPauseAction)) {
     // Only while the position still holds the host the notice was about.
     if (request.hostName.empty() || Hosts().Get(request.position).name != request.hostName) return;
-    core_.PauseAlerts({request.position}, core_.utcNow() + 3600);
+    core_.PauseAlerts({request.position}, PauseUntil(kNotificationPause, core_.utcNow()));
   }
 }
 

@@ -58,6 +58,7 @@ class CMainFrame : public QObject,
   void StartMetrics();
 
   CSystemTray& Tray() { return tray_; }
+  MonitorCore& Core() { return core_; }
   EventLog& Log() { return core_.Log(); }
   bool DetailsEnabled() const { return detailsEnabled_; }
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
+#include "app/control/ControlServer.h"
 #include "app/core/SignalEvents.h"
+#include "platform/ControlSocket.h"
 #include "platform/TimeText.h"
 #include "history/HistoryStore.h"
 #include "desktop/MessageBoxes.h"
@@ -70,6 +72,7 @@ CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CMonitorApp::~CMonitorApp() {
   runningFrame = nullptr;
+  control_.reset();
   frame_.reset();
 }
 
@@ -98,6 +101,7 @@ bool CMonitorApp::InitInstance() {
   });
   if (!frame_) return false;
   frame_->StartMetrics();
+  StartControl();
   QuitOnSignals();
   runningFrame = frame_.get();
   static const bool registered = std::atexit(CloseLogAtExit) == 0;
@@ -114,6 +118,14 @@ void CMonitorApp::QuitOnSignals() {
     else QApplication::quit();
   }, this);
   connect(this, &QGuiApplication::commitDataRequest, this, [] { QApplication::quit(); });
+}
+
+// Scripts reach the tray program as they reach kestrelond; it runs without.
+void CMonitorApp::StartControl() {
+  control_ = std::make_unique<ControlServer>(frame_->Core(), [this] { frame_->ReloadHosts(); });
+  std::string error;
+  if (!control_->Listen(ControlSocketPath(), error))
+    std::fprintf(stderr, "kestrelon: %s\n", error.c_str());
 }
 
 void CMonitorApp::OnAppAbout() {

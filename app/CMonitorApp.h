@@ -10,6 +10,7 @@
 namespace kestrelon {
 
 class CMainFrame;
+class ControlServer;
 class Profile;
 class QtProfile;
 
@@ -39,11 +40,13 @@ class CMonitorApp : public QApplication {
 
  private:
   void QuitOnSignals();
+  void StartControl();
 
   bool aboutEnabled_ = true;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<QtProfile> profile_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<ControlServer> control_;  // asks frame_'s monitor
 };
 
 }  // namespace kestrelon

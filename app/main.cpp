@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "app/CMonitorApp.h"
+#include "app/control/ControlCommands.h"
 #include "app/core/HostCommands.h"
 #include "app/core/PasswordCommands.h"
 #include "app/core/ProgramInfo.h"
@@ -8,7 +9,7 @@
 #include "platform/TimeText.h"
 
 int main(int argc, char** argv) {
-  // The host and password commands need no display: they run before the
+  // The host, password and control commands need no display: they run before the
   // application exists.
   {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
       return *status;
     if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
     kestrelon::QtProfile store;
+    if (const auto status = kestrelon::RunControlCommandLine(args, store)) return *status;
     if (const auto status = kestrelon::RunHostCommandLine(args, store)) return *status;
   }
 

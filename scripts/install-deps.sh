@@ -12,6 +12,8 @@ packages=(
   qtkeychain-qt6-dev libsecret-1-0
   # the metrics endpoint
   prometheus-cpp-dev libmicrohttpd-dev libdeflate-dev
+  # the control socket's JSON
+  nlohmann-json3-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
   scdoc dpkg-dev file lintian appstream man-db libcap2-bin
   # run: sound themes and the Qt Multimedia back end

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "model/PauseLengths.h"
+
 class QMenu;
 
 namespace kestrelon {
@@ -11,14 +13,9 @@ namespace kestrelon {
 inline constexpr int ID_PAUSE_ALERTS_FIRST = 32790;  // one id per pause length
 inline constexpr int ID_RESUME_ALERTS = 32794;
 
-inline constexpr int kPauseChoices = 4;  // 15 minutes, 1 hour, 4 hours, until resumed
-
-// The "&Pause Alerts" submenu, its lengths with the ids firstPauseId onwards,
+// The "&Pause Alerts" submenu, the menus' pause lengths with the ids firstPauseId onwards,
 // and "&Resume Alerts" with resumeId. Each item's id is its object name and data.
 void AddPauseMenu(QMenu& menu, int firstPauseId, int resumeId, bool enabled = true);
-
-// What "Host %u Paused Until" becomes for pause choice (0-3) at utcNow.
-std::int64_t PauseUntil(int choice, std::int64_t utcNow);
 
 // The "Paused" column: "until 14:30" in the user's time format, "until
 // resumed", or empty while not paused.

@@ -30,12 +30,26 @@ constexpr const char* kPasswordOptions =
     "  --forget-password smtp://USER@SERVER:PORT\n"
     "                             remove that password from the keyring\n";
 
+constexpr const char* kControlOptions =
+    "Commands for scripts, asking the running Kestrelon:\n"
+    "  --status [--json]          every host: number, name, port, protocol, status, since,\n"
+    "                             pause; exit 0 when none fails, 1 when any does, 3 when\n"
+    "                             no Kestrelon runs\n"
+    "  --pause TARGET DURATION    pause the alerts of TARGET, NAME[:PORT] or --all, for\n"
+    "                             15m, 1h, 4h, 2d, until-resumed, until HH:MM or until\n"
+    "                             YYYY-MM-DDTHH:MM (without a running Kestrelon: from its\n"
+    "                             next start)\n"
+    "  --resume TARGET            resume the alerts of TARGET\n"
+    "  --check TARGET             check TARGET now\n"
+    "  --watch [--json]           one line per change: a status, a pause, an alert\n";
+
 constexpr const char* kInfoOptions =
     "  --help                     show this help and end\n"
     "  --version                  show the version and end\n"
     "\n"
     "Exit status: 0 on success, 1 when a host command was refused or the keyring\n"
-    "failed, 2 for a wrong command line.\n";
+    "failed, 2 for a wrong command line or a refused command for scripts, 3 when\n"
+    "no Kestrelon runs to ask.\n";
 
 }  // namespace
 
@@ -45,7 +59,7 @@ ProgramInfo KestrelonInfo() {
                       "A network host monitor in the system tray. Without an option it starts in "
                       "the tray;\nwith one it works on the host list or a mail password and ends (a "
                       "running\nKestrelon re-reads the host list).\n\n") +
-              kHostOptions + kPasswordOptions + kInfoOptions};
+              kHostOptions + kPasswordOptions + kControlOptions + kInfoOptions};
 }
 
 ProgramInfo KestrelondInfo() {
@@ -68,7 +82,7 @@ ProgramInfo KestrelondInfo() {
                       "  --metrics-password-file FILE\n"
                       "                             ask scrapers for this password (user "
                       "kestrelon)\n") +
-              kHostOptions + kPasswordOptions + kInfoOptions};
+              kHostOptions + kPasswordOptions + kControlOptions + kInfoOptions};
 }
 
 std::optional<int> RunInfoOption(const std::vector<std::string>& args, const ProgramInfo& info,

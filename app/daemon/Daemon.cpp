@@ -4,6 +4,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/control/ControlServer.h"
 #include "app/core/MetricsServer.h"
 #include "app/core/MonitorCore.h"
 #include "app/core/SignalEvents.h"
@@ -13,6 +14,8 @@
 #include "engine/Engine.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryStore.h"
+#include "model/PauseLengths.h"
+#include "platform/ControlSocket.h"
 #include "platform/SingleInstance.h"
 
 namespace kestrelon {
@@ -98,12 +101,15 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   MonitorCore core(store, services, LogPath(options), HistoryPath(options), &passwords);
   services.onPauseAction = [&core](int position, const std::string& name) {
     if (name.empty() || core.Hosts().Get(position).name != name) return;
-    core.PauseAlerts({position}, core.utcNow() + 3600);
+    core.PauseAlerts({position}, PauseUntil(kNotificationPause, core.utcNow()));
+  };
+  const auto reload = [&core] {
+    if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");
+    Diagnostic("host list read again: " + std::to_string(core.Hosts().Count()) + " hosts.");
   };
   SignalEvents signalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int signal) {
     if (signal == SIGUSR1 || signal == SIGHUP) {
-      if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");
-      Diagnostic("host list read again: " + std::to_string(core.Hosts().Count()) + " hosts.");
+      reload();
     } else {
       QCoreApplication::quit();
     }
@@ -120,6 +126,10 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     Diagnostic("Unable to start monitor!");
     return 1;
   }
+  ControlServer control(core, reload);
+  // Monitoring goes on without it; only scripts lose their way in.
+  if (!control.Listen(ControlSocketPath(), error)) Diagnostic(error);
+  else Diagnostic("scripts reach it at " + ControlSocketPath() + ".");
   NoteStart(core, store, given);
   const int status = QCoreApplication::exec();
   core.Shutdown();

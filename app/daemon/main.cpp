@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
+#include "app/control/ControlCommands.h"
 #include "app/core/HostCommands.h"
 #include "app/core/PasswordCommands.h"
 #include "app/core/ProgramInfo.h"
@@ -17,7 +18,9 @@ int main(int argc, char** argv) {
   if (!error.empty()) return std::cerr << "kestrelond: " << error << '\n', 2;
   if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
   const auto store = kestrelon::OpenStore(options);
-  // The host commands run without the lock: a running copy re-reads its hosts.
+  // These run without the lock: a running copy is asked through its socket
+  // or re-reads its hosts.
+  if (const auto status = kestrelon::RunControlCommandLine(args, *store)) return *status;
   if (const auto status = kestrelon::RunHostCommandLine(args, *store)) return *status;
   if (!args.empty()) return std::cerr << "kestrelond: unknown option " << args.front() << ".\n", 2;
 

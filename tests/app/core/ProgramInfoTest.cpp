@@ -14,8 +14,9 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(RunInfoOption({"--list", "--help"}, KestrelonInfo(), help), 0);
   for (const char* option : {"--list", "--add", "--port", "--tcp", "--udp", "--description",
                              "--interval", "--remove", "--import", "--export",
-                             "--set-password", "--forget-password", "--help", "--version",
-                             "Exit status"})
+                             "--set-password", "--forget-password", "--status", "--json",
+                             "--pause", "--resume", "--check", "--watch", "until-resumed",
+                             "--help", "--version", "Exit status"})
     EXPECT_NE(help.str().find(option), std::string::npos) << option;
 
   std::ostringstream version;
@@ -26,7 +27,8 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(RunInfoOption({"--help"}, KestrelondInfo(), daemon), 0);
   for (const char* option :
        {"--config", "--log-dir", "--password-file", "--metrics-listen", "--metrics-password-file",
-        "--list", "--add", "--set-password", "--forget-password", "--version"})
+        "--list", "--add", "--set-password", "--forget-password", "--status", "--watch",
+        "--version"})
     EXPECT_NE(daemon.str().find(option), std::string::npos) << option;
   std::ostringstream daemonVersion;
   RunInfoOption({"--version"}, KestrelondInfo(), daemonVersion);

@@ -16,6 +16,7 @@
 #include "tests/engine/TestCertificates.h"
 #include "tests/support/KeyringDaemon.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -23,73 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Process;
+using test::Read;
+using test::WaitFor;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
-
-template <class F>
-bool WaitFor(F done, std::chrono::milliseconds limit = 20s) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(50ms))
-    if (done()) return true;
-  return done();
-}
-
-// One run of a program as its users start it: its own working directory,
-// standard error to a file, the environment given on top of ours.
-class Process {
- public:
-  Process(const fs::path& dir, std::vector<std::string> argv,
-          std::vector<std::pair<std::string, std::string>> env = {})
-      : stderr_(dir / ("stderr-" + std::to_string(++runs_))) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    std::filesystem::current_path(dir);
-    freopen(stderr_.c_str(), "w", stderr);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  ~Process() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return pid_; }
-  std::string Stderr() const { return Read(stderr_); }
-  // The exit status, or -1 when it did not end in time.
-  int Wait(std::chrono::milliseconds limit = 20s) {
-    int status = 0;
-    const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
-    if (!ended) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  int Stop(int signal = SIGTERM) {
-    kill(pid_, signal);
-    return Wait();
-  }
-
- private:
-  static inline int runs_ = 0;
-  fs::path stderr_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
 
 class DaemonTest : public ::testing::Test {
  protected:

@@ -1,0 +1,178 @@
+#include "app/control/ControlCommands.h"
+
+#include <cerrno>
+#include <iostream>
+#include <ostream>
+
+#include "app/control/ControlProtocol.h"
+#include "app/control/ControlText.h"
+#include "model/HostStore.h"
+#include "model/PauseLengths.h"
+#include "platform/ControlSocket.h"
+#include "platform/TimeText.h"
+
+namespace kestrelon {
+namespace {
+
+using json = nlohmann::json;
+using Kind = ControlCommand::Kind;
+
+constexpr int kSomeHostFails = 1;
+constexpr int kWrongRequest = 2;
+constexpr int kNoneRuns = 3;
+constexpr std::chrono::seconds kReplyWait{10};
+
+constexpr const char* kOneCommand = "Give one of --status, --pause, --resume, --check, --watch.";
+
+struct Option {
+  const char* name;
+  Kind kind;
+  int values;  // the target, and for a pause its duration
+};
+constexpr Option kOptions[] = {{"--status", Kind::Status, 0}, {"--pause", Kind::Pause, 2},
+                               {"--resume", Kind::Resume, 1}, {"--check", Kind::Check, 1},
+                               {"--watch", Kind::Watch, 0}};
+
+std::string Hosts(std::size_t n) { return n == 1 ? "1 host" : std::to_string(n) + " hosts"; }
+
+ControlRequest RequestOf(const ControlCommand& command, std::int64_t until) {
+  ControlRequest request;
+  request.kind = command.kind == Kind::Status   ? ControlRequest::Kind::Status
+                 : command.kind == Kind::Pause  ? ControlRequest::Kind::Pause
+                 : command.kind == Kind::Resume ? ControlRequest::Kind::Resume
+                 : command.kind == Kind::Check  ? ControlRequest::Kind::Check
+                                                : ControlRequest::Kind::Watch;
+  request.all = command.target == "--all";
+  if (!request.all && !command.target.empty()) request.hosts = {command.target};
+  request.until = until;
+  return request;
+}
+
+// What the pause or resume did, told the same with or without a running copy.
+void TellPause(const ControlCommand& command, std::size_t hosts, std::int64_t until,
+               std::ostream& out) {
+  if (command.kind == Kind::Resume) out << "Alerts resumed for " << Hosts(hosts) << ".\n";
+  else out << "Alerts paused for " << Hosts(hosts) << ' ' << PauseEndText(until) << ".\n";
+}
+
+// No copy runs: the pause goes into the store and holds from the next start.
+int PauseInStore(const ControlCommand& command, std::int64_t until, Profile& store,
+                 std::ostream& out, std::ostream& err) {
+  HostTable table;
+  LoadHostTable(store, table);
+  std::string error;
+  const ControlRequest request = RequestOf(command, until);
+  const auto positions = table.Read([&](const HostTable::Records& records, int count) {
+    return TargetPositions(records, count, request, error);
+  });
+  if (!positions) return err << error << '\n', kWrongRequest;
+  SetPausedUntil(table, store, *positions, command.kind == Kind::Pause ? until : 0);
+  if (!store.Sync()) return err << "The settings store cannot be written.\n", kWrongRequest;
+  TellPause(command, positions->size(), until, out);
+  return 0;
+}
+
+int ShowStatus(const json& reply, bool asJson, std::ostream& out) {
+  bool failing = false;
+  for (const json& host : reply.value("hosts", json::array())) {
+    failing = failing || host.value("failing", false);
+    if (!asJson) out << StatusTextLine(host) << '\n';
+  }
+  if (asJson) out << reply.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+  return failing ? kSomeHostFails : 0;
+}
+
+int Watch(ControlConnection& connection, bool asJson, std::ostream& out, std::ostream& err) {
+  while (const auto line = connection.ReadLine(std::chrono::milliseconds(-1))) {
+    const json event = json::parse(*line, nullptr, false);
+    if (event.is_discarded()) continue;
+    out << (asJson ? *line : WatchTextLine(event)) << std::endl;
+  }
+  err << "Kestrelon ended.\n";
+  return kNoneRuns;
+}
+
+}  // namespace
+
+std::optional<ControlCommand> TakeControlCommand(std::vector<std::string>& args,
+                                                 std::string& error) {
+  std::optional<ControlCommand> command;
+  bool asJson = false;
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+    const Option* option = nullptr;
+    for (const Option& o : kOptions)
+      if (args[i] == o.name) option = &o;
+    if (args[i] == "--json") {
+      asJson = true;
+    } else if (!option) {
+      others.push_back(args[i]);
+    } else if (command) {
+      error = kOneCommand;
+    } else if (i + option->values >= args.size()) {
+      error = args[i] + (option->values == 2 ? " needs a target (NAME[:PORT] or --all) and a length."
+                                             : " needs a target: NAME[:PORT] or --all.");
+    } else {
+      command = ControlCommand{option->kind, false, {}, {}};
+      if (option->values >= 1) command->target = args[++i];
+      if (option->values == 2) command->duration = args[++i];
+      const std::string& target = command->target;
+      if (option->values >= 1 && (target.empty() || (target.starts_with("--") && target != "--all")))
+        error = args[i - option->values] + ": \"" + command->target +
+                "\" is no target; give NAME[:PORT] or --all.";
+    }
+  }
+  if (!error.empty()) return std::nullopt;
+  if (asJson && (!command || (command->kind != Kind::Status && command->kind != Kind::Watch))) {
+    error = "--json goes with --status and --watch.";
+    return std::nullopt;
+  }
+  if (!command) return std::nullopt;
+  command->json = asJson;
+  args = std::move(others);
+  return command;
+}
+
+int RunControlCommand(const ControlCommand& command, const std::string& socketPath,
+                      Profile& store, std::ostream& out, std::ostream& err) {
+  std::int64_t until = 0;
+  if (command.kind == Kind::Pause) {
+    std::string error;
+    const auto end = ParsePauseEnd(command.duration, UtcSeconds(), error);
+    if (!end) return err << "--pause: " << error << '\n', kWrongRequest;
+    until = *end;
+  }
+  ControlConnection connection(socketPath);
+  if (!connection.Connected()) {
+    const bool noneRuns = connection.ErrorNumber() == ENOENT || connection.ErrorNumber() == ECONNREFUSED;
+    if (noneRuns && (command.kind == Kind::Pause || command.kind == Kind::Resume))
+      return PauseInStore(command, until, store, out, err);
+    if (noneRuns) return err << "No Kestrelon runs for this user.\n", kNoneRuns;
+    return err << connection.Error() << '\n', kWrongRequest;
+  }
+  const auto line = connection.Send(RequestLine(RequestOf(command, until)))
+                        ? connection.ReadLine(kReplyWait)
+                        : std::nullopt;
+  if (!line) return err << "Kestrelon did not answer.\n", kWrongRequest;
+  const json reply = json::parse(*line, nullptr, false);
+  if (reply.is_discarded() || !reply.is_object()) return err << "Kestrelon's answer is no JSON object.\n", kWrongRequest;
+  if (!reply.value("ok", false))
+    return err << reply.value("error", std::string("Kestrelon refused.")) << '\n', kWrongRequest;
+  switch (command.kind) {
+    case Kind::Status: return ShowStatus(reply, command.json, out);
+    case Kind::Watch: return Watch(connection, command.json, out, err);
+    case Kind::Check: return out << "Checking " << Hosts(reply.value("hosts", 0u)) << ".\n", 0;
+    default: return TellPause(command, reply.value("hosts", 0u), until, out), 0;
+  }
+}
+
+std::optional<int> RunControlCommandLine(std::vector<std::string>& args, Profile& store) {
+  std::string error;
+  const std::optional<ControlCommand> command = TakeControlCommand(args, error);
+  if (!error.empty()) return std::cerr << error << '\n', kWrongRequest;
+  if (!command) return std::nullopt;
+  if (!args.empty()) return std::cerr << "Unknown option " << args.front() << ".\n", kWrongRequest;
+  return RunControlCommand(*command, ControlSocketPath(), store, std::cout, std::cerr);
+}
+
+}  // namespace kestrelon

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Profile.h"
+
+namespace kestrelon {
+
+// The commands for scripts, the same in both programs; they ask the running
+// copy through its control socket:
+//   --status [--json]          every host; exit 0 when none fails, 1 when any
+//                              does, 3 when no Kestrelon runs
+//   --pause TARGET DURATION    TARGET: NAME[:PORT] or --all; DURATION: 15m,
+//                              1h, 4h, 2d, until-resumed, HH:MM or a date and time
+//   --resume TARGET
+//   --check TARGET             check now
+//   --watch [--json]           one line per change until the program ends
+// With no copy running, --pause and --resume write the store instead.
+// A wrong command line or a refused request: exit 2, saying why.
+struct ControlCommand {
+  enum class Kind { Status, Pause, Resume, Check, Watch } kind = Kind::Status;
+  bool json = false;
+  std::string target;    // "--all" or NAME[:PORT]
+  std::string duration;  // Pause, as typed
+};
+
+// Takes the command's arguments out of args; nothing when they hold none,
+// a usage message in error when they are wrong.
+std::optional<ControlCommand> TakeControlCommand(std::vector<std::string>& args,
+                                                 std::string& error);
+
+// Runs it against the socket at socketPath, else (pause, resume) on store.
+int RunControlCommand(const ControlCommand& command, const std::string& socketPath,
+                      Profile& store, std::ostream& out, std::ostream& err);
+
+// The whole command of a program's command line, with the user's control
+// socket; nothing when args hold none (they then stay as they were).
+std::optional<int> RunControlCommandLine(std::vector<std::string>& args, Profile& store);
+
+}  // namespace kestrelon

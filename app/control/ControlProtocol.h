@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/HostTable.h"
+
+namespace kestrelon {
+
+// The control socket speaks one JSON object per line each way. Every line
+// carries "version"; a reply has "ok" and, when false, "error".
+inline constexpr int kControlVersion = 1;
+// A longer request is refused and its connection closed.
+inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+
+struct ControlRequest {
+  enum class Kind { Status, Pause, Resume, Check, Reload, Watch };
+  Kind kind = Kind::Status;
+  bool all = false;                // Pause, Resume, Check: every host
+  std::vector<std::string> hosts;  // else these, each "NAME[:PORT]"
+  std::int64_t until = 0;          // Pause: a UTC second or kPausedUntilResumed
+};
+
+// The request of one line; nothing, with why in error, when it is none.
+std::optional<ControlRequest> ParseRequest(const std::string& line, std::string& error);
+std::string RequestLine(const ControlRequest& request);
+
+// Reply lines, each ending in a newline.
+std::string OkLine(nlohmann::json fields = nlohmann::json::object());
+std::string ErrorLine(const std::string& error);
+
+// The positions of the hosts the request names (every host with "all"), in
+// list order; nothing, with why in error, when a name is not in the list.
+// Without ":PORT" a name stands for every entry of that name.
+std::optional<std::vector<int>> TargetPositions(const HostTable::Records& records, int count,
+                                                const ControlRequest& request,
+                                                std::string& error);
+
+// One host as "status" lists it and "watch" names it; number is 1-based.
+nlohmann::json HostJson(const HostRecord& host, int number, std::int64_t utcNow);
+
+}  // namespace kestrelon

@@ -1,0 +1,214 @@
+#include "app/control/ControlServer.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <utility>
+
+#include "app/control/ControlProtocol.h"
+#include "platform/ControlSocket.h"
+
+namespace kestrelon {
+
+struct ControlServer::Client {
+  explicit Client(int socket) : fd(socket), reader(fd, QSocketNotifier::Read),
+                                writer(fd, QSocketNotifier::Write) {
+    writer.setEnabled(false);
+  }
+  ~Client() {
+    reader.setEnabled(false);
+    writer.setEnabled(false);
+    ::close(fd);
+  }
+
+  int fd;
+  QSocketNotifier reader;
+  QSocketNotifier writer;
+  std::string received;
+  std::string unsent;
+  bool watching = false;
+  bool closing = false;  // goes once its replies are out
+  bool dropped = false;
+};
+
+ControlServer::ControlServer(MonitorCore& core, std::function<void()> reload, QObject* parent)
+    : QObject(parent), core_(core), reload_(std::move(reload)) {
+  // Checks end on the engine thread; a look each second finds what they changed.
+  watchTimer_.setInterval(1000);
+  connect(&watchTimer_, &QTimer::timeout, this, [this] { SendChanges(); });
+  connect(&core_, &MonitorCore::PausesChanged, this, [this] { SendChanges(); });
+}
+
+ControlServer::~ControlServer() {
+  clients_.clear();
+  if (listenFd_ < 0) return;
+  ::close(listenFd_);
+  ::unlink(path_.c_str());
+}
+
+bool ControlServer::Listen(const std::string& path, std::string& error) {
+  listenFd_ = ListenControlSocket(path, error);
+  if (listenFd_ < 0) return false;
+  path_ = path;
+  listener_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+  connect(listener_, &QSocketNotifier::activated, this, [this] { Accept(); });
+  return true;
+}
+
+void ControlServer::Accept() {
+  const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  const auto peer = PeerUid(fd);
+  if (!peer || *peer != ::getuid()) return Refuse(fd, "Only this Kestrelon's own user may ask it.");
+  if (clients_.size() >= static_cast<std::size_t>(kMaxClients))
+    return Refuse(fd, "Too many clients at once; try again later.");
+  auto client = std::make_shared<Client>(fd);
+  clients_[fd] = client;
+  const std::weak_ptr<Client> weak = client;
+  connect(&client->reader, &QSocketNotifier::activated, this, [this, weak] {
+    if (const ClientPtr c = weak.lock()) Read(c);
+  });
+  connect(&client->writer, &QSocketNotifier::activated, this, [this, weak] {
+    if (const ClientPtr c = weak.lock()) Flush(c);
+  });
+}
+
+// One try, without waiting: the reply is a courtesy.
+void ControlServer::Refuse(int fd, const std::string& why) {
+  const std::string line = ErrorLine(why);
+  [[maybe_unused]] auto n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(fd);
+}
+
+void ControlServer::Read(const ClientPtr& client) {
+  char chunk[16384];
+  bool ended = false;
+  for (;;) {
+    const ssize_t n = ::recv(client->fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0) return Drop(client);
+    if (n == 0) {
+      ended = true;
+      break;
+    }
+    client->received.append(chunk, static_cast<std::size_t>(n));
+    if (client->received.size() > 2 * kMaxRequestBytes) break;
+  }
+  std::size_t end;
+  while (!client->closing && !client->dropped &&
+         (end = client->received.find('\n')) != std::string::npos) {
+    if (end > kMaxRequestBytes) break;
+    const std::string line = client->received.substr(0, end);
+    client->received.erase(0, end + 1);
+    Answer(client, line);
+  }
+  if (client->closing || client->dropped) return;
+  if (client->received.size() > kMaxRequestBytes) {
+    Send(client, ErrorLine("The request is longer than " + std::to_string(kMaxRequestBytes) +
+                           " bytes."));
+    ended = true;
+  }
+  if (!ended) return;
+  // A watcher may stop writing and still read.
+  client->reader.setEnabled(false);
+  if (client->watching) return;
+  client->closing = true;
+  Flush(client);
+}
+
+void ControlServer::Answer(const ClientPtr& client, const std::string& line) {
+  const std::string reply = Reply(client, line);
+  Send(client, reply);
+}
+
+std::string ControlServer::Reply(const ClientPtr& client, const std::string& line) {
+  std::string error;
+  const std::optional<ControlRequest> request = ParseRequest(line, error);
+  if (!request) return ErrorLine(error);
+  using Kind = ControlRequest::Kind;
+  const std::int64_t now = core_.utcNow();
+  if (request->kind == Kind::Status) {
+    nlohmann::json hosts = nlohmann::json::array();
+    core_.Hosts().Read([&](const HostTable::Records& records, int count) {
+      for (int i = 0; i < count; ++i)
+        hosts.push_back(HostJson(records[static_cast<std::size_t>(i)], i + 1, now));
+    });
+    return OkLine({{"monitoring", core_.Monitoring()}, {"hosts", std::move(hosts)}});
+  }
+  if (request->kind == Kind::Reload) {
+    reload_();
+    return OkLine({{"hosts", core_.Hosts().Count()}});
+  }
+  if (request->kind == Kind::Watch) {
+    Watch(client);
+    return OkLine();
+  }
+  const auto positions = core_.Hosts().Read([&](const HostTable::Records& records, int count) {
+    return TargetPositions(records, count, *request, error);
+  });
+  if (!positions) return ErrorLine(error);
+  if (request->kind == Kind::Check) {
+    for (int position : *positions) core_.CheckNow(position + 1);
+  } else {
+    core_.PauseAlerts(*positions, request->kind == Kind::Pause ? request->until : 0);
+  }
+  return OkLine({{"hosts", positions->size()}});
+}
+
+void ControlServer::Send(const ClientPtr& client, const std::string& text) {
+  if (client->dropped) return;
+  client->unsent += text;
+  if (client->unsent.size() > kMaxUnsent) return Drop(client);
+  Flush(client);
+}
+
+void ControlServer::Flush(const ClientPtr& client) {
+  while (!client->dropped && !client->unsent.empty()) {
+    const ssize_t n = ::send(client->fd, client->unsent.data(), client->unsent.size(),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) return Drop(client);
+    client->unsent.erase(0, static_cast<std::size_t>(n));
+  }
+  if (client->dropped) return;
+  client->writer.setEnabled(!client->unsent.empty());
+  if (client->closing && client->unsent.empty()) Drop(client);
+}
+
+// The notifiers may be inside their own signal: the client goes from the event loop.
+void ControlServer::Drop(const ClientPtr& client) {
+  if (std::exchange(client->dropped, true)) return;
+  client->reader.setEnabled(false);
+  client->writer.setEnabled(false);
+  const bool wasWatching = std::exchange(client->watching, false);
+  QMetaObject::invokeMethod(this, [this, fd = client->fd] { clients_.erase(fd); },
+                            Qt::QueuedConnection);
+  if (!wasWatching) return;
+  for (const auto& [fd, c] : clients_)
+    if (c->watching) return;
+  watchTimer_.stop();
+}
+
+void ControlServer::Watch(const ClientPtr& client) {
+  // The others get what happened before this one joined.
+  SendChanges();
+  client->watching = true;
+  watchTimer_.start();
+}
+
+void ControlServer::SendChanges() {
+  const std::vector<std::string> lines = feed_.Look(core_.Hosts(), core_.utcNow());
+  std::vector<ClientPtr> watchers;
+  for (const auto& [fd, client] : clients_)
+    if (client->watching) watchers.push_back(client);
+  for (const ClientPtr& client : watchers)
+    for (const std::string& line : lines)
+      if (client->watching) Send(client, line);
+}
+
+}  // namespace kestrelon

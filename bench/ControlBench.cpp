@@ -1,0 +1,87 @@
+// The --status round trip with 500 hosts, printed, never asserted: a real
+// kestrelond with 500 stored hosts (monitoring stopped, so only the socket
+// works), asked by the command users run (start, connect, request, the JSON
+// read back, the lines printed) and by a connection held open (the socket
+// and the server's answer alone). Build without sanitizers for figures worth
+// comparing; the target is under 20 ms end to end.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/Median.h"
+#include "platform/ControlSocket.h"
+#include "tests/support/ProgramProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void WriteHosts(const std::string& config) {
+  std::ofstream out(config);
+  out << "[Options]\nProgram%20Status=0\nHost%20Number=500\n";
+  for (int i = 1; i <= 500; ++i) {
+    const std::string key = "Host%20" + std::to_string(i) + "%20";
+    out << key << "Name=host-" << i << ".site.example.org\n"
+        << key << "Description=rack " << i / 20 << "\n"
+        << key << "Verify=" << i % 2 << "\n" << key << "Port=443\n" << key << "Interval=10\n";
+  }
+}
+
+int Main() {
+  test::TempDir dir;
+  fs::create_directories(dir.Path() / "run");
+  const std::string config = dir.File("Kestrelon.conf");
+  WriteHosts(config);
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"XDG_RUNTIME_DIR", (dir.Path() / "run").string()}, {"XDG_CONFIG_HOME", dir.File("cfg")}};
+  const auto command = [&](std::vector<std::string> more) {
+    std::vector<std::string> argv = {KESTRELOND, "--config", config, "--log-dir", dir.Path().string()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+  };
+  test::Process daemon(dir.Path(), command({}), env);
+  const std::string socket = (dir.Path() / "run" / "kestrelon" / "control").string();
+  if (!test::WaitFor([&] { return daemon.Stderr().find("scripts reach it") != std::string::npos; })) {
+    std::printf("kestrelond did not start: %s\n", daemon.Stderr().c_str());
+    return 1;
+  }
+
+  std::vector<double> held;
+  std::size_t replyBytes = 0;
+  ControlConnection connection(socket);
+  for (int i = 0; i < 200; ++i) {
+    const auto start = Clock::now();
+    connection.Send("{\"version\":1,\"request\":\"status\"}\n");
+    const auto reply = connection.ReadLine(std::chrono::seconds(10));
+    held.push_back(MsSince(start));
+    replyBytes = reply ? reply->size() : 0;
+  }
+  std::vector<double> endToEnd;
+  int status = -1;
+  for (int i = 0; i < 30; ++i) {
+    const auto start = Clock::now();
+    test::Process run(dir.Path(), command({"--status", "--json"}), env);
+    status = run.Wait();
+    endToEnd.push_back(MsSince(start));
+  }
+  std::printf("status of 500 hosts: reply %zu bytes\n", replyBytes);
+  std::printf("  request and reply on an open connection: median %.2f ms\n", Median(held));
+  std::printf("  kestrelond --status --json, end to end:   median %.2f ms (exit %d)\n",
+              Median(endToEnd), status);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrelon
+
+int main() { return kestrelon::Main(); }

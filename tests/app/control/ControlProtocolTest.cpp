@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "app/control/ControlProtocol.h"
+
+namespace kestrelon {
+namespace {
+
+using json = nlohmann::json;
+
+TEST(ControlProtocol, RequestsRoundTripThroughTheirLine) {
+  ControlRequest pause;
+  pause.kind = ControlRequest::Kind::Pause;
+  pause.hosts = {"gateway", "www.example.org:443"};
+  pause.until = 1797152400;
+  EXPECT_EQ(RequestLine(pause),
+            "{\"hosts\":[\"gateway\",\"www.example.org:443\"],\"request\":\"pause\","
+            "\"until\":1797152400,\"version\":1}\n");
+  std::string error;
+  const auto back = ParseRequest(RequestLine(pause), error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->hosts, pause.hosts);
+  EXPECT_EQ(back->until, pause.until);
+  const auto all = ParseRequest(R"({"version":1,"request":"check","all":true})", error);
+  ASSERT_TRUE(all) << error;
+  EXPECT_TRUE(all->all);
+}
+
+TEST(ControlProtocol, WhatIsNoRequestIsRefusedWithWhy) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"status", "The request is not a JSON object."},
+      {"[1,2]", "The request is not a JSON object."},
+      {R"({"request":"status"})", "This Kestrelon speaks version 1."},
+      {R"({"version":2,"request":"status"})", "This Kestrelon speaks version 1."},
+      {R"({"version":1,"request":"stop"})", "Ask for status, pause, resume, check, reload or watch."},
+      {R"({"version":1,"request":7})", "Ask for status, pause, resume, check, reload or watch."},
+      {R"({"version":1,"request":"check"})", "Give either \"hosts\" or \"all\"."},
+      {R"({"version":1,"request":"check","all":true,"hosts":["a"]})", "Give either \"hosts\" or \"all\"."},
+      {R"({"version":1,"request":"check","all":false})", "\"all\" must be true."},
+      {R"({"version":1,"request":"resume","hosts":[]})", "\"hosts\" must be a list of host names."},
+      {R"({"version":1,"request":"resume","hosts":"a"})", "\"hosts\" must be a list of host names."},
+      {R"({"version":1,"request":"pause","all":true})", "\"until\" must be a UTC second or -1 (until resumed)."},
+      {R"({"version":1,"request":"pause","all":true,"until":-5})", "\"until\" must be a UTC second or -1 (until resumed)."},
+      {R"({"version":1,"request":"pause","all":true,"until":"1h"})", "\"until\" must be a UTC second or -1 (until resumed)."},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseRequest(c.line, error)) << c.line;
+    EXPECT_EQ(error, c.why) << c.line;
+  }
+}
+
+class Targets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    records[0].name = "gateway";
+    records[1].name = "www.example.org";
+    records[1].verify = 1;
+    records[1].port = 443;
+    records[2].name = "WWW.example.org";
+    records[2].verify = 1;
+    records[2].port = 80;
+    records[3].name = "www.example.org";
+  }
+  std::optional<std::vector<int>> Positions(std::vector<std::string> hosts, bool all = false) {
+    ControlRequest request;
+    request.kind = ControlRequest::Kind::Check;
+    request.hosts = std::move(hosts);
+    request.all = all;
+    error.clear();
+    return TargetPositions(records, 4, request, error);
+  }
+  HostTable::Records records{};
+  std::string error;
+};
+
+TEST_F(Targets, ANameStandsForEveryEntryOfItAndAPortForOne) {
+  EXPECT_EQ(Positions({"www.example.org"}), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Positions({"www.example.org:80"}), (std::vector<int>{2}));
+  EXPECT_EQ(Positions({"gateway", "www.example.org:443", "gateway"}), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Positions({}, true), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(Targets, AnUnknownHostOrPortNamesItself) {
+  EXPECT_EQ(Positions({"gateway", "printer"}), std::nullopt);
+  EXPECT_EQ(error, "printer is not in the list.");
+  EXPECT_EQ(Positions({"gateway:443"}), std::nullopt);
+  EXPECT_EQ(error, "gateway:443 is not in the list.");
+  EXPECT_EQ(Positions({"gateway:http"}), std::nullopt);
+  EXPECT_EQ(error, "gateway:http: the port must be a number from 0 to 65535.");
+  EXPECT_EQ(Positions({"gateway:65536"}), std::nullopt);
+}
+
+TEST(ControlProtocol, AHostShowsItsStatusEchoesAndPause) {
+  HostRecord host;
+  host.name = "www.example.org";
+  host.verify = 1;
+  host.port = 443;
+  host.description = "Web";
+  host.status = ServiceFailed;
+  host.since = "12/13/26 09:00:00";
+  host.counters.failures = 3;
+  host.echo.address = "192.0.2.7";
+  host.echo.Add(std::chrono::microseconds(1500));
+  host.echo.Add(std::nullopt);
+  host.pausedUntil = 1797156000;
+  const json j = HostJson(host, 2, 1797152400);
+  EXPECT_EQ(j, json::parse(R"({"number":2,"name":"www.example.org","port":443,"protocol":"TCP",
+      "description":"Web","status":"Service failed","good":false,"failing":true,
+      "since":"12/13/26 09:00:00","failures":3,"address":"192.0.2.7","last_rtt_ms":null,
+      "avg_rtt_ms":1.5,"loss_percent":50.0,"paused":true,"paused_until":1797156000})"));
+  host.pausedUntil = 1797152400;  // ran out
+  host.verify = 0;
+  const json out = HostJson(host, 2, 1797152400);
+  EXPECT_EQ(out["paused"], false);
+  EXPECT_EQ(out["paused_until"], nullptr);
+  EXPECT_EQ(out["port"], nullptr);
+  EXPECT_EQ(out["protocol"], nullptr);
+}
+
+}  // namespace
+}  // namespace kestrelon
