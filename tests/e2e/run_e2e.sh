@@ -65,12 +65,19 @@ daemon_rc=0
 grep -q "kestrelon, process $kpid" "$root/daemon.out" || fail "no holder named: $(cat "$root/daemon.out")"
 ok "kestrelond names the running tray program"
 
-# 4. A host added from the command line is checked at once, without a restart.
+# 4. A host added from the command line is checked at once, without a restart;
+# the commands for scripts reach the tray program.
 (cd "$root/run1" && "$bin" --add 127.0.0.1 --description e2e) || fail "--add failed"
 wait_for 30 grep -q "Host: 127.0.0.1 Port: N/A Protocol: N/A Description: e2e Status: Host is alive" \
   "$root/run1/Kestrelon.dat" || fail "the added host was not checked: $(cat "$root/run1/Kestrelon.dat")"
-(cd "$root/run1" && "$bin" --remove 127.0.0.1) || fail "--remove failed"
 ok "the running program picks up --add"
+# Scripts ask the tray program as they ask kestrelond, through its control socket.
+status="$(cd "$root/run1" && "$daemon" --status)" || fail "--status: $status"
+grep -q "^1	127.0.0.1	N/A	N/A	Host is alive	" <<<"$status" || fail "--status printed: $status"
+(cd "$root/run1" && "$bin" --pause 127.0.0.1 15m >/dev/null) || fail "--pause failed"
+grep -q "	until [0-9-]* [0-9:]*\$" <<<"$(cd "$root/run1" && "$bin" --status)" || fail "the pause is not shown"
+ok "the tray program answers --status and --pause"
+(cd "$root/run1" && "$bin" --remove 127.0.0.1) || fail "--remove failed"
 
 # 5. Exit from the menu ends the program and archives the log.
 wait_for 10 windows_at_most 2 || true
