@@ -150,9 +150,9 @@ int RunControlCommand(const ControlCommand& command, const std::string& socketPa
     if (noneRuns) return err << "No Kestrelon runs for this user.\n", kNoneRuns;
     return err << connection.Error() << '\n', kWrongRequest;
   }
-  const auto line = connection.Send(RequestLine(RequestOf(command, until)))
-                        ? connection.ReadLine(kReplyWait)
-                        : std::nullopt;
+  // A refusal may already wait when the request cannot be sent.
+  connection.Send(RequestLine(RequestOf(command, until)));
+  const auto line = connection.ReadLine(kReplyWait);
   if (!line) return err << "Kestrelon did not answer.\n", kWrongRequest;
   const json reply = json::parse(*line, nullptr, false);
   if (reply.is_discarded() || !reply.is_object()) return err << "Kestrelon's answer is no JSON object.\n", kWrongRequest;

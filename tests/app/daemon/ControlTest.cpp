@@ -189,7 +189,7 @@ TEST_F(ControlTest, WatchersSeeAHostGoDownWithinOneCheck) {
 
 // One request on a connection of its own; the reply, or null when none came.
 json Ask(ControlConnection& connection, const std::string& line) {
-  if (!connection.Send(line)) return nullptr;
+  connection.Send(line);  // a refusal may already wait
   const auto reply = connection.ReadLine(10s);
   return reply ? json::parse(*reply, nullptr, false) : json(nullptr);
 }
