@@ -127,8 +127,10 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
   EXPECT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "message box alerts are skipped") == 1; }))
       << daemon.Stderr();
   EXPECT_EQ(Count(daemon.Stderr(), "sound alerts are skipped"), 1u) << daemon.Stderr();
-  EXPECT_EQ(Count(daemon.Stderr(), "notification alerts are skipped: there is no session bus"), 1u)
-      << daemon.Stderr();
+  // The notification comes after the message box, queued to the daemon's thread.
+  EXPECT_TRUE(WaitFor([&] {
+    return Count(daemon.Stderr(), "notification alerts are skipped: there is no session bus") == 1;
+  })) << daemon.Stderr();
 
   // A host added from the command line is checked without a restart.
   ASSERT_EQ(HostCommand({"--add", test::kLabNobody}), 0);
