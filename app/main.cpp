@@ -1,4 +1,5 @@
 #include <iostream>
+#include <memory>
 
 #include "app/CMonitorApp.h"
 #include "app/control/ControlCommands.h"
@@ -16,8 +17,9 @@ int main(int argc, char** argv) {
     if (const auto status = kestrelon::RunInfoOption(args, kestrelon::KestrelonInfo(), std::cout))
       return *status;
     if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
+    const auto openStore = [] { return std::make_unique<kestrelon::QtProfile>(); };
+    if (const auto status = kestrelon::RunControlCommandLine(args, openStore)) return *status;
     kestrelon::QtProfile store;
-    if (const auto status = kestrelon::RunControlCommandLine(args, store)) return *status;
     if (const auto status = kestrelon::RunHostCommandLine(args, store)) return *status;
   }
 

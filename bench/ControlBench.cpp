@@ -2,8 +2,12 @@
 // kestrelond with 500 stored hosts (monitoring stopped, so only the socket
 // works), asked by the command users run (start, connect, request, the JSON
 // read back, the lines printed) and by a connection held open (the socket
-// and the server's answer alone). Build without sanitizers for figures worth
-// comparing; the target is under 20 ms end to end.
+// and the server's answer alone). Beside the wall times, which other work on
+// the machine stretches, the processor time each side spent. Build without
+// sanitizers for figures worth comparing; the target is under 20 ms end to end.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +28,24 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time (user and system) of a process so far, from /proc.
+double CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  for (int i = 1; i < 14 && stat >> field; ++i) {
+  }
+  long user = 0, system = 0;
+  stat >> user >> system;
+  return 1000.0 * static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ChildrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](timeval t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 void WriteHosts(const std::string& config) {
@@ -59,6 +81,7 @@ int Main() {
   std::vector<double> held;
   std::size_t replyBytes = 0;
   ControlConnection connection(socket);
+  const double serverBefore = CpuMs(daemon.Pid());
   for (int i = 0; i < 200; ++i) {
     const auto start = Clock::now();
     connection.Send("{\"version\":1,\"request\":\"status\"}\n");
@@ -66,18 +89,22 @@ int Main() {
     held.push_back(MsSince(start));
     replyBytes = reply ? reply->size() : 0;
   }
+  const double serverMs = (CpuMs(daemon.Pid()) - serverBefore) / 200;
   std::vector<double> endToEnd;
   int status = -1;
+  const double clientsBefore = ChildrenCpuMs();
   for (int i = 0; i < 30; ++i) {
     const auto start = Clock::now();
     test::Process run(dir.Path(), command({"--status", "--json"}), env);
     status = run.Wait();
     endToEnd.push_back(MsSince(start));
   }
+  const double clientMs = (ChildrenCpuMs() - clientsBefore) / 30;
   std::printf("status of 500 hosts: reply %zu bytes\n", replyBytes);
-  std::printf("  request and reply on an open connection: median %.2f ms\n", Median(held));
-  std::printf("  kestrelond --status --json, end to end:   median %.2f ms (exit %d)\n",
-              Median(endToEnd), status);
+  std::printf("  request and reply on an open connection: median %.2f ms, server CPU %.2f ms\n",
+              Median(held), serverMs);
+  std::printf("  kestrelond --status --json, end to end:   median %.2f ms, its CPU %.2f ms (exit %d)\n",
+              Median(endToEnd), clientMs, status);
   return 0;
 }
 

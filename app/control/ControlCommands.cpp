@@ -56,8 +56,10 @@ void TellPause(const ControlCommand& command, std::size_t hosts, std::int64_t un
 }
 
 // No copy runs: the pause goes into the store and holds from the next start.
-int PauseInStore(const ControlCommand& command, std::int64_t until, Profile& store,
+int PauseInStore(const ControlCommand& command, std::int64_t until, const StoreOpener& openStore,
                  std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<Profile> opened = openStore();
+  Profile& store = *opened;
   HostTable table;
   LoadHostTable(store, table);
   std::string error;
@@ -72,13 +74,15 @@ int PauseInStore(const ControlCommand& command, std::int64_t until, Profile& sto
   return 0;
 }
 
-int ShowStatus(const json& reply, bool asJson, std::ostream& out) {
+// The JSON goes out as it came.
+int ShowStatus(const std::string& line, const json& reply, bool asJson, std::ostream& out) {
   bool failing = false;
-  for (const json& host : reply.value("hosts", json::array())) {
+  const auto hosts = reply.find("hosts");
+  for (const json& host : hosts != reply.end() && hosts->is_array() ? *hosts : json::array()) {
     failing = failing || host.value("failing", false);
     if (!asJson) out << StatusTextLine(host) << '\n';
   }
-  if (asJson) out << reply.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+  if (asJson) out << line << '\n';
   return failing ? kSomeHostFails : 0;
 }
 
@@ -134,7 +138,7 @@ std::optional<ControlCommand> TakeControlCommand(std::vector<std::string>& args,
 }
 
 int RunControlCommand(const ControlCommand& command, const std::string& socketPath,
-                      Profile& store, std::ostream& out, std::ostream& err) {
+                      const StoreOpener& openStore, std::ostream& out, std::ostream& err) {
   std::int64_t until = 0;
   if (command.kind == Kind::Pause) {
     std::string error;
@@ -146,7 +150,7 @@ int RunControlCommand(const ControlCommand& command, const std::string& socketPa
   if (!connection.Connected()) {
     const bool noneRuns = connection.ErrorNumber() == ENOENT || connection.ErrorNumber() == ECONNREFUSED;
     if (noneRuns && (command.kind == Kind::Pause || command.kind == Kind::Resume))
-      return PauseInStore(command, until, store, out, err);
+      return PauseInStore(command, until, openStore, out, err);
     if (noneRuns) return err << "No Kestrelon runs for this user.\n", kNoneRuns;
     return err << connection.Error() << '\n', kWrongRequest;
   }
@@ -159,20 +163,21 @@ int RunControlCommand(const ControlCommand& command, const std::string& socketPa
   if (!reply.value("ok", false))
     return err << reply.value("error", std::string("Kestrelon refused.")) << '\n', kWrongRequest;
   switch (command.kind) {
-    case Kind::Status: return ShowStatus(reply, command.json, out);
+    case Kind::Status: return ShowStatus(*line, reply, command.json, out);
     case Kind::Watch: return Watch(connection, command.json, out, err);
     case Kind::Check: return out << "Checking " << Hosts(reply.value("hosts", 0u)) << ".\n", 0;
     default: return TellPause(command, reply.value("hosts", 0u), until, out), 0;
   }
 }
 
-std::optional<int> RunControlCommandLine(std::vector<std::string>& args, Profile& store) {
+std::optional<int> RunControlCommandLine(std::vector<std::string>& args,
+                                         const StoreOpener& openStore) {
   std::string error;
   const std::optional<ControlCommand> command = TakeControlCommand(args, error);
   if (!error.empty()) return std::cerr << error << '\n', kWrongRequest;
   if (!command) return std::nullopt;
   if (!args.empty()) return std::cerr << "Unknown option " << args.front() << ".\n", kWrongRequest;
-  return RunControlCommand(*command, ControlSocketPath(), store, std::cout, std::cerr);
+  return RunControlCommand(*command, ControlSocketPath(), openStore, std::cout, std::cerr);
 }
 
 }  // namespace kestrelon

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,12 +34,16 @@ struct ControlCommand {
 std::optional<ControlCommand> TakeControlCommand(std::vector<std::string>& args,
                                                  std::string& error);
 
-// Runs it against the socket at socketPath, else (pause, resume) on store.
+// The settings store, opened only where no copy runs to ask.
+using StoreOpener = std::function<std::unique_ptr<Profile>()>;
+
+// Runs it against the socket at socketPath, else (pause, resume) on the store.
 int RunControlCommand(const ControlCommand& command, const std::string& socketPath,
-                      Profile& store, std::ostream& out, std::ostream& err);
+                      const StoreOpener& openStore, std::ostream& out, std::ostream& err);
 
 // The whole command of a program's command line, with the user's control
 // socket; nothing when args hold none (they then stay as they were).
-std::optional<int> RunControlCommandLine(std::vector<std::string>& args, Profile& store);
+std::optional<int> RunControlCommandLine(std::vector<std::string>& args,
+                                         const StoreOpener& openStore);
 
 }  // namespace kestrelon

@@ -17,10 +17,13 @@ int main(int argc, char** argv) {
   const kestrelon::DaemonOptions options = kestrelon::TakeDaemonOptions(args, error);
   if (!error.empty()) return std::cerr << "kestrelond: " << error << '\n', 2;
   if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
-  const auto store = kestrelon::OpenStore(options);
   // These run without the lock: a running copy is asked through its socket
   // or re-reads its hosts.
-  if (const auto status = kestrelon::RunControlCommandLine(args, *store)) return *status;
+  const auto openStore = [&options]() -> std::unique_ptr<kestrelon::Profile> {
+    return kestrelon::OpenStore(options);
+  };
+  if (const auto status = kestrelon::RunControlCommandLine(args, openStore)) return *status;
+  const auto store = kestrelon::OpenStore(options);
   if (const auto status = kestrelon::RunHostCommandLine(args, *store)) return *status;
   if (!args.empty()) return std::cerr << "kestrelond: unknown option " << args.front() << ".\n", 2;
 
