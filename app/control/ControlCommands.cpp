@@ -6,6 +6,7 @@
 
 #include "app/control/ControlProtocol.h"
 #include "app/control/ControlText.h"
+#include "app/core/HostCommands.h"
 #include "model/HostStore.h"
 #include "model/PauseLengths.h"
 #include "platform/ControlSocket.h"
@@ -55,7 +56,7 @@ void TellPause(const ControlCommand& command, std::size_t hosts, std::int64_t un
   else out << "Alerts paused for " << Hosts(hosts) << ' ' << PauseEndText(until) << ".\n";
 }
 
-// No copy runs: the pause goes into the store and holds from the next start.
+// No copy answers: the pause goes into the store and holds from the next start.
 int PauseInStore(const ControlCommand& command, std::int64_t until, const StoreOpener& openStore,
                  std::ostream& out, std::ostream& err) {
   const std::unique_ptr<Profile> opened = openStore();
@@ -70,6 +71,8 @@ int PauseInStore(const ControlCommand& command, std::int64_t until, const StoreO
   if (!positions) return err << error << '\n', kWrongRequest;
   SetPausedUntil(table, store, *positions, command.kind == Kind::Pause ? until : 0);
   if (!store.Sync()) return err << "The settings store cannot be written.\n", kWrongRequest;
+  // A copy that runs without its socket reads its hosts again.
+  NotifyRunningCopy();
   TellPause(command, positions->size(), until, out);
   return 0;
 }

@@ -161,6 +161,7 @@ TEST_F(ControlTest, WatchersSeeAHostGoDownWithinOneCheck) {
   WriteHosts({{"127.0.0.1", port}});
   auto daemon = Start();
   ASSERT_TRUE(WaitFor([&] { return Log().find("Status: Service OK") != std::string::npos; })) << Log();
+  EXPECT_EQ(Command({"--status"}).status, 0) << "no host fails";
   // Two watchers at once, one of each kind.
   Process text(dir.Path(), Daemon({"--watch"}), Env());
   Process asJson(dir.Path(), Daemon({"--watch", "--json"}), Env());
