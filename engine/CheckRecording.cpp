@@ -56,8 +56,9 @@ bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
                      std::optional<std::int64_t> rttUs) {
   if (!history) return;
-  history->Record(IdentityOf(snapshot.name, snapshot.verify, snapshot.port, snapshot.protocol),
-                  result, rttUs);
+  history->RecordWithInterval(
+      IdentityOf(snapshot.name, snapshot.verify, snapshot.port, snapshot.protocol), result, rttUs,
+      std::int64_t{snapshot.interval} * 60);
 }
 
 bool AllHostsGood(const HostTable& hosts) {

@@ -43,8 +43,8 @@ bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStar
 bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
 
-// Hands a recorded result to history, under the identity the check started
-// with; nothing without a history.
+// Hands a recorded result to history, under the identity and with the
+// interval the check started with; nothing without a history.
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
                      std::optional<std::int64_t> rttUs);
 

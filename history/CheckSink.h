@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrelon {
 
@@ -25,6 +26,13 @@ class CheckSink {
   virtual ~CheckSink() = default;
   // rttUs: the echo's round trip in microseconds, when one was answered.
   virtual void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) = 0;
+  // The same, with the interval the host is checked at, for a sink that
+  // judges gaps in its checks by it; other sinks just record.
+  virtual void RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
+                                  std::int64_t intervalSeconds) {
+    (void)intervalSeconds;
+    Record(std::move(series), result, rttUs);
+  }
 };
 
 }  // namespace kestrelon

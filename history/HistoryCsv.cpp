@@ -9,13 +9,16 @@
 namespace kestrelon {
 namespace {
 
+// Local time with its offset, so the hour the clocks go back is told apart.
 std::string LocalTime(std::int64_t time) {
   const std::time_t t = static_cast<std::time_t>(time);
   std::tm local{};
   localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso = text;  // +HHMM, and ISO 8601 with separators writes +HH:MM
+  iso.insert(iso.size() - 2, 1, ':');
+  return iso;
 }
 
 struct Ms {

@@ -1,6 +1,7 @@
 #include "history/HistoryFigures.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "model/HostRecord.h"
 
@@ -10,7 +11,7 @@ namespace {
 constexpr std::int64_t kDefaultSpacing = 60;
 
 void AddSpan(std::vector<Span>& spans, Span span) {
-  // Neighbouring single-check spans of one kind become one.
+  // Neighbouring spans of one kind become one.
   if (!spans.empty() && spans.back().end == span.start && spans.back().health == span.health &&
       spans.back().share == 1.0 && span.share == 1.0) {
     spans.back().end = span.end;
@@ -19,6 +20,7 @@ void AddSpan(std::vector<Span>& spans, Span span) {
   spans.push_back(span);
 }
 
+// An hour summarised before spans were kept: the whole hour, its worst result.
 Span SpanOfHour(const HourSummary& h) {
   Span span{h.hour, h.hour + kHour, Health::Good, 1.0};
   const int bad = h.failures + h.unknown;
@@ -26,6 +28,13 @@ Span SpanOfHour(const HourSummary& h) {
   span.health = h.failures >= h.unknown ? Health::Failed : Health::Unknown;
   span.share = static_cast<double>(bad) / h.checks;
   return span;
+}
+
+std::vector<Check> WithoutInterval(const std::vector<Check>& checks) {
+  std::vector<Check> out;
+  std::copy_if(checks.begin(), checks.end(), std::back_inserter(out),
+               [](const Check& c) { return c.interval <= 0; });
+  return out;
 }
 
 }  // namespace
@@ -44,17 +53,46 @@ std::int64_t TypicalSpacing(const std::vector<Check>& checks) {
   return std::max<std::int64_t>(gaps[gaps.size() / 2], 1);
 }
 
-std::vector<Span> SpansOf(const SeriesHistory& history, std::int64_t to) {
+Coverage::Coverage(const std::vector<Check>& checks) : fallback_(TypicalSpacing(WithoutInterval(checks))) {}
+
+std::int64_t Coverage::IntervalOf(const Check& check) const {
+  return check.interval > 0 ? check.interval : fallback_;
+}
+
+std::int64_t Coverage::EndOf(const Check& check, std::optional<std::int64_t> next,
+                             std::int64_t to) const {
+  if (next && *next == check.time) return check.time;
+  std::int64_t end = next.value_or(to);
+  if (!Reaches(check, end)) end = check.time + IntervalOf(check);
+  return std::max(std::min(end, to), check.time + 1);
+}
+
+std::vector<Span> SpansOfChecks(std::span<const Check> checks, std::optional<std::int64_t> next,
+                                std::int64_t to, const Coverage& coverage) {
   std::vector<Span> spans;
-  for (const HourSummary& h : history.hours) AddSpan(spans, SpanOfHour(h));
-  const std::int64_t spacing = TypicalSpacing(history.checks);
-  for (std::size_t i = 0; i < history.checks.size(); ++i) {
-    const Check& c = history.checks[i];
-    std::int64_t end = i + 1 < history.checks.size() ? history.checks[i + 1].time : to;
-    if (end - c.time > 2 * spacing) end = c.time + spacing;
-    AddSpan(spans, Span{c.time, std::max(std::min(end, to), c.time + 1), HealthOf(c.result), 1.0});
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const Check& c = checks[i];
+    const std::int64_t end = coverage.EndOf(c, i + 1 < checks.size() ? checks[i + 1].time : next, to);
+    if (end > c.time) AddSpan(spans, Span{c.time, end, HealthOf(c.result), 1.0});
   }
   return spans;
+}
+
+std::vector<Span> SpansOf(const SeriesHistory& history, std::int64_t to) {
+  std::vector<Span> spans;
+  for (const HourSummary& h : history.hours) {
+    if (h.spans.empty()) AddSpan(spans, SpanOfHour(h));
+    for (const Span& s : h.spans)
+      if (s.start < to) AddSpan(spans, Span{s.start, std::min(s.end, to), s.health, 1.0});
+  }
+  const Coverage coverage(history.checks);
+  for (const Span& s : SpansOfChecks(history.checks, std::nullopt, to, coverage)) AddSpan(spans, s);
+  return spans;
+}
+
+double PercentRoundedDown(std::int64_t part, std::int64_t whole) {
+  // In whole hundredths first: a double would make 0.29 % of 28.99.
+  return static_cast<double>(part * 10000 / whole) / 100.0;
 }
 
 RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
@@ -83,7 +121,8 @@ RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
     std::nth_element(rtts.begin(), rtts.begin() + static_cast<std::ptrdiff_t>(rank), rtts.end());
     f.rttP95Us = rtts[rank];
   }
-  // An outage: bad spans one after the other; a partly bad summary hour is one of its own.
+  // An outage: bad spans one after the other; a partly bad hour of an older
+  // summary is one of its own, as long as its bad share.
   std::int64_t current = 0, lastEnd = -1;
   const auto endOutage = [&] {
     if (current > 0) ++f.outages;
@@ -91,8 +130,13 @@ RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
     current = 0;
   };
   for (const Span& s : SpansOf(history, to)) {
+    const std::int64_t length = s.end - s.start;
+    const std::int64_t bad =
+        s.health == Health::Good ? 0 : static_cast<std::int64_t>(static_cast<double>(length) * s.share);
+    f.coveredTime += length;
+    f.goodTime += length - bad;
     if (s.health == Health::Good || s.start != lastEnd || s.share < 1.0) endOutage();
-    if (s.health != Health::Good) current += static_cast<std::int64_t>((s.end - s.start) * s.share);
+    current += bad;
     if (s.share < 1.0) endOutage();
     lastEnd = s.end;
   }

@@ -2,49 +2,67 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "history/HistoryTypes.h"
 
 namespace kestrelon {
 
-enum class Health { Good, Failed, Unknown };
+Health HealthOf(int result);
 
-// A stretch of time the history covers with one kind of result. Single
-// checks cover the time up to the next check; a hole of more than twice the
-// usual spacing (monitoring stopped, the program not running) is left out.
-// A summary hour covers its hour with its worst result unless all was good;
-// its share tells how much of the hour that was.
-struct Span {
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-  Health health = Health::Good;
-  double share = 1.0;  // of the checks in a summary hour; 1 for single checks
-  bool operator==(const Span&) const = default;
+// The usual time between two checks; 60 s when there are too few.
+std::int64_t TypicalSpacing(const std::vector<Check>& checks);
+
+// How far the time of a check reaches: up to the next check, unless that is
+// more than two of the check's intervals away. Checks stored without their
+// interval are judged by the usual spacing of the others stored so.
+class Coverage {
+ public:
+  explicit Coverage(const std::vector<Check>& checks);
+  std::int64_t IntervalOf(const Check& check) const;
+  bool Reaches(const Check& check, std::int64_t next) const {
+    return next - check.time <= 2 * IntervalOf(check);
+  }
+  // Where the check's time ends, never after `to`; the check itself when the
+  // next one has the same time.
+  std::int64_t EndOf(const Check& check, std::optional<std::int64_t> next, std::int64_t to) const;
+
+ private:
+  std::int64_t fallback_;
 };
 
+// The spans of checks in time order, neighbours of one kind joined; `next`
+// is the time of the check after the last, where there is one.
+std::vector<Span> SpansOfChecks(std::span<const Check> checks, std::optional<std::int64_t> next,
+                                std::int64_t to, const Coverage& coverage);
+
+// Summary hours, then single checks, as spans up to `to`.
 std::vector<Span> SpansOf(const SeriesHistory& history, std::int64_t to);
 
-// The usual time between two single checks; 60 s when there are too few.
-std::int64_t TypicalSpacing(const std::vector<Check>& checks);
+// part / whole in percent, rounded down to hundredths, so 100.00 only when
+// all of it was good.
+double PercentRoundedDown(std::int64_t part, std::int64_t whole);
 
 // The figures the History window shows beside the graph.
 struct RangeFigures {
   std::int64_t checks = 0;
   std::int64_t good = 0;
+  std::int64_t coveredTime = 0;  // seconds the checks cover
+  std::int64_t goodTime = 0;
   int outages = 0;
   std::int64_t longestOutage = 0;  // seconds
   std::optional<std::int64_t> rttAvgUs;
   // Over single checks and, where only summaries remain, hourly averages.
   std::optional<std::int64_t> rttP95Us;
+  // The share of the covered time that was good, so an hourly check weighs
+  // as much as sixty checks a minute apart.
   std::optional<double> Uptime() const {
-    if (checks == 0) return std::nullopt;
-    return 100.0 * static_cast<double>(good) / static_cast<double>(checks);
+    if (coveredTime == 0) return std::nullopt;
+    return PercentRoundedDown(goodTime, coveredTime);
   }
 };
 
 RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to);
-
-Health HealthOf(int result);
 
 }  // namespace kestrelon

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 
+#include "history/HistoryFigures.h"
 #include "history/PackedChecks.h"
 
 namespace kestrelon {
@@ -35,6 +38,11 @@ const char* const kMigrations[kSchemaVersion] = {
     "  WHERE id >= series.id << 32 AND id < (series.id + 1) << 32"
     " UNION ALL SELECT min(id & 4294967295) FROM hours"
     "  WHERE id >= series.id << 32 AND id < (series.id + 1) << 32));",
+    // 3: what the checks of a summarised hour covered, so outages keep their
+    // lengths; the interval each series is checked at, from when on.
+    "ALTER TABLE hours ADD COLUMN spans BLOB;"
+    "CREATE TABLE intervals(series INTEGER NOT NULL, since INTEGER NOT NULL,"
+    " seconds INTEGER NOT NULL, PRIMARY KEY(series, since)) WITHOUT ROWID;",
 };
 
 std::string KeyText(const SeriesKey& key) {
@@ -93,7 +101,9 @@ void HistoryStore::Add(const std::vector<CheckSample>& samples) {
   try {
     for (const CheckSample& s : samples) {
       const std::int64_t hour = HourOf(s.time);
-      Group& g = groups[RowId(SeriesIdForWrite(s.series, s.time), hour)];
+      const std::int64_t series = SeriesIdForWrite(s.series, s.time);
+      if (s.interval > 0) NoteInterval(series, s.time, s.interval);
+      Group& g = groups[RowId(series, hour)];
       AppendPackedCheck(g.blob, hour, Check{s.time, s.result, s.rttUs});
       const HourSummary counted = Summarise(hour, {Check{s.time, s.result, std::nullopt}});
       g.checks += 1;
@@ -112,8 +122,60 @@ void HistoryStore::Add(const std::vector<CheckSample>& samples) {
     transaction.Commit();
   } catch (...) {
     seriesIds_.clear();  // ids of the rolled-back series are gone
+    latestIntervals_.clear();
     throw;
   }
+}
+
+void HistoryStore::NoteInterval(std::int64_t series, std::int64_t time, std::int64_t seconds) {
+  auto latest = latestIntervals_.find(series);
+  if (latest == latestIntervals_.end()) {
+    Statement last(db_, "SELECT since, seconds FROM intervals WHERE series = ? ORDER BY since DESC LIMIT 1");
+    last.Bind(1, series);
+    const IntervalSince found = last.Step() ? IntervalSince{last.Int(0), last.Int(1)} : IntervalSince{};
+    latest = latestIntervals_.emplace(series, found).first;
+  }
+  // A check stamped before the latest change (the clock went back) is
+  // compared with the interval in force at its time.
+  const bool afterLatest = time >= latest->second.since;
+  if ((afterLatest ? latest->second.seconds : IntervalAt(series, time)) == seconds) return;
+  Statement insert(db_, "INSERT OR REPLACE INTO intervals(series, since, seconds) VALUES(?, ?, ?)");
+  insert.Bind(1, series).Bind(2, time).Bind(3, seconds).Run();
+  if (afterLatest) latest->second = {time, seconds};
+}
+
+std::int64_t HistoryStore::IntervalAt(std::int64_t series, std::int64_t time) {
+  Statement find(db_, "SELECT seconds FROM intervals WHERE series = ? AND since <= ?"
+                      " ORDER BY since DESC LIMIT 1");
+  find.Bind(1, series).Bind(2, time);
+  return find.Step() ? find.Int(0) : 0;
+}
+
+void HistoryStore::GiveIntervals(std::int64_t series, std::vector<Check>& checks) {
+  // In time order, whatever order the clock stored them in.
+  std::stable_sort(checks.begin(), checks.end(),
+                   [](const Check& a, const Check& b) { return a.time < b.time; });
+  if (checks.empty()) return;
+  Statement changes(db_, "SELECT since, seconds FROM intervals WHERE series = ? AND since <= ?"
+                         " ORDER BY since");
+  changes.Bind(1, series).Bind(2, checks.back().time);
+  std::vector<std::pair<std::int64_t, std::int64_t>> from;
+  while (changes.Step()) from.emplace_back(changes.Int(0), changes.Int(1));
+  auto change = from.begin();
+  std::int64_t seconds = 0;
+  for (Check& c : checks) {
+    for (; change != from.end() && change->first <= c.time; ++change) seconds = change->second;
+    c.interval = seconds;
+  }
+}
+
+std::optional<std::int64_t> HistoryStore::NewestCheck() {
+  Statement last(db_, "SELECT data, id FROM checks WHERE id IN (SELECT max(id) FROM checks GROUP BY id >> 32)");
+  std::vector<Check> checks;
+  while (last.Step()) UnpackChecks(last.Blob(0), HourStartOf(last.Int(1)), checks);
+  if (checks.empty()) return std::nullopt;
+  return std::max_element(checks.begin(), checks.end(),
+                          [](const Check& a, const Check& b) { return a.time < b.time; })->time;
 }
 
 void HistoryStore::Prune(std::int64_t now) {
@@ -130,31 +192,68 @@ void HistoryStore::Prune(std::int64_t now) {
            " (SELECT 1 FROM hours WHERE id >= series.id << 32 AND id < (series.id + 1) << 32)");
   transaction.Commit();
   seriesIds_.clear();
+  latestIntervals_.clear();
 }
 
 void HistoryStore::PruneSeries(std::int64_t series, std::int64_t checksBefore,
                                std::int64_t hoursBefore) {
-  Statement expired(db_, "SELECT id, data FROM checks WHERE id >= ? AND id < ?");
-  expired.Bind(1, FirstRow(series)).Bind(2, RowId(series, checksBefore));
-  Statement summary(db_,
-      "INSERT OR REPLACE INTO hours(id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg,"
-      " rtt_max) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-  std::vector<Check> checks;
-  while (expired.Step()) {
-    const std::int64_t hour = HourStartOf(expired.Int(0));
-    checks.clear();
-    UnpackChecks(expired.Blob(1), hour, checks);
-    const HourSummary s = Summarise(hour, checks);
-    summary.Bind(1, expired.Int(0)).Bind(2, s.checks).Bind(3, s.failures).Bind(4, s.unknown);
-    summary.Bind(5, s.rttCount);
-    if (s.rttCount) summary.Bind(6, s.rttMin).Bind(7, s.rttAvg).Bind(8, s.rttMax);
-    summary.Run();
-  }
-  expired.Reset();
+  std::vector<Check> checks = ChecksOfRows(series, FirstRow(series), RowId(series, checksBefore));
+  SummariseChecks(series, checks, NextCheckTime(series, checksBefore));
   Statement dropChecks(db_, "DELETE FROM checks WHERE id >= ? AND id < ?");
   dropChecks.Bind(1, FirstRow(series)).Bind(2, RowId(series, checksBefore)).Run();
   Statement dropHours(db_, "DELETE FROM hours WHERE id >= ? AND id < ?");
   dropHours.Bind(1, FirstRow(series)).Bind(2, RowId(series, hoursBefore)).Run();
+  // The interval in force when the single checks left begin stays.
+  Statement dropIntervals(db_,
+      "DELETE FROM intervals WHERE series = ?1 AND since < (SELECT max(since) FROM intervals"
+      " WHERE series = ?1 AND since <= ?2)");
+  dropIntervals.Bind(1, series).Bind(2, checksBefore).Run();
+}
+
+std::vector<Check> HistoryStore::ChecksOfRows(std::int64_t series, std::int64_t firstRow,
+                                              std::int64_t endRow) {
+  Statement rows(db_, "SELECT id, data FROM checks WHERE id >= ? AND id < ? ORDER BY id");
+  rows.Bind(1, firstRow).Bind(2, endRow);
+  std::vector<Check> checks;
+  while (rows.Step()) UnpackChecks(rows.Blob(1), HourStartOf(rows.Int(0)), checks);
+  rows.Reset();
+  GiveIntervals(series, checks);
+  return checks;
+}
+
+std::optional<std::int64_t> HistoryStore::NextCheckTime(std::int64_t series, std::int64_t from) {
+  Statement row(db_, "SELECT id, data FROM checks WHERE id >= ? AND id < ? ORDER BY id LIMIT 1");
+  row.Bind(1, RowId(series, from)).Bind(2, FirstRow(series + 1));
+  std::vector<Check> checks;
+  if (row.Step()) UnpackChecks(row.Blob(1), HourStartOf(row.Int(0)), checks);
+  if (checks.empty()) return std::nullopt;
+  return std::min_element(checks.begin(), checks.end(),
+                          [](const Check& a, const Check& b) { return a.time < b.time; })->time;
+}
+
+void HistoryStore::SummariseChecks(std::int64_t series, const std::vector<Check>& checks,
+                                   std::optional<std::int64_t> next) {
+  // Each hour keeps the spans of its own checks, the last one's reaching
+  // into the hours after as far as it did before.
+  Statement summary(db_,
+      "INSERT OR REPLACE INTO hours(id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg,"
+      " rtt_max, spans) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  const Coverage coverage(checks);
+  const std::span<const Check> all(checks);
+  for (std::size_t first = 0, end = 0; first < checks.size(); first = end) {
+    const std::int64_t hour = HourOf(checks[first].time);
+    for (end = first; end < checks.size() && HourOf(checks[end].time) == hour;) ++end;
+    const std::span<const Check> ofHour = all.subspan(first, end - first);
+    const std::optional<std::int64_t> after = end < checks.size() ? checks[end].time : next;
+    const HourSummary s = Summarise(hour, std::vector<Check>(ofHour.begin(), ofHour.end()));
+    const std::string spans =
+        PackSpans(hour, SpansOfChecks(ofHour, after, std::numeric_limits<std::int64_t>::max(), coverage));
+    summary.Bind(1, RowId(series, hour)).Bind(2, s.checks).Bind(3, s.failures).Bind(4, s.unknown);
+    summary.Bind(5, s.rttCount);
+    if (s.rttCount) summary.Bind(6, s.rttMin).Bind(7, s.rttAvg).Bind(8, s.rttMax);
+    else summary.BindNull(6).BindNull(7).BindNull(8);
+    summary.BindBlob(9, spans).Run();
+  }
 }
 
 std::optional<std::int64_t> HistoryStore::SeriesId(const SeriesKey& key) {
@@ -177,18 +276,18 @@ SeriesHistory HistoryStore::Range(const SeriesKey& key, std::int64_t from, std::
   if (!series || to <= from) return history;
   const std::int64_t firstRow = RowId(*series, HourOf(from));
   const std::int64_t endRow = RowId(*series, HourOf(to - 1) + kHour);
-  Statement hours(db_, "SELECT id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg, rtt_max"
-                       " FROM hours WHERE id >= ? AND id < ? ORDER BY id");
+  Statement hours(db_, "SELECT id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg, rtt_max,"
+                       " spans FROM hours WHERE id >= ? AND id < ? ORDER BY id");
   hours.Bind(1, firstRow).Bind(2, endRow);
   while (hours.Step()) {
     HourSummary s{HourStartOf(hours.Int(0)), static_cast<int>(hours.Int(1)),
                   static_cast<int>(hours.Int(2)), static_cast<int>(hours.Int(3)),
                   static_cast<int>(hours.Int(4)), hours.Int(5), hours.Int(6), hours.Int(7)};
+    s.spans = UnpackSpans(hours.Blob(8), s.hour);
     history.hours.push_back(s);
   }
-  Statement checks(db_, "SELECT id, data FROM checks WHERE id >= ? AND id < ? ORDER BY id");
-  checks.Bind(1, firstRow).Bind(2, endRow);
-  while (checks.Step()) UnpackChecks(checks.Blob(1), HourStartOf(checks.Int(0)), history.checks);
+  hours.Reset();
+  history.checks = ChecksOfRows(*series, firstRow, endRow);
   std::erase_if(history.checks, [&](const Check& c) { return c.time < from || c.time >= to; });
   return history;
 }

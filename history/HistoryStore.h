@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@ namespace kestrelon {
 // How long single checks and hourly summaries are kept.
 inline constexpr std::int64_t kChecksKept = 14 * kDay;
 inline constexpr std::int64_t kSummariesKept = 400 * kDay;
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // The history file: one connection that writes (the writer thread's) or
 // reads (any other thread's own). Every failure throws SqliteError.
@@ -34,6 +35,8 @@ class HistoryStore {
   // The earliest time kept for the series.
   std::optional<std::int64_t> FirstSeen(const SeriesKey& key);
   // [from, to): summaries of the hours without single checks, then the checks.
+  // The latest time of a single check kept, of any series.
+  std::optional<std::int64_t> NewestCheck();
   SeriesHistory Range(const SeriesKey& key, std::int64_t from, std::int64_t to);
   CheckCounts Counts(const SeriesKey& key, std::int64_t from, std::int64_t to);
 
@@ -43,9 +46,22 @@ class HistoryStore {
  private:
   std::int64_t SeriesIdForWrite(const SeriesKey& key, std::int64_t time);
   void PruneSeries(std::int64_t series, std::int64_t checksBefore, std::int64_t hoursBefore);
+  void SummariseChecks(std::int64_t series, const std::vector<Check>& checks,
+                       std::optional<std::int64_t> next);
+  // The single checks of [firstRow, endRow) in time order, with their intervals.
+  std::vector<Check> ChecksOfRows(std::int64_t series, std::int64_t firstRow, std::int64_t endRow);
+  std::optional<std::int64_t> NextCheckTime(std::int64_t series, std::int64_t from);
+  void NoteInterval(std::int64_t series, std::int64_t time, std::int64_t seconds);
+  std::int64_t IntervalAt(std::int64_t series, std::int64_t time);
+  void GiveIntervals(std::int64_t series, std::vector<Check>& checks);
 
   SqliteDb db_;
   std::map<std::string, std::int64_t> seriesIds_;  // by the key's three texts
+  struct IntervalSince {
+    std::int64_t since = std::numeric_limits<std::int64_t>::min();
+    std::int64_t seconds = 0;
+  };
+  std::map<std::int64_t, IntervalSince> latestIntervals_;  // by series id
 };
 
 // Brings a file of an older schema version up to date (exposed for tests).

@@ -17,6 +17,7 @@ struct CheckSample {
   SeriesKey series;
   int result = 0;
   std::optional<std::int64_t> rttUs;
+  std::int64_t interval = 0;  // seconds the host is checked at; 0 where not known
 };
 
 // One check as the store gives it back.
@@ -24,7 +25,24 @@ struct Check {
   std::int64_t time = 0;
   int result = 0;
   std::optional<std::int64_t> rttUs;
+  std::int64_t interval = 0;  // 0 where not known (checks stored before it was)
   bool operator==(const Check&) const = default;
+};
+
+enum class Health { Good, Failed, Unknown };
+
+// A stretch of time the history covers with one kind of result. Single
+// checks cover the time up to the next check, unless the next one is more
+// than two intervals away (monitoring stopped, the program not running):
+// then only one interval. A summary hour of an older file, which kept no
+// spans, covers its hour with its worst result; its share tells how much of
+// the hour that was.
+struct Span {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  Health health = Health::Good;
+  double share = 1.0;  // of the checks in a summary hour without spans; else 1
+  bool operator==(const Span&) const = default;
 };
 
 // The checks of one hour, once the single checks have expired.
@@ -37,6 +55,10 @@ struct HourSummary {
   std::int64_t rttMin = 0;
   std::int64_t rttAvg = 0;
   std::int64_t rttMax = 0;
+  // What its checks covered, the last one's time after the hour included, so
+  // outages and uptime come out as they did from the checks. Empty in hours
+  // summarised before spans were kept.
+  std::vector<Span> spans{};
   int Good() const { return checks - failures - unknown; }
   bool operator==(const HourSummary&) const = default;
 };

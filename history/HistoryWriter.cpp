@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <utility>
 
 #include "history/HistoryStore.h"
 
@@ -34,10 +36,12 @@ std::string ReasonFor(int code, const std::string& path, const std::string& what
 
 bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
+void ToStandardError(const std::string& note) { std::cerr << note << '\n'; }
+
 }  // namespace
 
 HistoryWriter::HistoryWriter(std::string path, Clock clock, Options options)
-    : path_(std::move(path)), clock_(std::move(clock)), options_(options) {
+    : path_(std::move(path)), clock_(std::move(clock)), options_(std::move(options)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -52,6 +56,11 @@ HistoryWriter::~HistoryWriter() {
 
 void HistoryWriter::Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) {
   Enqueue(CheckSample{clock_(), std::move(series), result, rttUs});
+}
+
+void HistoryWriter::RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
+                                       std::int64_t intervalSeconds) {
+  Enqueue(CheckSample{clock_(), std::move(series), result, rttUs, intervalSeconds});
 }
 
 void HistoryWriter::Enqueue(CheckSample sample) {
@@ -154,6 +163,7 @@ void HistoryWriter::OpenStore() {
   std::error_code ignored;
   std::filesystem::create_directories(FolderOf(path_), ignored);
   store_ = std::make_unique<HistoryStore>(path_, false);
+  lastLook_ = store_->NewestCheck();  // before anything of this run is added
   nextPrune_ = 0;  // pruned at every start
 }
 
@@ -162,13 +172,36 @@ void HistoryWriter::PruneIfDue() {
   const std::int64_t now = clock_();
   if (now < nextPrune_) return;
   try {
-    store_->Prune(now);
+    const std::string why = WhyNotPrune(now);
+    lastLook_ = now;
     nextPrune_ = now + kDay;
+    if (!why.empty()) return HoldPrune(why);
+    store_->Prune(now);
+    std::lock_guard lock(mutex_);
+    status_.pruneHeld.clear();
   } catch (const SqliteError& e) {
     store_.reset();
     Pause(e.Code(), e.what());
     if (IsDamage(e.Code())) MoveAside();
   }
+}
+
+std::string HistoryWriter::WhyNotPrune(std::int64_t now) {
+  const std::optional<std::int64_t> newest = store_->NewestCheck();
+  if (newest && now < *newest) return "the clock is behind the newest check stored.";
+  if (lastLook_ && now - *lastLook_ > kPruneJumpBound)
+    return "the clock jumped " + std::to_string((now - *lastLook_) / kDay) + " days ahead.";
+  return {};
+}
+
+void HistoryWriter::HoldPrune(const std::string& why) {
+  {
+    std::lock_guard lock(mutex_);
+    status_.pruneHeld = why;
+  }
+  if (std::exchange(pruneNoted_, true)) return;
+  (options_.note ? options_.note : ToStandardError)(
+      "History: old checks are kept as they are, because " + why);
 }
 
 void HistoryWriter::Pause(int code, const std::string& what) {

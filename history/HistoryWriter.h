@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@ namespace kestrelon {
 
 class HistoryStore;
 
+inline constexpr std::int64_t kPruneJumpBound = 7 * kDay;
+
 // Why history is not being written, for the History window.
 struct HistoryStatus {
   bool paused = false;
@@ -25,13 +28,18 @@ struct HistoryStatus {
   std::string movedAside;  // a damaged file that was moved there and replaced
   std::uint64_t dropped = 0;  // checks lost because the queue was full
   std::uint64_t batches = 0;  // transactions written
+  std::string pruneHeld;  // why old checks were last kept as they are; empty once pruned
 };
 
 // Writes finished checks to the history file on a thread of its own, in
 // batches, so that nobody who records waits for the disk. When the file
 // cannot be written (a full disk, a read-only folder, a lock) history
 // pauses and tries again later; a damaged file is moved aside and a new one
-// started. Single checks expire into summaries at start and once a day.
+// started. Single checks expire into summaries at start and once a day, but
+// never by a clock behind the newest check stored or one that jumped ahead
+// more than kPruneJumpBound since the last look (the newest check stored
+// before the start, then the day before): a clock set wrong at one start
+// must not summarise or delete what is kept.
 class HistoryWriter final : public CheckSink {
  public:
   using Clock = std::function<std::int64_t()>;  // seconds since the epoch
@@ -39,6 +47,8 @@ class HistoryWriter final : public CheckSink {
     std::size_t capacity = 20000;  // checks waiting for the disk; more are dropped
     std::chrono::milliseconds batchDelay{1000};
     std::chrono::milliseconds retryDelay{30000};
+    // Where the note that pruning is held back goes, once a run; standard error by default.
+    std::function<void(const std::string&)> note{};
   };
 
   HistoryWriter(std::string path, Clock clock, Options options);
@@ -49,6 +59,8 @@ class HistoryWriter final : public CheckSink {
 
   // Stamped with the clock.
   void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override;
+  void RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
+                          std::int64_t intervalSeconds) override;
   void Enqueue(CheckSample sample);
   // Waits until everything queued before the call had its attempt at the
   // disk (a paused history tries again at once), and a due prune ran.
@@ -64,6 +76,8 @@ class HistoryWriter final : public CheckSink {
   bool EnsureOpen(bool retryNow);
   void OpenStore();
   void PruneIfDue();
+  std::string WhyNotPrune(std::int64_t now);
+  void HoldPrune(const std::string& why);
   void Pause(int code, const std::string& what);
   void MoveAside();
   void Requeue(std::vector<CheckSample>& batch);
@@ -85,6 +99,8 @@ class HistoryWriter final : public CheckSink {
   std::unique_ptr<HistoryStore> store_;
   std::chrono::steady_clock::time_point retryAt_{};
   std::int64_t nextPrune_ = 0;
+  std::optional<std::int64_t> lastLook_;  // the clock a prune last went by, or the newest check at open
+  bool pruneNoted_ = false;
   std::thread thread_;
 };
 

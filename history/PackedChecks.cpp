@@ -43,6 +43,27 @@ void UnpackChecks(std::string_view blob, std::int64_t hourStart, std::vector<Che
   }
 }
 
+std::string PackSpans(std::int64_t hourStart, const std::vector<Span>& spans) {
+  std::string blob;
+  for (const Span& s : spans) {
+    AppendVarint(blob, static_cast<std::uint64_t>(std::max<std::int64_t>(s.start - hourStart, 0)));
+    AppendVarint(blob, static_cast<std::uint64_t>(std::max<std::int64_t>(s.end - s.start, 0)));
+    AppendVarint(blob, static_cast<std::uint64_t>(s.health));
+  }
+  return blob;
+}
+
+std::vector<Span> UnpackSpans(std::string_view blob, std::int64_t hourStart) {
+  std::vector<Span> spans;
+  std::uint64_t offset = 0, length = 0, health = 0;
+  while (ReadVarint(blob, offset) && ReadVarint(blob, length) && ReadVarint(blob, health)) {
+    if (health > static_cast<std::uint64_t>(Health::Unknown)) break;
+    const std::int64_t start = hourStart + static_cast<std::int64_t>(offset);
+    spans.push_back(Span{start, start + static_cast<std::int64_t>(length), static_cast<Health>(health), 1.0});
+  }
+  return spans;
+}
+
 HourSummary Summarise(std::int64_t hourStart, const std::vector<Check>& checks) {
   HourSummary s;
   s.hour = hourStart;

@@ -17,6 +17,11 @@ void AppendPackedCheck(std::string& blob, std::int64_t hourStart, const Check& c
 // Appends the checks of a blob to out; a damaged tail is dropped.
 void UnpackChecks(std::string_view blob, std::int64_t hourStart, std::vector<Check>& out);
 
+// The spans of a summary hour: per span its start in seconds into the hour,
+// its length and its health.
+std::string PackSpans(std::int64_t hourStart, const std::vector<Span>& spans);
+std::vector<Span> UnpackSpans(std::string_view blob, std::int64_t hourStart);
+
 HourSummary Summarise(std::int64_t hourStart, const std::vector<Check>& checks);
 
 inline std::int64_t HourOf(std::int64_t time) {

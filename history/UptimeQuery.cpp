@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "history/HistoryFigures.h"
 #include "history/HistoryStore.h"
 
 namespace kestrelon {
@@ -9,7 +10,7 @@ namespace {
 
 std::optional<double> Percent(const CheckCounts& counts) {
   if (counts.checks == 0) return std::nullopt;
-  return 100.0 * static_cast<double>(counts.good) / static_cast<double>(counts.checks);
+  return PercentRoundedDown(counts.good, counts.checks);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace kestrelon {
 
-// The share of good checks, in percent, over the last 24 hours and the
+// The share of good checks, in percent rounded down to hundredths, over the last 24 hours and the
 // last 30 days; none where no check was kept.
 struct Uptimes {
   std::optional<double> day;

@@ -30,6 +30,11 @@ class CheckSinks final : public CheckSink {
     if (first_) first_->Record(series, result, rttUs);
     if (second_) second_->Record(std::move(series), result, rttUs);
   }
+  void RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
+                          std::int64_t intervalSeconds) override {
+    if (first_) first_->RecordWithInterval(series, result, rttUs, intervalSeconds);
+    if (second_) second_->RecordWithInterval(std::move(series), result, rttUs, intervalSeconds);
+  }
 
  private:
   CheckSink* first_;

@@ -99,6 +99,7 @@ TEST_F(HistoryRecordingTest, EveryRecordedResultOfALoopbackCheckIsKept) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].result, result);
     EXPECT_EQ(rows[1].result, result);
+    EXPECT_EQ(rows[0].interval, 60) << "the host's interval, in seconds";
   }
 }
 

@@ -1,7 +1,11 @@
 // What a range of history says: covered spans, uptime, outages, RTT, CSV.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "history/HistoryCsv.h"
 #include "history/HistoryFigures.h"
@@ -48,6 +52,9 @@ TEST(HistoryFigures, UptimeOutagesAndRoundTripsOfARange) {
   const RangeFigures f = FiguresOf(Fixture(), kT + 12 * 60 + kHour + 3 * 60);
   EXPECT_EQ(f.checks, 135);
   EXPECT_EQ(f.good, 54 + 10);
+  // The time covered: two hours, the 12 minutes before the gap, the 3 after it.
+  EXPECT_EQ(f.coveredTime, 2 * kHour + 15 * 60);
+  EXPECT_EQ(f.goodTime, 54 * 60 + 10 * 60);
   // The failed hour, the 6 minutes of the mixed hour, 3 minutes failed, 2 unknown.
   EXPECT_EQ(f.outages, 4);
   EXPECT_EQ(f.longestOutage, kHour);
@@ -59,22 +66,54 @@ TEST(HistoryFigures, UptimeOutagesAndRoundTripsOfARange) {
   EXPECT_FALSE(FiguresOf({}, kT).Uptime()) << "no checks, no uptime";
 }
 
-TEST(HistoryCsv, OneHeaderThenHoursAndChecksInTimeOrder) {
-  SeriesHistory h;
-  h.hours = {{kT, 60, 6, 1, 50, 900, 1500, 12345}};
-  h.checks = {{kT + kHour + 5, ServiceOk, 250}, {kT + kHour + 65, ServiceFailed, std::nullopt}};
+// The time zone of a test, and the one before it back afterwards.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    if (const char* was = std::getenv("TZ")) was_ = was;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    if (was_) ::setenv("TZ", was_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
+std::vector<std::string> CsvLines(const SeriesHistory& h) {
   std::ostringstream csv;
   WriteHistoryCsv(csv, h);
   std::istringstream lines(csv.str());
-  std::string line;
   std::vector<std::string> rows;
-  while (std::getline(lines, line)) rows.push_back(line.substr(line.find(',')));  // times are local
-  EXPECT_EQ(csv.str().substr(0, csv.str().find('\n')),
-            "Time,Checks,Good,Failures,Unknown,Result,RTT (ms),RTT min (ms),RTT max (ms)");
-  EXPECT_EQ(rows, (std::vector<std::string>{",Checks,Good,Failures,Unknown,Result,RTT (ms),RTT min (ms),RTT max (ms)",
-                                            ",60,53,6,1,,1.500,0.900,12.345",
-                                            ",1,1,0,0,Service OK,0.250,,",
-                                            ",1,0,1,0,Service failed,,,"}));
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+TEST(HistoryCsv, OneHeaderThenHoursAndChecksInTimeOrder) {
+  LocalZone zone("UTC");
+  SeriesHistory h;
+  h.hours = {{kT, 60, 6, 1, 50, 900, 1500, 12345}};
+  h.checks = {{kT + kHour + 5, ServiceOk, 250}, {kT + kHour + 65, ServiceFailed, std::nullopt}};
+  EXPECT_EQ(CsvLines(h), (std::vector<std::string>{
+                             "Time (ISO 8601),Checks,Good,Failures,Unknown,Result,RTT (ms),RTT min (ms),RTT max (ms)",
+                             "2026-05-28T20:00:00+00:00,60,53,6,1,,1.500,0.900,12.345",
+                             "2026-05-28T21:00:05+00:00,1,1,0,0,Service OK,0.250,,",
+                             "2026-05-28T21:01:05+00:00,1,0,1,0,Service failed,,,"}));
+}
+
+TEST(HistoryCsv, TheHourTheClocksGoBackGivesDistinctTimes) {
+  LocalZone zone("Europe/Berlin");
+  constexpr std::int64_t kHalfPastMidnightUtc = 1'792'888'200;  // 2026-10-25T00:30:00Z
+  SeriesHistory h;
+  h.checks = {{kHalfPastMidnightUtc, Alive, 1000}, {kHalfPastMidnightUtc + kHour, Alive, 1000}};
+  const std::vector<std::string> rows = CsvLines(h);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "2026-10-25T02:30:00+02:00,1,1,0,0,Host is alive,1.000,,");
+  EXPECT_EQ(rows[2], "2026-10-25T02:30:00+01:00,1,1,0,0,Host is alive,1.000,,");
 }
 
 }  // namespace

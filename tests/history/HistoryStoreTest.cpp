@@ -50,7 +50,13 @@ TEST(HistoryStore, PruneSummarisesExpiredHoursAndDropsWhatIsTooOld) {
 
   store.Prune(kT0 + 15 * kDay + 60);  // the first hour is now older than 14 days
   const SeriesHistory h = store.Range(a, kT0 - kDay, kT0 + 16 * kDay);
-  EXPECT_EQ(h.hours, (std::vector<HourSummary>{{kT0, 5, 1, 1, 3, 1000, 2000, 3000}}));
+  // What each check covered, up to the next; the last, with no check for
+  // days after it, one spacing.
+  const std::vector<Span> spans{{kT0, kT0 + 1200, Health::Good},
+                                {kT0 + 1200, kT0 + 1800, Health::Failed},
+                                {kT0 + 1800, kT0 + 2400, Health::Unknown},
+                                {kT0 + 2400, kT0 + 3000, Health::Good}};
+  EXPECT_EQ(h.hours, (std::vector<HourSummary>{{kT0, 5, 1, 1, 3, 1000, 2000, 3000, spans}}));
   EXPECT_EQ(h.checks, (std::vector<Check>{{kT0 + 15 * kDay, 1, 4000}}));
   const CheckCounts counts = store.Counts(a, kT0, kT0 + 16 * kDay);
   EXPECT_EQ(counts.checks, 6);
@@ -60,6 +66,23 @@ TEST(HistoryStore, PruneSummarisesExpiredHoursAndDropsWhatIsTooOld) {
   EXPECT_TRUE(store.Range(a, kT0 - kDay, kT0 + kDay).hours.empty()) << "beyond 400 days";
   EXPECT_EQ(store.Range(a, kT0, kT0 + 16 * kDay).hours.size(), 1u) << "the later hour stays";
   EXPECT_FALSE(store.SeriesId(gone)) << "an empty series goes";
+}
+
+TEST(HistoryStore, GivesChecksBackInTimeOrderWithTheIntervalTheyWereMadeAt) {
+  test::TempDir dir;
+  HistoryStore store(dir.File("history.sqlite"), false);
+  const SeriesKey a{"alpha", "N/A", "N/A"};
+  store.Add({{kT0 + kHour + 100, a, 1, 10, 60}, {kT0 + kHour + 160, a, 1, 10, 60}});
+  // The clock went back: into the same hour, and into the hour before.
+  store.Add({{kT0 + kHour + 50, a, 3, std::nullopt, 60}, {kT0 + 3000, a, 1, 10, 300}});
+  store.Add({{kT0 + kHour + 220, a, 1, 10, 300}});
+  const SeriesHistory h = store.Range(a, kT0, kT0 + 2 * kHour);
+  EXPECT_EQ(h.checks, (std::vector<Check>{{kT0 + 3000, 1, 10, 300},
+                                          {kT0 + kHour + 50, 3, std::nullopt, 60},
+                                          {kT0 + kHour + 100, 1, 10, 60},
+                                          {kT0 + kHour + 160, 1, 10, 60},
+                                          {kT0 + kHour + 220, 1, 10, 300}}))
+      << "each with the interval it was made at, whenever it was stored";
 }
 
 TEST(HistoryStore, MigratesAFileOfTheFirstVersion) {
@@ -76,6 +99,7 @@ TEST(HistoryStore, MigratesAFileOfTheFirstVersion) {
             " failures INTEGER NOT NULL, unknown INTEGER NOT NULL, rtt_count INTEGER NOT NULL,"
             " rtt_min INTEGER, rtt_avg INTEGER, rtt_max INTEGER);"
             "INSERT INTO series VALUES(7, 'alpha', 'N/A', 'N/A');"
+            "INSERT INTO hours VALUES((7 << 32) | 494443, 60, 6, 0, 0, NULL, NULL, NULL);"
             "PRAGMA user_version = 1;");
     std::string blob;
     AppendPackedCheck(blob, kT0, Check{kT0 + 5, 1, 1234});
@@ -86,7 +110,12 @@ TEST(HistoryStore, MigratesAFileOfTheFirstVersion) {
   EXPECT_EQ(store.SchemaVersion(), kSchemaVersion);
   const SeriesKey a{"alpha", "N/A", "N/A"};
   EXPECT_EQ(store.Range(a, kT0, kT0 + kHour).checks, (std::vector<Check>{{kT0 + 5, 1, 1234}}));
-  EXPECT_EQ(store.FirstSeen(a), kT0) << "filled from the rows it had";
+  EXPECT_EQ(store.FirstSeen(a), kT0 - kHour) << "filled from the rows it had";
+  const SeriesHistory h = store.Range(a, kT0 - kHour, kT0 + kHour);
+  EXPECT_EQ(h.hours, (std::vector<HourSummary>{{kT0 - kHour, 60, 6, 0, 0, 0, 0, 0}}))
+      << "an hour summarised without spans";
+  store.Add({{kT0 + 65, a, 1, 1000, 60}});
+  EXPECT_EQ(store.Range(a, kT0 + 60, kT0 + kHour).checks, (std::vector<Check>{{kT0 + 65, 1, 1000, 60}}));
 }
 
 TEST(HistoryStore, ReadsWhileAnotherConnectionWrites) {

@@ -79,7 +79,9 @@ TEST(HistoryWriter, KeepsAYearOfChecksAsSummariesAsTheDaysGoBy) {
   EXPECT_EQ(h0.hours.front().hour, HourOf(now - kSummariesKept)) << "400 days of summaries";
   EXPECT_EQ(h0.hours.back().hour, HourOf(now - kChecksKept) - kHour);
   EXPECT_EQ(h0.hours.size(), 386u * 24u);
-  EXPECT_EQ(h0.hours.front(), (HourSummary{h0.hours.front().hour, 6, 0, 0, 6, 1000, 1250, 1500}));
+  const std::int64_t first = h0.hours.front().hour;
+  EXPECT_EQ(h0.hours.front(), (HourSummary{first, 6, 0, 0, 6, 1000, 1250, 1500,
+                                           {{first, first + kHour, Health::Good}}}));
   const SeriesHistory h1 = store.Range(Host(1), now - 100 * kDay, now - 100 * kDay + kHour);
   ASSERT_EQ(h1.hours.size(), 1u);
   EXPECT_EQ(h1.hours[0].failures, 3);
@@ -87,6 +89,54 @@ TEST(HistoryWriter, KeepsAYearOfChecksAsSummariesAsTheDaysGoBy) {
   const CheckCounts month = store.Counts(Host(1), now - 30 * kDay, now);
   EXPECT_EQ(month.checks, 30 * 144);
   EXPECT_EQ(month.good, 30 * 72);
+}
+
+TEST(HistoryWriter, NeverPrunesByAClockSetWrong) {
+  // 20 days of hourly checks in the file before the start.
+  const std::int64_t newest = kT0 + 20 * kDay - kHour;
+  const struct {
+    const char* what;
+    std::int64_t startAt;
+    const char* held;  // empty: pruned at the start
+  } cases[] = {
+      {"two years ahead", newest + 730 * kDay, "the clock jumped 730 days ahead."},
+      {"15 days ahead", newest + 15 * kDay, "the clock jumped 15 days ahead."},
+      {"behind the newest check", newest - 3 * kDay, "the clock is behind the newest check stored."},
+      {"a week's break", newest + kHour + 6 * kDay, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const std::string path = dir.File("history.sqlite");
+    {
+      HistoryStore store(path, false);
+      std::vector<CheckSample> samples;
+      for (std::int64_t t = kT0; t <= newest; t += kHour) samples.push_back({t, Host(0), 1, 1000, kHour});
+      store.Add(samples);
+    }
+    FakeClock clock;
+    clock.now = c.startAt;
+    std::vector<std::string> notes;
+    HistoryWriter::Options options = OnlyOnFlush();
+    options.note = [&](const std::string& note) { notes.push_back(note); };
+    HistoryWriter writer(path, clock.Fn(), options);
+    writer.RecordWithInterval(Host(1), 1, 1000, 60);
+    writer.Flush();
+    const SeriesHistory kept = HistoryStore(path, true).Range(Host(0), kT0, newest + 1);
+    EXPECT_EQ(writer.Status().pruneHeld, c.held);
+    if (*c.held) {
+      EXPECT_EQ(kept.checks.size(), 480u) << "nothing summarised or deleted";
+      EXPECT_EQ(notes, std::vector<std::string>{std::string("History: old checks are kept as they are, because ") + c.held});
+    } else {
+      EXPECT_EQ(kept.hours.size(), 24u * 12u) << "what is older than 14 days is summarised";
+      EXPECT_TRUE(notes.empty());
+    }
+    if (c.startAt > newest) continue;
+    clock.now = c.startAt + kDay;  // a day later, still behind
+    writer.Flush();
+    EXPECT_EQ(writer.Status().pruneHeld, c.held);
+    EXPECT_EQ(notes.size(), 1u) << "said once";
+  }
 }
 
 // A fault the writer must survive: made, then mended.

@@ -45,6 +45,11 @@ QString HistoryStateText(const std::string& path, const HistoryStatus& status) {
     text += QStringLiteral("A damaged history file was moved to %1 and a new one started.")
                 .arg(QString::fromStdString(status.movedAside));
   }
+  if (!status.pruneHeld.empty()) {
+    if (!text.isEmpty()) text += '\n';
+    text += QStringLiteral("Old checks are kept as they are, because %1")
+                .arg(QString::fromStdString(status.pruneHeld));
+  }
   return text;
 }
 

@@ -193,7 +193,7 @@ void HistoryGraph::DrawChecks(QPainter& p) const {
   // The line breaks where a check had no round trip or checks were missing.
   // Checks that share a pixel column add only their first, lowest, highest
   // and last point: the same line, drawn from far fewer points.
-  const std::int64_t spacing = TypicalSpacing(history_.checks);
+  const Coverage coverage(history_.checks);
   QPolygon line;
   struct Column {
     int x = 0, first = 0, low = 0, high = 0, last = 0;
@@ -212,10 +212,10 @@ void HistoryGraph::DrawChecks(QPainter& p) const {
     line.clear();
   };
   p.setPen(QPen(graph_colors::kLine, 2));
-  std::int64_t last = 0;
+  const Check* previous = nullptr;
   for (const Check& c : history_.checks) {
-    if (!c.rttUs || c.time - last > 2 * spacing) flush();
-    last = c.time;
+    if (!c.rttUs || (previous && !coverage.Reaches(*previous, c.time))) flush();
+    previous = &c;
     if (!c.rttUs) continue;
     const int x = XOf(c.time), y = YOf(*c.rttUs);
     if (column.open && column.x == x) {

@@ -59,6 +59,19 @@ TEST(HistoryGraph, DrawsBandsLinesAndGapsWhereTheirTimesAre) {
   EXPECT_NE(PixelAt(image, graph.XOf(lastAt + 150), graph.YOf(3000)), graph_colors::kLine);
 }
 
+TEST(HistoryGraph, HourlyChecksAfterAnHourOfMinutelyOnesAreALineNotGaps) {
+  SeriesHistory h;
+  for (std::int64_t t = kT; t < kT + kHour; t += 60) h.checks.push_back({t, Alive, 4000, 60});
+  for (std::int64_t t = kT + kHour; t < kT + 6 * kHour; t += kHour) h.checks.push_back({t, Alive, 2000, kHour});
+  HistoryGraph graph;
+  graph.resize(900, 300);
+  graph.SetHistory(h, kT, kT + 6 * kHour);
+  const QImage image = graph.grab().toImage();
+  const int x = graph.XOf(kT + 3 * kHour + kHour / 2);
+  EXPECT_EQ(PixelAt(image, x, graph.YOf(2000)), graph_colors::kLine);
+  EXPECT_EQ(PixelAt(image, x, graph.Plot().top() + 3), graph_colors::kGood) << "covered, not blank";
+}
+
 class HistoryWindow : public ::testing::Test {
  protected:
   // The last hour before kNow: 30 good at 2 ms, 10 without answer, 20 good at 4 ms.
@@ -103,7 +116,7 @@ TEST_F(HistoryWindow, ShowsTheFiguresOfTheChosenRange) {
   auto later = [] { return kNow + 30 * 60; };
   CHistoryDlg halfAnHourLater(host_, path_, {}, later);
   halfAnHourLater.SetRange(0);
-  EXPECT_EQ(Text(halfAnHourLater, kHistoryUptimeId), "66.67 %") << "30 checks, 20 good";
+  EXPECT_EQ(Text(halfAnHourLater, kHistoryUptimeId), "66.66 %") << "30 minutes, 20 good, rounded down";
 }
 
 TEST_F(HistoryWindow, TheCursorFollowsTheArrowKeysAndTheMouse) {
@@ -137,7 +150,7 @@ TEST_F(HistoryWindow, ExportWritesTheRangeAsCsv) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 61);
-  EXPECT_EQ(lines[0], "Time,Checks,Good,Failures,Unknown,Result,RTT (ms),RTT min (ms),RTT max (ms)");
+  EXPECT_EQ(lines[0], "Time (ISO 8601),Checks,Good,Failures,Unknown,Result,RTT (ms),RTT min (ms),RTT max (ms)");
   EXPECT_TRUE(lines[1].endsWith(",1,1,0,0,Host is alive,2.000,,")) << lines[1].toStdString();
   EXPECT_TRUE(lines[31].endsWith(",1,0,1,0,No answer from host,,,"));
 
@@ -155,6 +168,12 @@ TEST_F(HistoryWindow, SaysWhyHistoryIsNotWritten) {
   EXPECT_EQ(Text(window, kHistoryStateId),
             "History is paused: The disk is full. It goes on by itself once that is mended.");
   EXPECT_EQ(Text(window, kHistoryUptimeId), "83.33 %") << "what was kept is still shown";
+
+  HistoryStatus held;
+  held.pruneHeld = "the clock jumped 730 days ahead.";
+  CHistoryDlg heldBack(host_, path_, held, [] { return kNow; });
+  EXPECT_EQ(Text(heldBack, kHistoryStateId),
+            "Old checks are kept as they are, because the clock jumped 730 days ahead.");
 
   CHistoryDlg none(host_, "", {}, [] { return kNow; });
   EXPECT_EQ(Text(none, kHistoryStateId), "No history is kept.");
