@@ -66,6 +66,18 @@ TEST(HistoryFigures, UptimeOutagesAndRoundTripsOfARange) {
   EXPECT_FALSE(FiguresOf({}, kT).Uptime()) << "no checks, no uptime";
 }
 
+TEST(HistoryFigures, ChecksStoredWithoutTheirIntervalAreJudgedByTheirOwnSpacing) {
+  // Three failed hourly checks from before intervals were stored, then two
+  // good hours a minute apart.
+  SeriesHistory h;
+  for (int i = 0; i < 3; ++i) h.checks.push_back({kT + i * kHour, NoAnswer, std::nullopt, 0});
+  for (int i = 0; i < 120; ++i) h.checks.push_back({kT + 3 * kHour + i * 60, Alive, 1000, 60});
+  const RangeFigures f = FiguresOf(h, kT + 5 * kHour);
+  EXPECT_EQ(f.outages, 1);
+  EXPECT_EQ(f.longestOutage, 3 * kHour);
+  EXPECT_EQ(f.Uptime(), 40.0);
+}
+
 // The time zone of a test, and the one before it back afterwards.
 class LocalZone {
  public:
