@@ -2,9 +2,12 @@
 // hourly summaries, old files are brought up to date.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "history/HistoryStore.h"
 #include "history/PackedChecks.h"
 #include "history/Sqlite.h"
+#include "history/UptimeQuery.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -83,6 +86,20 @@ TEST(HistoryStore, GivesChecksBackInTimeOrderWithTheIntervalTheyWereMadeAt) {
                                           {kT0 + kHour + 160, 1, 10, 60},
                                           {kT0 + kHour + 220, 1, 10, 300}}))
       << "each with the interval it was made at, whenever it was stored";
+}
+
+TEST(HistoryStore, UptimeColumnsAreRoundedDown) {
+  test::TempDir dir;
+  const std::string path = dir.File("history.sqlite");
+  const SeriesKey a{"alpha", "N/A", "N/A"};
+  std::vector<CheckSample> samples;
+  for (int i = 0; i < 20000; ++i) samples.push_back({kT0 + i * 60, a, i == 5 ? 3 : 1, 1000, 60});
+  HistoryStore(path, false).Add(samples);
+  const Uptimes u = QueryUptimes(path, {a}, kT0 + 20000 * 60).front();
+  ASSERT_TRUE(u.month);
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", *u.month);
+  EXPECT_STREQ(text, "99.99") << "one failure in 20000 is not 100.00 %";
 }
 
 TEST(HistoryStore, MigratesAFileOfTheFirstVersion) {
