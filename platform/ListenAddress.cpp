@@ -68,18 +68,43 @@ std::optional<std::string> ListenBindAddress(const std::string& listen) {
 }
 
 std::string ListenProblem(const std::string& bind) {
+  std::string problem;
+  const int fd = OpenListenSocket(bind, problem);
+  if (fd >= 0) ::close(fd);
+  return problem;
+}
+
+int OpenListenSocket(const std::string& bind, std::string& problem) {
   sockaddr_storage address;
   const socklen_t size = SocketAddress(bind, address);
-  if (size == 0) return "not an address and a port";
-  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::strerror(errno);
-  // As the server binds: a port in TIME_WAIT from our last endpoint is free.
+  if (size == 0) {
+    problem = "not an address and a port";
+    return -1;
+  }
+  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return -1;
+  }
+  // A port in TIME_WAIT from our last endpoint is free.
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  std::string problem;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) problem = std::strerror(errno);
-  ::close(fd);
-  return problem;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    problem = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int BoundPort(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  if (address.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  return 0;
 }
 
 }  // namespace kestrelon

@@ -15,4 +15,11 @@ std::optional<std::string> ListenBindAddress(const std::string& listen);
 // now, in the system's words ("Address already in use"); empty when one can.
 std::string ListenProblem(const std::string& bind);
 
+// A non-blocking TCP socket listening at `bind`, IPv4 or IPv6, close-on-exec;
+// -1 with the reason in problem when there can be none.
+int OpenListenSocket(const std::string& bind, std::string& problem);
+
+// The port a socket is bound to; 0 when it is not.
+int BoundPort(int fd);
+
 }  // namespace kestrelon

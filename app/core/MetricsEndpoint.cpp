@@ -1,81 +1,72 @@
 #include "app/core/MetricsEndpoint.h"
 
-#include <CivetServer.h>
+#include <microhttpd.h>
 #include <prometheus/counter.h>
 #include <prometheus/registry.h>
 #include <prometheus/summary.h>
 #include <prometheus/text_serializer.h>
-#include <libdeflate.h>
 
 #include <chrono>
 #include <cstring>
-#include <memory>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "app/core/Metrics.h"
+#include "app/core/MetricsHttp.h"
+#include "platform/ListenAddress.h"
 
 namespace kestrelon {
 namespace {
 
-// Compared in constant time, so the answer's delay tells nothing of the password.
-bool SameSecret(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return difference == 0;
+// Enough for dozens of scrapers and idle connections; one address cannot
+// take them all.
+constexpr unsigned kConnections = 256;
+constexpr unsigned kConnectionsPerAddress = 64;
+// A request's line and headers must fit; a scrape's Authorization does.
+constexpr std::size_t kConnectionMemory = 16 * 1024;
+
+std::string_view Header(MHD_Connection* connection, const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return value ? value : "";
 }
 
-// Up to the first character that is not base64, padding included.
-std::string Base64Decoded(const char* text) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string decoded;
-  unsigned bits = 0;
-  int count = 0;
-  for (; *text; ++text) {
-    const auto value = kAlphabet.find(*text);
-    if (value == std::string_view::npos) break;
-    bits = (bits << 6) | static_cast<unsigned>(value);
-    if ((count += 6) >= 8) decoded += static_cast<char>((bits >> (count -= 8)) & 0xFF);
+// An empty answer with a status and header lines (name, value, ...).
+MHD_Result Answer(MHD_Connection* connection, unsigned status,
+                  std::initializer_list<std::pair<const char*, const char*>> headers) {
+  MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+  if (!response) return MHD_NO;
+  for (const auto& [name, value] : headers) MHD_add_response_header(response, name, value);
+  const MHD_Result queued = MHD_queue_response(connection, status, response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+// The body's bytes are the response's; they go with it.
+MHD_Result AnswerText(MHD_Connection* connection, std::string body, bool gzipped) {
+  auto* owned = new std::string(std::move(body));
+  MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+      owned->size(), owned->data(), [](void* text) { delete static_cast<std::string*>(text); },
+      owned);
+  if (!response) {
+    delete owned;
+    return MHD_NO;
   }
-  return decoded;
-}
-
-// libdeflate at its fastest level: zlib took longer to pack a scrape of 500
-// hosts (over a megabyte of text) than to make it, and this still packs it
-// more than twenty times smaller.
-std::string Gzipped(const std::string& text) {
-  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> packer(
-      libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
-  if (!packer) return {};
-  std::string out(libdeflate_gzip_compress_bound(packer.get(), text.size()), '\0');
-  out.resize(libdeflate_gzip_compress(packer.get(), text.data(), text.size(), out.data(), out.size()));
-  return out;
-}
-
-bool TakesGzip(mg_connection* conn) {
-  const char* accepted = mg_get_header(conn, "Accept-Encoding");
-  return accepted && std::strstr(accepted, "gzip");
-}
-
-// The bytes sent.
-std::size_t Respond(mg_connection* conn, const std::string& body) {
-  mg_printf(conn, "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n");
-  const std::string gzipped = TakesGzip(conn) ? Gzipped(body) : std::string();
-  const std::string& sent = gzipped.empty() ? body : gzipped;
-  if (!gzipped.empty()) mg_printf(conn, "Content-Encoding: gzip\r\n");
-  mg_printf(conn, "Content-Length: %lu\r\n\r\n", static_cast<unsigned long>(sent.size()));
-  mg_write(conn, sent.data(), sent.size());
-  return sent.size();
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+  if (gzipped) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+  const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
+  MHD_destroy_response(response);
+  return queued;
 }
 
 }  // namespace
 
-// GET /metrics, and the endpoint's own figures of it.
-class MetricsEndpoint::Scrapes final : public CivetHandler {
+// Answers /metrics, and keeps the endpoint's own figures of it.
+class MetricsEndpoint::Scrapes final {
  public:
-  explicit Scrapes(std::shared_ptr<MetricsCollector> collector)
+  Scrapes(std::shared_ptr<MetricsCollector> collector, std::string user, std::string password)
       : collector_(std::move(collector)),
+        user_(std::move(user)),
+        password_(std::move(password)),
         bytes_(prometheus::BuildCounter()
                    .Name("exposer_transferred_bytes_total")
                    .Help("Transferred bytes to metrics services")
@@ -93,74 +84,76 @@ class MetricsEndpoint::Scrapes final : public CivetHandler {
                        .Add({}, prometheus::Summary::Quantiles{
                                     {0.5, 0.05}, {0.9, 0.01}, {0.99, 0.001}})) {}
 
-  bool handleGet(CivetServer*, mg_connection* conn) override {
+  static MHD_Result Handle(void* self, MHD_Connection* connection, const char* url,
+                           const char* method, const char*, const char*, std::size_t*, void**) {
+    return static_cast<Scrapes*>(self)->Answer(connection, url, method);
+  }
+
+ private:
+  // The lock before the door: nothing about /metrics is told without the password.
+  MHD_Result Answer(MHD_Connection* connection, std::string_view url, std::string_view method) {
+    if (url != "/metrics") return kestrelon::Answer(connection, MHD_HTTP_NOT_FOUND, {});
+    if (!password_.empty() && !BasicAuthorizes(Header(connection, MHD_HTTP_HEADER_AUTHORIZATION),
+                                               user_, password_))
+      return kestrelon::Answer(connection, MHD_HTTP_UNAUTHORIZED,
+                               {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"Kestrelon\""},
+                                {MHD_HTTP_HEADER_CONNECTION, "close"}});
+    if (method == MHD_HTTP_METHOD_HEAD) return Serve(connection, false);
+    if (method == MHD_HTTP_METHOD_GET) return Serve(connection, true);
+    return kestrelon::Answer(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
+                             {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
+  }
+
+  // A HEAD gets the same header lines as a GET; only a GET counts as a scrape.
+  MHD_Result Serve(MHD_Connection* connection, bool counted) {
     const auto start = std::chrono::steady_clock::now();
-    const std::size_t sent = Respond(
-        conn, prometheus::TextSerializer().Serialize(registry_->Collect()) + collector_->Exposition());
+    std::string body =
+        prometheus::TextSerializer().Serialize(registry_->Collect()) + collector_->Exposition();
+    std::string gzipped = AcceptsGzip(Header(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING))
+                              ? Gzipped(body)
+                              : std::string();
+    const bool packed = !gzipped.empty();
+    const std::size_t sent = packed ? gzipped.size() : body.size();
+    const MHD_Result queued = AnswerText(connection, packed ? std::move(gzipped) : std::move(body), packed);
+    if (!counted) return queued;
     latencies_.Observe(static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
                                                std::chrono::steady_clock::now() - start)
                                                .count()));
     bytes_.Increment(static_cast<double>(sent));
     scrapes_.Increment();
-    return true;
+    return queued;
   }
 
- private:
   std::shared_ptr<MetricsCollector> collector_;
+  std::string user_;
+  std::string password_;
   std::shared_ptr<prometheus::Registry> registry_ = std::make_shared<prometheus::Registry>();
   prometheus::Counter& bytes_;
   prometheus::Counter& scrapes_;
   prometheus::Summary& latencies_;
 };
 
-// HTTP basic authentication for one user.
-class MetricsEndpoint::Authorization final : public CivetAuthHandler {
- public:
-  Authorization(std::string user, std::string password)
-      : user_(std::move(user)), password_(std::move(password)) {}
-
-  bool authorize(CivetServer*, mg_connection* conn) override {
-    if (Allowed(mg_get_header(conn, "Authorization"))) return true;
-    mg_printf(conn,
-              "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Kestrelon\"\r\n"
-              "Connection: close\r\nContent-Length: 0\r\n\r\n");
-    return false;
-  }
-
- private:
-  // "Basic BASE64" of "USER:PASSWORD"; the password ends at a line end.
-  bool Allowed(const char* header) const {
-    const char* basic = header ? std::strstr(header, "Basic ") : nullptr;
-    if (!basic) return false;
-    const std::string pair = Base64Decoded(basic + 6);
-    const auto colon = pair.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string password = pair.substr(colon + 1, pair.find('\n', colon) - colon - 1);
-    return pair.compare(0, colon, user_) == 0 && SameSecret(password, password_);
-  }
-
-  std::string user_;
-  std::string password_;
-};
-
 MetricsEndpoint::MetricsEndpoint(const std::string& bind,
                                  std::shared_ptr<MetricsCollector> collector,
                                  const std::string& user, const std::string& password)
-    : bind_(bind), scrapes_(std::make_unique<Scrapes>(std::move(collector))) {
-  if (!password.empty()) authorization_ = std::make_unique<Authorization>(user, password);
-  // CivetException, a std::runtime_error, when it cannot listen.
-  server_ = std::make_unique<CivetServer>(
-      std::vector<std::string>{"listening_ports", bind_, "num_threads", "2"});
-  // The lock before the door: no scrape is ever served without the password.
-  if (authorization_) server_->addAuthHandler("/metrics", authorization_.get());
-  server_->addHandler("/metrics", scrapes_.get());
+    : bind_(bind), scrapes_(std::make_unique<Scrapes>(std::move(collector), user, password)) {
+  std::string problem;
+  // Our own socket: the system's reason when it cannot be had, IPv6 alike.
+  const int listening = OpenListenSocket(bind_, problem);
+  if (listening < 0) throw std::runtime_error(problem);
+  port_ = BoundPort(listening);
+  server_ = MHD_start_daemon(
+      MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &Scrapes::Handle,
+      scrapes_.get(), MHD_OPTION_LISTEN_SOCKET, listening, MHD_OPTION_CONNECTION_LIMIT,
+      kConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
+      MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      kConnectionMemory, MHD_OPTION_END);
+  if (!server_) {
+    ::close(listening);
+    throw std::runtime_error("the HTTP server did not start");
+  }
 }
 
-MetricsEndpoint::~MetricsEndpoint() = default;
-
-int MetricsEndpoint::Port() const {
-  const auto ports = server_->getListeningPorts();
-  return ports.empty() ? 0 : ports.front();
-}
+MetricsEndpoint::~MetricsEndpoint() { MHD_stop_daemon(server_); }
 
 }  // namespace kestrelon

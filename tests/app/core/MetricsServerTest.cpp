@@ -94,7 +94,7 @@ TEST(MetricsEndpoint, AnswersOnlyItsUserWithItsPasswordAndGzipsWhenAsked) {
   MetricsEndpoint endpoint("127.0.0.1:0", std::make_shared<MetricsCollector>(table, monitoring),
                            "kestrelon", "pa:ss");
   const std::pair<const char*, const char*> cases[] = {
-      {"", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Kestrelon\"\r\n"},
+      {"", "HTTP/1.1 401 Unauthorized\r\n"},
       {"a2VzdHJlbG9uOnBhOnNz", "HTTP/1.1 200 OK\r\n"},              // kestrelon:pa:ss
       {"b3RoZXI6cGE6c3M=", "HTTP/1.1 401 Unauthorized\r\n"},        // other:pa:ss
       {"a2VzdHJlbG9uOnBhOnM=", "HTTP/1.1 401 Unauthorized\r\n"},    // kestrelon:pa:s
@@ -104,7 +104,13 @@ TEST(MetricsEndpoint, AnswersOnlyItsUserWithItsPasswordAndGzipsWhenAsked) {
   for (const auto& [credentials, answer] : cases) {
     const std::string header =
         *credentials ? std::string("Authorization: Basic ") + credentials + "\r\n" : "";
-    EXPECT_EQ(HttpGet(endpoint.Port(), "/metrics", header).rfind(answer, 0), 0u) << credentials;
+    const std::string got = HttpGet(endpoint.Port(), "/metrics", header);
+    EXPECT_EQ(got.rfind(answer, 0), 0u) << credentials << "\n" << got.substr(0, 300);
+    if (got.rfind("HTTP/1.1 401", 0) == 0) {
+      EXPECT_NE(got.find("\r\nWWW-Authenticate: Basic realm=\"Kestrelon\"\r\n"), std::string::npos);
+      EXPECT_NE(got.find("\r\nConnection: close\r\n"), std::string::npos);
+      EXPECT_TRUE(got.ends_with("\r\nContent-Length: 0\r\n\r\n")) << "nothing told";
+    }
   }
   const std::string plain = HttpGet(endpoint.Port(), "/metrics",
                                     "Authorization: Basic a2VzdHJlbG9uOnBhOnNz\r\n");
