@@ -7,7 +7,9 @@
 namespace kestrelon {
 namespace {
 
-constexpr const char* kVersion = "1.0.0";
+#ifndef KESTRELON_VERSION
+#error "KESTRELON_VERSION is set by the build"
+#endif
 
 struct ResultName {
   int status;
@@ -62,13 +64,16 @@ std::string HostLabels(const HostRecord& host) {
   return labels;
 }
 
-void AlertLines(ExpositionText& out, const std::string& labels, const AlertCounters& c) {
-  const std::pair<const char*, std::uint32_t> alerts[] = {{"audible", c.audibleAlertsGiven},
-                                                          {"email", c.emailAlertsGiven},
-                                                          {"file", c.fileAlertsGiven},
-                                                          {"message", c.messageAlertsGiven},
-                                                          {"notification",
-                                                           c.notificationAlertsGiven}};
+// The schedule counts an alert of a kind the program does not raise too; it
+// is none raised.
+void AlertLines(ExpositionText& out, const std::string& labels, const AlertCounters& c,
+                const MetricsCollector::UnraisedKinds& unraised) {
+  const std::pair<const char*, std::uint32_t> alerts[] = {
+      {"audible", unraised.audible ? 0 : c.audibleAlertsGiven},
+      {"email", c.emailAlertsGiven},
+      {"file", c.fileAlertsGiven},
+      {"message", unraised.message ? 0 : c.messageAlertsGiven},
+      {"notification", c.notificationAlertsGiven}};
   for (const auto& [kind, given] : alerts) out.Line(kAlerts, labels, given, "kind", kind);
 }
 
@@ -96,7 +101,8 @@ void MetricsCollector::Record(SeriesKey series, int result, std::optional<std::i
   HostStats& s = stats_[Key(series)];
   if (s.result != result) s.lastChange = now;
   s.result = result;
-  if (rttUs) s.rtt = static_cast<double>(*rttUs) / 1e6;
+  // A check without an answer has no round trip: the last one is no longer true.
+  s.rtt = rttUs ? std::optional<double>(static_cast<double>(*rttUs) / 1e6) : std::nullopt;
   s.lastCheck = now;
   for (std::size_t i = 0; i < kResults.size(); ++i)
     if (kResults[i].status == result) s.checks[i] += 1;
@@ -105,7 +111,7 @@ void MetricsCollector::Record(SeriesKey series, int result, std::optional<std::i
 std::string MetricsCollector::Exposition() const {
   ExpositionText out;
   out.Line(kMonitoring, {}, monitoring_.load() == 1 ? 1 : 0);
-  out.Line(kBuildInfo, {}, 1, "version", kVersion);
+  out.Line(kBuildInfo, {}, 1, "version", KESTRELON_VERSION);
   std::map<std::string, HostStats> stats;
   {
     std::lock_guard lock(mutex_);
@@ -122,7 +128,7 @@ std::string MetricsCollector::Exposition() const {
         kept.insert(found->first);
         CheckedHostLines(out, labels, found->second);
       }
-      AlertLines(out, labels, host.counters);
+      AlertLines(out, labels, host.counters, unraised_);
       out.Line(kPaused, labels, IsPaused(host, utcNow) ? 1 : 0);
     }
   });

@@ -30,6 +30,14 @@ class MetricsCollector final : public CheckSink {
 
   void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override;
 
+  // Alert kinds a program skips (kestrelond has no desktop for a sound or a
+  // message box): their alerts count as none raised. Set before serving.
+  struct UnraisedKinds {
+    bool audible = false;
+    bool message = false;
+  };
+  void SetUnraisedKinds(UnraisedKinds kinds) { unraised_ = kinds; }
+
   // The series in Prometheus's text exposition format.
   std::string Exposition() const;
 
@@ -47,6 +55,7 @@ class MetricsCollector final : public CheckSink {
   const HostTable& hosts_;
   const std::atomic<int>& monitoring_;
   Clock now_;
+  UnraisedKinds unraised_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, HostStats> stats_;  // by host identity
 };

@@ -85,6 +85,60 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
   EXPECT_EQ(Exposition().find(R"(host="web")"), std::string::npos) << "a removed host's series go";
 }
 
+// A host that stops answering has no round trip any more: a "slow" rule
+// must not keep firing on a dead host.
+TEST_F(MetricsTest, AHostWithoutAnswerHasNoRoundTrip) {
+  const std::string rtt = std::string("kestrelon_host_rtt_seconds{") + kGate + "}";
+  collector.Record(Series(gate), Alive, 601000);
+  EXPECT_TRUE(Has(rtt + " 0.601")) << Exposition();
+  collector.Record(Series(gate), NoAnswer, std::nullopt);
+  EXPECT_EQ(Exposition().find(rtt), std::string::npos) << Exposition();
+  EXPECT_TRUE(Has(std::string("kestrelon_host_up{") + kGate + "} 0"));
+  collector.Record(Series(gate), Alive, 2000);
+  EXPECT_TRUE(Has(rtt + " 0.002"));
+}
+
+// Where a program skips sound and message boxes, none of theirs was raised,
+// whatever the schedule counted.
+TEST_F(MetricsTest, KindsTheProgramDoesNotRaiseCountNone) {
+  table.Edit([](HostTable::Records& r, int&) {
+    r[0].counters.audibleAlertsGiven = 3;
+    r[0].counters.messageAlertsGiven = 3;
+    r[0].counters.fileAlertsGiven = 3;
+  });
+  const auto alerts = [&](const char* kind) {
+    return std::string("kestrelon_host_alerts_total{") + kGate + ",kind=\"" + kind + "\"}";
+  };
+  EXPECT_TRUE(Has(alerts("audible") + " 3")) << "the tray program raises every kind";
+  collector.SetUnraisedKinds({.audible = true, .message = true});
+  EXPECT_TRUE(Has(alerts("audible") + " 0")) << Exposition();
+  EXPECT_TRUE(Has(alerts("message") + " 0"));
+  EXPECT_TRUE(Has(alerts("file") + " 3"));
+}
+
+TEST_F(MetricsTest, BuildInfoCarriesTheProjectVersion) {
+  EXPECT_TRUE(Has(std::string("kestrelon_build_info{version=\"") + KESTRELON_VERSION + "\"} 1"))
+      << Exposition();
+}
+
+// One description Prometheus cannot read would drop every host's series.
+TEST_F(MetricsTest, DescriptionsWithLineBreaksQuotesAndBackslashesStayReadable) {
+  table.Edit([](HostTable::Records& r, int& count) {
+    r[0].description = "a\nb";
+    r[1].description = "say \"hi\" \\ \\n\r\ttab";
+    count = 2;
+  });
+  collector.Record(Series(gate), Alive, 1000);
+  const std::string text = Exposition();
+  EXPECT_TRUE(Has(R"(kestrelon_host_up{host="gate",port="N/A",protocol="N/A",description="a\nb"} 1)"))
+      << text;
+  EXPECT_NE(text.find(R"(description="say \"hi\" \\ \\n)" "\r\ttab\""), std::string::npos) << text;
+  test::TempDir dir;
+  std::ofstream(dir.File("exposition")) << text;
+  const std::string check = "promtool check metrics < '" + dir.File("exposition") + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << text;
+}
+
 // Line for line what prometheus-cpp's text serializer wrote: families in the
 // order of their first line, label values escaped, values as "%.16g".
 TEST_F(MetricsTest, TheExpositionIsTheTextFormatPrometheusReads) {
@@ -129,9 +183,6 @@ kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"
 kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="no_answer"} 0
 kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="service_ok"} 0
 kestrelon_host_status{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",status="service_failed"} 1
-# HELP kestrelon_host_rtt_seconds The last echo's round trip.
-# TYPE kestrelon_host_rtt_seconds gauge
-kestrelon_host_rtt_seconds{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 0.0015
 # HELP kestrelon_host_last_check_timestamp_seconds When the last check of the host ended.
 # TYPE kestrelon_host_last_check_timestamp_seconds gauge
 kestrelon_host_last_check_timestamp_seconds{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 1700000120.25
