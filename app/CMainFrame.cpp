@@ -70,6 +70,8 @@ bool CMainFrame::OnCreate() {
 void CMainFrame::StartMetrics() {
   std::string error;
   if (!metrics_.Start({}, error)) MessageBoxes::Error(QString::fromStdString(error));
+  // Closed until its password can be had; it opens by itself then.
+  if (!metrics_.Waiting().empty()) MessageBoxes::Error(QString::fromStdString(metrics_.Waiting()));
 }
 
 void CMainFrame::ReloadHosts() {

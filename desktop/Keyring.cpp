@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QLibrary>
 #include <QPointer>
@@ -72,6 +75,23 @@ std::string ProblemOf(const QKeychain::Job& job, const std::string& noKeyring,
       if (!KeyringOnSessionBus()) return noKeyring + kKeyringHint + " (" + detail + ")";
       return "The keyring failed, so " + failed + " (" + detail + ")";
   }
+}
+
+// Whether the Secret Service holds account's entry in a locked collection,
+// asking nothing to be unlocked: a locked keyring reads as no entry to
+// QtKeychain. The attributes are those QtKeychain stores the entry with.
+bool EntryLocked(const std::string& account) {
+  using Attributes = QMap<QString, QString>;
+  static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
+  (void)registered;
+  QDBusMessage search = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+  search << QVariant::fromValue(Attributes{{QStringLiteral("server"), kService},
+                                           {QStringLiteral("user"), QString::fromStdString(account)}});
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(search, QDBus::Block, 2000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
+  return !qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).isEmpty();
 }
 
 // A job for account that never falls back to a clear-text file.
@@ -155,6 +175,9 @@ void Keyring::Find(const std::string& account, std::function<void(PasswordAnswer
       if (job.error() == QKeychain::NoError) {
         const auto& read = static_cast<QKeychain::ReadPasswordJob&>(job);
         (*once)({read.textData().toStdString(), {}});
+      } else if (EntryLocked(account)) {
+        (*once)({std::nullopt,
+                 "The keyring is locked, so the password for " + account + " was not read.", true});
       } else if (job.error() == QKeychain::EntryNotFound) {
         (*once)({std::nullopt, "No password is stored in the keyring for " + account + "."});
       } else {

@@ -18,6 +18,7 @@ std::string SmtpAccount(std::string_view user, std::string_view server, std::uin
 struct PasswordAnswer {
   std::optional<std::string> password;
   std::string problem;
+  bool locked = false;  // the keyring holds the entry but is locked
 };
 
 // Where the engine finds the passwords it signs in with.

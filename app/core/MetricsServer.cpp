@@ -1,5 +1,6 @@
 #include "app/core/MetricsServer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +10,8 @@
 
 namespace kestrelon {
 namespace {
+
+constexpr std::chrono::milliseconds kLongestRetry = std::chrono::minutes(10);
 
 std::string HostOf(const std::string& bind) { return bind.substr(0, bind.rfind(':')); }
 
@@ -20,32 +23,58 @@ std::string Malformed(const std::string& listen) {
          "(192.0.2.7:9917, [::1]:9917).";
 }
 
+// The options with what the command line leaves out taken from the store.
+MetricsOptions Resolved(Profile& store, const MetricsOptions& options) {
+  return {options.listen.empty() ? store.GetString(kMetricsSection, kMetricsListenKey)
+                                 : options.listen,
+          options.passwordFile.empty() ? store.GetString(kMetricsSection, kMetricsPasswordFileKey)
+                                       : options.passwordFile};
+}
+
 }  // namespace
 
 std::string MetricsAccount(std::string_view user) { return "metrics://" + std::string(user); }
 
 MetricsServer::MetricsServer(Profile& store, std::shared_ptr<MetricsCollector> collector,
                              PasswordLookup keyring)
-    : store_(store), collector_(std::move(collector)), keyring_(std::move(keyring)) {}
+    : store_(store), collector_(std::move(collector)), keyring_(std::move(keyring)) {
+  retry_.setSingleShot(true);
+  QObject::connect(&retry_, &QTimer::timeout, [this] { Retry(); });
+}
 
-MetricsServer::~MetricsServer() {
-  endpoint_.reset();
-  if (retiring_.joinable()) retiring_.join();
+MetricsServer::~MetricsServer() = default;
+
+bool MetricsServer::Check(Profile& store, const MetricsOptions& options, std::string& error) {
+  const MetricsOptions given = Resolved(store, options);
+  const auto bind = ListenBindAddress(given.listen);
+  if (!bind) {
+    error = Malformed(given.listen);
+    return false;
+  }
+  if (bind->empty()) return true;
+  if (const std::string problem = ListenProblem(*bind); !problem.empty()) {
+    error = "Unable to serve metrics at " + *bind + ": " + problem + ".";
+    return false;
+  }
+  const Secret secret = ReadGivenSecret("metrics-password", given.passwordFile, nullptr);
+  if (!secret.error.empty()) error = "metrics: " + secret.error;
+  return secret.error.empty();
 }
 
 bool MetricsServer::Start(const MetricsOptions& options, std::string& error) {
-  passwordFile_ = options.passwordFile.empty()
-                      ? store_.GetString(kMetricsSection, kMetricsPasswordFileKey)
-                      : options.passwordFile;
-  listen_ = options.listen.empty() ? store_.GetString(kMetricsSection, kMetricsListenKey)
-                                   : options.listen;
+  const MetricsOptions given = Resolved(store_, options);
+  listen_ = given.listen;
+  passwordFile_ = given.passwordFile;
   const auto bind = ListenBindAddress(listen_);
   if (!bind) {
     error = Malformed(listen_);
     return false;
   }
-  if (!bind->empty()) endpoint_ = Open(*bind, error);
-  return bind->empty() || endpoint_;
+  if (bind->empty()) return true;
+  std::string missing;
+  endpoint_ = Open(*bind, error, &missing);
+  if (!missing.empty()) WaitForPassword(*bind, std::move(missing));
+  return endpoint_ || !waiting_.empty();
 }
 
 bool MetricsServer::Move(const std::string& listen, std::string& error) {
@@ -59,7 +88,9 @@ bool MetricsServer::Move(const std::string& listen, std::string& error) {
     next = Reopen(*bind, error);
     if (!next) return false;
   }
-  Retire(std::exchange(endpoint_, std::move(next)));
+  endpoint_ = std::move(next);
+  retry_.stop();
+  waiting_.clear();
   listen_ = listen;
   store_.WriteString(kMetricsSection, kMetricsListenKey, listen_);
   return true;
@@ -69,8 +100,6 @@ bool MetricsServer::Move(const std::string& listen, std::string& error) {
 // of them; only a move to another address on the same port lets go first.
 std::unique_ptr<MetricsEndpoint> MetricsServer::Reopen(const std::string& bind,
                                                        std::string& error) {
-  // A move back to where the last one was finds that port free.
-  if (retiring_.joinable()) retiring_.join();
   auto next = Open(bind, error);
   if (next || !endpoint_ || PortOf(bind) != std::to_string(endpoint_->Port())) return next;
   const std::string old = endpoint_->Bind();
@@ -81,42 +110,61 @@ std::unique_ptr<MetricsEndpoint> MetricsServer::Reopen(const std::string& bind,
   return next;
 }
 
-// A server takes up to two seconds to stop, waiting out its poll: the old
-// endpoint stops on a thread of its own, so OK in the options does not hang.
-void MetricsServer::Retire(std::unique_ptr<MetricsEndpoint> old) {
-  if (!old) return;
-  if (retiring_.joinable()) retiring_.join();
-  retiring_ = std::thread([old = std::move(old)]() mutable { old.reset(); });
+void MetricsServer::WaitForPassword(const std::string& bind, std::string why) {
+  if (why != waiting_ && !waiting_.empty() && onNote) onNote(why);
+  waiting_ = std::move(why);
+  waitingBind_ = bind;
+  nextRetry_ = nextRetry_.count() == 0 ? firstRetry : std::min(nextRetry_ * 2, kLongestRetry);
+  retry_.start(nextRetry_);
 }
 
-std::unique_ptr<MetricsEndpoint> MetricsServer::Open(const std::string& bind,
-                                                     std::string& error) const {
+void MetricsServer::Retry() {
+  std::string error, missing;
+  endpoint_ = Open(waitingBind_, error, &missing);
+  if (!missing.empty()) return WaitForPassword(waitingBind_, std::move(missing));
+  waiting_.clear();
+  nextRetry_ = {};
+  if (!onNote) return;
+  onNote(endpoint_ ? "metrics at " + Url() + "." : error);
+}
+
+// Nothing is served without the password where one is wanted: missing then
+// says why, and nothing is opened.
+std::unique_ptr<MetricsEndpoint> MetricsServer::Open(const std::string& bind, std::string& error,
+                                                     std::string* missing) const {
   if (const std::string problem = ListenProblem(bind); !problem.empty()) {
     error = "Unable to serve metrics at " + bind + ": " + problem + ".";
     return nullptr;
   }
   const std::string user = store_.GetString(kMetricsSection, kMetricsUserKey, "kestrelon");
-  const Secret password = Password(user);
-  if (!password.error.empty()) {
-    error = "metrics: " + password.error;
+  const Password password = FindPassword(user);
+  if (!password.error.empty() || !password.missing.empty()) {
+    error = "metrics: " + (password.error.empty() ? password.missing : password.error);
+    if (missing && password.error.empty()) *missing = error;
     return nullptr;
   }
   try {
     return std::make_unique<MetricsEndpoint>(bind, collector_, user, password.value);
   } catch (const std::exception& e) {
-    error = "Unable to serve metrics at " + bind + ": " + e.what();
+    error = "Unable to serve metrics at " + bind + ": " + e.what() + ".";
     return nullptr;
   }
 }
 
 // The credential and the file are read before the keyring is asked, so a
 // file others can read is refused also where the keyring has the password.
-Secret MetricsServer::Password(const std::string& user) const {
+MetricsServer::Password MetricsServer::FindPassword(const std::string& user) const {
   const Secret given = ReadGivenSecret("metrics-password", passwordFile_, nullptr);
-  if (!given.error.empty() || !keyring_) return given;
-  if (PasswordAnswer answer = keyring_(MetricsAccount(user)); answer.password)
-    return {*answer.password, {}};
-  return given;
+  if (!given.error.empty()) return {{}, given.error, {}};
+  PasswordAnswer answer;
+  if (keyring_) answer = keyring_(MetricsAccount(user));
+  if (answer.password && !answer.password->empty()) return {*answer.password, {}, {}};
+  if (!given.value.empty()) return {given.value, {}, {}};
+  const bool wanted = !store_.GetString(kMetricsSection, kMetricsUserKey).empty() ||
+                      !passwordFile_.empty() || answer.locked;
+  if (!wanted) return {};
+  const std::string why = answer.problem.empty() ? "no password is given." : answer.problem;
+  return {{}, {}, "not served until the password of " + user + " can be had: " + why};
 }
 
 std::string MetricsServer::Url() const {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/core/Metrics.h"
 #include "app/core/MetricsEndpoint.h"
@@ -32,20 +33,30 @@ using PasswordLookup = std::function<PasswordAnswer(const std::string& account)>
 // is a password, from the same sources as the mail passwords: the keyring
 // entry "metrics://USER", else the systemd credential "metrics-password",
 // else the password file, which must be private.
+//
+// A password is wanted when the key "User" is set, a password file is given,
+// the credential is there, or the keyring holds the entry but is locked.
+// Then the endpoint never serves without it: it stays closed, says why, and
+// asks again (after firstRetry, then ever less often) until it opens.
 class MetricsServer {
  public:
   // Without a keyring only the credential and the file are asked.
   MetricsServer(Profile& store, std::shared_ptr<MetricsCollector> collector,
                 PasswordLookup keyring = nullptr);
-  // Waits for every endpoint to stop: they serve the collector's hosts.
+  // Stops the endpoint: it serves the collector's hosts.
   ~MetricsServer();
 
+  // What Start would refuse, asking no keyring and serving nothing: an
+  // address that is none or cannot be listened at, a password file refused.
+  static bool Check(Profile& store, const MetricsOptions& options, std::string& error);
   // Listens where the options, else the store, ask; true also when they ask
-  // for no endpoint. false with the reason in error.
+  // for no endpoint, and while it waits for its password (Waiting()). false
+  // with the reason in error.
   bool Start(const MetricsOptions& options, std::string& error);
   // Listens at `listen` instead, or nowhere when it is empty, and keeps it
-  // as the key "Listen". When that cannot be, the endpoint and the key stay
-  // as they were: false with the reason in error.
+  // as the key "Listen". When that cannot be (also for want of the
+  // password), the endpoint and the key stay as they were: false with the
+  // reason in error.
   bool Move(const std::string& listen, std::string& error);
 
   // Where it was asked to listen, as given; empty: nowhere.
@@ -54,12 +65,29 @@ class MetricsServer {
   int Port() const { return endpoint_ ? endpoint_->Port() : 0; }
   // "http://127.0.0.1:9917/metrics"; empty when none is served.
   std::string Url() const;
+  // Why the endpoint asked for is closed: its password cannot be had yet.
+  // Empty when it is served or none is asked for.
+  const std::string& Waiting() const { return waiting_; }
+
+  // Told what became of a waiting endpoint: where it serves now, or why it
+  // still cannot when the reason changed.
+  std::function<void(const std::string& note)> onNote;
+  // The first wait before the password is asked again; it doubles up to
+  // ten minutes.
+  std::chrono::milliseconds firstRetry{std::chrono::seconds(10)};
 
  private:
-  std::unique_ptr<MetricsEndpoint> Open(const std::string& bind, std::string& error) const;
-  Secret Password(const std::string& user) const;
+  struct Password {
+    std::string value;  // empty: none asked of scrapers
+    std::string error;  // refused: a password file others can read
+    std::string missing;  // wanted but not to be had, and why
+  };
+  std::unique_ptr<MetricsEndpoint> Open(const std::string& bind, std::string& error,
+                                        std::string* missing = nullptr) const;
+  Password FindPassword(const std::string& user) const;
   std::unique_ptr<MetricsEndpoint> Reopen(const std::string& bind, std::string& error);
-  void Retire(std::unique_ptr<MetricsEndpoint> old);
+  void WaitForPassword(const std::string& bind, std::string why);
+  void Retry();
 
   Profile& store_;
   std::shared_ptr<MetricsCollector> collector_;
@@ -67,7 +95,10 @@ class MetricsServer {
   std::string passwordFile_;
   std::string listen_;
   std::unique_ptr<MetricsEndpoint> endpoint_;
-  std::thread retiring_;  // stops the endpoint that was moved away from
+  std::string waiting_;
+  std::string waitingBind_;
+  std::chrono::milliseconds nextRetry_{};
+  QTimer retry_;
 };
 
 }  // namespace kestrelon

@@ -39,15 +39,16 @@ std::string HolderText() {
          std::to_string(holder->pid);
 }
 
-// What ends the daemon before it writes anything, told on standard error.
-bool MayRun(const SingleInstance& instance, const GivenPassword& given) {
-  std::string why;
+// What ends the daemon before it writes anything; empty when nothing does.
+std::string Refusal(const SingleInstance& instance, const GivenPassword& given, QtProfile& store,
+                    const MetricsOptions& metrics) {
   if (!instance.IsFirst())
-    why = HolderText() + "; one copy at a time keeps the host list and the log whole.";
-  else if (Engine::CanOpenIcmp(&why))
-    why = given.error;
-  if (!why.empty()) Diagnostic(why);
-  return why.empty();
+    return HolderText() + "; one copy at a time keeps the host list and the log whole.";
+  std::string why;
+  if (!Engine::CanOpenIcmp(&why)) return why;
+  if (!given.error.empty()) return given.error;
+  MetricsServer::Check(store, metrics, why);
+  return why;
 }
 
 void NoteStart(MonitorCore& core, QtProfile& store, const GivenPassword& given) {
@@ -94,7 +95,10 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   std::signal(SIGUSR1, SIG_IGN);
   const SingleInstance instance(SingleInstance::DefaultLockPath(), "kestrelond");
   const GivenPassword given = ReadGivenPassword(options.passwordFile);
-  if (!MayRun(instance, given)) return 1;
+  if (const std::string why = Refusal(instance, given, store, options.metrics); !why.empty()) {
+    Diagnostic(why);
+    return 1;
+  }
   Keyring keyring;
   DaemonPasswords passwords(keyring, given.password);
   DaemonServices services;
@@ -115,13 +119,17 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     }
   });
   std::string error;
+  // Sound and message boxes are skipped here: none of theirs is raised.
+  core.Metrics()->SetUnraisedKinds({.audible = true, .message = true});
   MetricsServer metrics(store, core.Metrics(),
                         [&keyring](const std::string& account) { return keyring.FindNow(account); });
+  metrics.onNote = Diagnostic;
   if (!metrics.Start(options.metrics, error)) {
     Diagnostic(error);
     return 1;
   }
   if (metrics.Port() != 0) Diagnostic("metrics at " + metrics.Url() + ".");
+  if (!metrics.Waiting().empty()) Diagnostic(metrics.Waiting());
   if (!core.Load()) {
     Diagnostic("Unable to start monitor!");
     return 1;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <atomic>
 #include <memory>
@@ -95,6 +98,32 @@ TEST(KeyringRestart, AKeyringThatRestartsIsFoundAgain) {
   EXPECT_EQ(keyring.FindNow(account).password, "kept") << keyring.FindNow(account).problem;
   EXPECT_EQ(keyring.StoreNow(account, "new"), "");
   EXPECT_EQ(keyring.FindNow(account).password, "new");
+}
+
+// A locked keyring says so, also where it holds the entry asked for: "no
+// password stored" would send the user to store one again.
+TEST(KeyringLocked, ALockedKeyringIsReportedAsLocked) {
+  if (!test::KeyringDaemon::OnPrivateBus()) GTEST_SKIP() << "needs a private session bus";
+  test::TempDir folder;
+  test::KeyringDaemon daemon(folder.Path());
+  ASSERT_TRUE(daemon.Running()) << daemon.Problem();
+  Keyring keyring;
+  const std::string stored = "metrics://prom", other = "metrics://nobody";
+  ASSERT_EQ(keyring.StoreNow(stored, "kept"), "");
+  QDBusMessage lock = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+  lock << QVariant::fromValue(QList<QDBusObjectPath>{
+      QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+  ASSERT_EQ(QDBusConnection::sessionBus().call(lock).type(), QDBusMessage::ReplyMessage);
+
+  const PasswordAnswer locked = keyring.FindNow(stored);
+  EXPECT_EQ(locked.password, std::nullopt);
+  EXPECT_EQ(locked.problem, "The keyring is locked, so the password for metrics://prom was not read.");
+  EXPECT_TRUE(locked.locked);
+  const PasswordAnswer missing = keyring.FindNow(other);
+  EXPECT_EQ(missing.problem, "No password is stored in the keyring for metrics://nobody.");
+  EXPECT_FALSE(missing.locked);
 }
 
 }  // namespace

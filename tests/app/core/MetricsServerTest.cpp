@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -156,7 +158,6 @@ TEST_F(MetricsServerTest, ThePasswordComesFromTheKeyringElseTheCredentialElseThe
     std::string error;
   };
   const Case cases[] = {
-      {"nothing", std::nullopt, nullptr, "", "", ""},
       {"keyring", "from the keyring", "from systemd\n", file, "from the keyring", ""},
       {"credential", std::nullopt, "from systemd\n", file, "from systemd", ""},
       {"file", std::nullopt, nullptr, file, "from the file", ""},
@@ -191,6 +192,73 @@ TEST_F(MetricsServerTest, ThePasswordComesFromTheKeyringElseTheCredentialElseThe
     };
     EXPECT_EQ(answer(c.password), "HTTP/1.1 200") << c.what;
     EXPECT_EQ(answer("wrong"), c.password.empty() ? "HTTP/1.1 200" : "HTTP/1.1 401") << c.what;
+  }
+}
+
+void Pump() {
+  QCoreApplication::processEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Where a password is wanted and cannot be had, nothing is served without
+// it: the endpoint stays closed, says why, and opens once it can be had.
+TEST_F(MetricsServerTest, AWantedPasswordThatCannotBeHadKeepsTheEndpointClosed) {
+  int argc = 1;
+  char name[] = "test_core";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const PasswordAnswer locked{std::nullopt, "The keyring is locked.", true};
+  const PasswordAnswer notStored{std::nullopt, "Nothing stored."};
+  const PasswordAnswer unreachable{std::nullopt, "No keyring is reachable."};
+  struct Case {
+    const char* what;
+    const char* user;  // the key "User"; nullptr: not set
+    PasswordAnswer first;
+    std::string waiting;  // empty: served at once, without a password
+  };
+  const Case cases[] = {
+      {"the key User", "prom", notStored,
+       "metrics: not served until the password of prom can be had: Nothing stored."},
+      {"a locked keyring holds it", nullptr, locked,
+       "metrics: not served until the password of kestrelon can be had: The keyring is locked."},
+      {"the key User, no keyring", "ops", unreachable,
+       "metrics: not served until the password of ops can be had: No keyring is reachable."},
+      {"nothing asks for one", nullptr, unreachable, ""},
+  };
+  for (const Case& c : cases) {
+    MemoryProfile own;
+    if (c.user) own.WriteString("Metrics", "User", c.user);
+    PasswordAnswer answer = c.first;
+    int asked = 0;
+    MetricsServer metrics(own, std::make_shared<MetricsCollector>(table, monitoring),
+                          [&](const std::string&) { return ++asked, answer; });
+    metrics.firstRetry = std::chrono::milliseconds(20);
+    std::vector<std::string> notes;
+    metrics.onNote = [&](const std::string& note) { notes.push_back(note); };
+    ASSERT_TRUE(metrics.Start({"0", ""}, error)) << c.what << ": " << error;
+    EXPECT_EQ(metrics.Waiting(), c.waiting) << c.what;
+    if (c.waiting.empty()) {
+      EXPECT_NE(metrics.Port(), 0) << c.what;
+      continue;
+    }
+    EXPECT_EQ(metrics.Port(), 0) << c.what << ": closed";
+    EXPECT_FALSE(metrics.Move("0", error)) << c.what << ": no move serves without it either";
+    EXPECT_EQ(error, c.waiting) << c.what;
+    // Asked again until the keyring gives it.
+    const int before = asked;
+    for (int i = 0; i < 2000 && asked < before + 2; ++i) Pump();
+    EXPECT_EQ(metrics.Port(), 0) << c.what;
+    answer = {"open sesame", {}};
+    for (int i = 0; i < 2000 && metrics.Port() == 0; ++i) Pump();
+    ASSERT_NE(metrics.Port(), 0) << c.what << ": opens once it can be had";
+    EXPECT_EQ(metrics.Waiting(), "") << c.what;
+    EXPECT_EQ(notes, std::vector<std::string>{"metrics at " + metrics.Url() + "."}) << c.what;
+    const std::string user = c.user ? c.user : "kestrelon";
+    EXPECT_EQ(HttpGet(metrics.Port()).substr(0, 12), "HTTP/1.1 401") << c.what;
+    EXPECT_EQ(HttpGet(metrics.Port(), "/metrics",
+                      "Authorization: Basic " + Base64(user + ":open sesame") + "\r\n")
+                  .substr(0, 12),
+              "HTTP/1.1 200") << c.what;
   }
 }
 

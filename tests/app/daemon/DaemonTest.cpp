@@ -253,6 +253,65 @@ TEST_F(DaemonTest, APasswordFileOthersCanReadIsRefusedAtStart) {
   }
 }
 
+// A refused metrics endpoint ends the daemon before it writes anything: no
+// log, no empty archive of one.
+TEST_F(DaemonTest, AMetricsEndpointThatCannotBeLeavesNoLog) {
+  test::HeldPort held;
+  std::ofstream(dir.File("readable")) << "secret\n";
+  fs::permissions(dir.File("readable"), fs::perms::owner_read | fs::perms::others_read);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--metrics-listen", "localhost:9917"}, "\"localhost:9917\" is no address to listen at"},
+      {{"--metrics-listen", std::to_string(held.Port())},
+       "Unable to serve metrics at 127.0.0.1:" + std::to_string(held.Port()) +
+           ": Address already in use."},
+      {{"--metrics-listen", "0", "--metrics-password-file", dir.File("readable")},
+       "can be read by others"},
+  };
+  for (const auto& [options, why] : cases) {
+    Process daemon(dir.Path(), Daemon(options), Env());
+    EXPECT_EQ(daemon.Wait(), 1) << options[1];
+    EXPECT_NE(daemon.Stderr().find(why), std::string::npos) << daemon.Stderr();
+    EXPECT_TRUE(fs::is_empty(logs)) << options[1] << ": " << fs::directory_iterator(logs)->path();
+  }
+}
+
+// The port of "metrics at http://127.0.0.1:PORT/metrics." on standard error;
+// 0 until it is there.
+int MetricsPort(const std::string& err) {
+  const auto at = err.find("metrics at http://127.0.0.1:");
+  return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + 28);
+}
+
+// kestrelond has no desktop for sounds and message boxes: it counts none of
+// them among the alerts raised, and the file alert it does raise.
+TEST_F(DaemonTest, CountsOnlyTheAlertsItRaises) {
+  const std::string marker = dir.File("file-alert-ran");
+  const std::string script = dir.File("alert.sh");
+  std::ofstream(script) << "#!/bin/sh\ntouch " << marker << "\n";
+  fs::permissions(script, fs::perms::owner_all);
+  std::ofstream(config) << "[Options]\nHost%20Number=1\n"
+                        << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
+                                    {"Port", std::to_string(test::ClosedPort())},
+                                    {"Audible Alert", "1"}, {"Message Alert", "1"},
+                                    {"File Alert", "1"}, {"File", script}});
+  Process daemon(dir.Path(), Daemon({"--metrics-listen", "0"}), Env());
+  ASSERT_TRUE(WaitFor([&] { return MetricsPort(daemon.Stderr()) != 0; })) << daemon.Stderr();
+  const int port = MetricsPort(daemon.Stderr());
+  const auto alerts = [&](const std::string& kind) {
+    const std::string text = test::HttpGet(port);
+    const std::string line = "kind=\"" + kind + "\"} ";
+    const auto at = text.find(line);
+    return at == std::string::npos ? std::string() : text.substr(at + line.size(), 1);
+  };
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(marker) && alerts("file") == "1"; }))
+      << daemon.Stderr() << test::HttpGet(port);
+  EXPECT_TRUE(WaitFor([&] { return daemon.Stderr().find("message box alerts are skipped") !=
+                                   std::string::npos; })) << daemon.Stderr();
+  EXPECT_EQ(alerts("audible"), "0");
+  EXPECT_EQ(alerts("message"), "0");
+  EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+}
+
 // Where no keyring answers: the systemd credential or the password file.
 TEST_F(DaemonTest, AnAlertSignsInWithTheCredentialOrThePasswordFile) {
   test::Certificates certificates(dir.Path());
