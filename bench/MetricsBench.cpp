@@ -78,6 +78,28 @@ void Scrapes(const std::shared_ptr<MetricsCollector>& collector, const char* wha
               what, serverUs / 1000, Median(client), bytes);
 }
 
+// A scrape while 40 connections idle, and the endpoint's stop with those
+// and a scrape's request in flight: what Exit waits for.
+void IdleAndStop(const std::shared_ptr<MetricsCollector>& collector) {
+  auto endpoint = std::make_unique<MetricsEndpoint>("127.0.0.1:0", collector);
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(test::ConnectLoopback(endpoint->Port()));
+  auto start = Clock::now();
+  const bool served = !test::HttpGet(endpoint->Port()).empty();
+  const double scrapeMs = MsSince(start);
+  const int asking = test::ConnectLoopback(endpoint->Port());
+  const std::string request = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+  (void)!write(asking, request.data(), request.size());
+  start = Clock::now();
+  endpoint.reset();
+  const double stopMs = MsSince(start);
+  for (const int fd : idle) close(fd);
+  close(asking);
+  std::printf("scrape of 500 hosts beside 40 idle connections: %s in %.2f ms; "
+              "stop with them and a request in flight: %.2f ms\n",
+              served ? "served" : "NOT served", scrapeMs, stopMs);
+}
+
 }  // namespace
 }  // namespace kestrelon
 
@@ -107,6 +129,7 @@ int main() {
               Median(expositions), Percentile(expositions, 0.99), bytes);
   Scrapes(collector, "plain", "");
   Scrapes(collector, "gzip", "Accept-Encoding: gzip\r\n");
+  IdleAndStop(collector);
   std::printf("recording a round of 500 results: %.3f ms alone, %.3f ms while scraped nonstop\n",
               RoundMs(*collector, hosts, false), RoundMs(*collector, hosts, true));
 }

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "app/core/Metrics.h"
 #include "app/core/MetricsHttp.h"
@@ -148,10 +147,8 @@ MetricsEndpoint::MetricsEndpoint(const std::string& bind,
       kConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
       MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
       kConnectionMemory, MHD_OPTION_END);
-  if (!server_) {
-    ::close(listening);
-    throw std::runtime_error("the HTTP server did not start");
-  }
+  // The server owns the socket from here on, and closes it when it fails too.
+  if (!server_) throw std::runtime_error("the HTTP server did not start");
 }
 
 MetricsEndpoint::~MetricsEndpoint() { MHD_stop_daemon(server_); }

@@ -91,6 +91,7 @@ bool MetricsServer::Move(const std::string& listen, std::string& error) {
   endpoint_ = std::move(next);
   retry_.stop();
   waiting_.clear();
+  nextRetry_ = {};
   listen_ = listen;
   store_.WriteString(kMetricsSection, kMetricsListenKey, listen_);
   return true;
