@@ -282,6 +282,24 @@ int MetricsPort(const std::string& err) {
   return at == std::string::npos ? 0 : std::atoi(err.c_str() + at + 28);
 }
 
+// A user set for the endpoint wants a password: with no keyring to give it,
+// nothing is served, and kestrelond says why instead of serving openly.
+TEST_F(DaemonTest, AWantedMetricsPasswordThatCannotBeHadServesNothing) {
+  std::ofstream(config) << "[Options]\nProgram%20Status=0\n[Metrics]\nUser=prom\n";
+  const std::string port = std::to_string(test::ClosedPort());
+  auto env = Env();
+  env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
+  Process daemon(dir.Path(), Daemon({"--metrics-listen", port}), env);
+  ASSERT_TRUE(WaitFor([&] {
+    return daemon.Stderr().find("metrics: not served until the password of prom can be had: ") !=
+           std::string::npos;
+  })) << daemon.Stderr();
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(logs / "Kestrelon.dat"); })) << "the monitor runs";
+  EXPECT_EQ(test::HttpGet(std::stoi(port)), "");
+  EXPECT_EQ(daemon.Stderr().find("metrics at "), std::string::npos) << daemon.Stderr();
+  EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+}
+
 // kestrelond has no desktop for sounds and message boxes: it counts none of
 // them among the alerts raised, and the file alert it does raise.
 TEST_F(DaemonTest, CountsOnlyTheAlertsItRaises) {
