@@ -247,13 +247,15 @@ class RealSmtpServer {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
-      std::vector<std::string> args = {"python3", SinkScript().string(), folder_.string(),
+      // The full path as argv[0] too: Python finds its own prefix through it, and
+      // by "python3" alone it would take that of whichever Python is first on PATH.
+      std::vector<std::string> args = {kPython, SinkScript().string(), folder_.string(),
                                         std::to_string(port)};
       args.insert(args.end(), options.begin(), options.end());
       std::vector<char*> argv;
       for (std::string& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
-      execv("/usr/bin/python3", argv.data());
+      execv(kPython, argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -274,7 +276,7 @@ class RealSmtpServer {
   // 0 when the server could not be started.
   std::uint16_t Port() const { return static_cast<std::uint16_t>(port_); }
   std::string Problem() const {
-    return "no mail server from /usr/bin/python3 " + SinkScript().string() +
+    return std::string("no mail server from ") + kPython + " " + SinkScript().string() +
            " (needs python3-aiosmtpd)";
   }
 
@@ -305,6 +307,8 @@ class RealSmtpServer {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+
+  static constexpr const char* kPython = "/usr/bin/python3";
 
   std::filesystem::path folder_;
   pid_t pid_ = -1;
