@@ -101,11 +101,13 @@ asio::awaitable<std::optional<asio::ip::address>> SmtpClient::LookUp(const std::
 
 bool SmtpClient::NeedsQuit(int connectResult) {
   return connectResult != ConnectNoHostEntry && connectResult != ConnectFailed &&
-         connectResult != ConnectTlsFailed && connectResult != ConnectNoPassword;
+         connectResult != ConnectTlsFailed && connectResult != ConnectNoPassword &&
+         connectResult != ConnectStartTlsInjected;
 }
 
 std::string SmtpClient::ConnectFailureText(int connectResult) const {
   if (connectResult == ConnectNoStartTls) return kSmtpNoStartTls;
+  if (connectResult == ConnectStartTlsInjected) return kSmtpStartTlsInjected;
   if (connectResult == ConnectTlsFailed) return certificate_.Problem();
   if (connectResult == ConnectAuthRefused) return kSmtpAuthRefused;
   if (connectResult == ConnectNoAuthMethod) return kSmtpNoAuthMethod;
@@ -182,13 +184,13 @@ bool SmtpClient::Offers(std::string_view keyword) const {
 }
 
 // Whatever the server sent after its go-ahead came before the encryption
-// and could be anyone's, so it ends the mail.
+// and could be anyone's, so it ends the mail, without a QUIT in the clear.
 asio::awaitable<int> SmtpClient::StartTls(const std::string& server) {
   if (!Offers("STARTTLS")) co_return ConnectNoStartTls;
   const Step start{"STARTTLS\r\n", "220", ConnectNoStartTls, options_.timeouts.command};
   const int result = co_await Ask(start, ConnectSendFailed, ConnectReceiveFailed);
   if (result != ConnectOk) co_return result;
-  if (reader_.HasPartialReply()) co_return ConnectReceiveFailed;
+  if (reader_.HasPartialReply()) co_return ConnectStartTlsInjected;
   co_return co_await Handshake(server) ? ConnectOk : ConnectTlsFailed;
 }
 
@@ -203,7 +205,7 @@ asio::awaitable<bool> SmtpClient::Handshake(const std::string& server) {
   }
   const auto [error] = std::get<0>(outcome);
   if (error) {
-    certificate_.handshakeError = error.message();
+    tls_->NoteHandshakeError(error);
     co_return false;
   }
   co_return tls_->PinHolds();
@@ -212,7 +214,7 @@ asio::awaitable<bool> SmtpClient::Handshake(const std::string& server) {
 // Nothing of the credentials is sent before both checks have passed. A
 // refusal's reply is not kept beyond its code: a server may echo the command.
 asio::awaitable<int> SmtpClient::SignIn() {
-  if (!tls_ && !IsLoopback(peer_)) co_return ConnectPlainSignIn;
+  if (!tls_ && !options_.isThisMachine(peer_)) co_return ConnectPlainSignIn;
   const auto steps = SignInSteps(extensions_, options_.userName, options_.password);
   if (steps.empty()) co_return ConnectNoAuthMethod;
   for (const SignInStep& step : steps) {

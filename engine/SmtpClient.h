@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/SmtpReply.h"
+#include "engine/SmtpSignIn.h"
 #include "engine/SmtpTls.h"
 #include "model/HostRecord.h"
 
@@ -36,6 +37,7 @@ enum ConnectResult : int {
   ConnectNoPassword = 11,     // signing in without a password to sign in with
   ConnectPlainSignIn = 12,    // credentials would have gone unencrypted
   ConnectAuthFailed = 13,     // the sign-in refused for another reason than 535
+  ConnectStartTlsInjected = 14,  // more came after STARTTLS's go-ahead, before the handshake
 };
 enum SendMailResult : int {
   SendMailOk = 0,
@@ -62,6 +64,10 @@ inline constexpr const char* kSmtpSocketError = "Unable to create the socket!";
 inline constexpr const char* kSmtpUnknownError = "Unknown error occurred while sending e-mail!";
 inline constexpr const char* kSmtpNoStartTls =
     "The SMTP server does not offer STARTTLS, so nothing was sent to it unencrypted!";
+inline constexpr const char* kSmtpStartTlsInjected =
+    "The SMTP server sent more than its go-ahead to STARTTLS before the encryption began: "
+    "someone on the way may be tampering with the connection, so it was closed and nothing "
+    "was sent!";
 inline constexpr const char* kSmtpAuthRefused =
     "The SMTP server refused the user name or password!";
 inline constexpr const char* kSmtpAuthFailed = "The SMTP server did not accept the sign-in!";
@@ -104,10 +110,12 @@ struct SmtpOptions {
   // hex, colons allowed); empty: the system's authorities and the name decide.
   std::string pinnedFingerprint;
   // Sign in with AUTH PLAIN or LOGIN once the connection is encrypted (or
-  // goes to a loopback address).
+  // goes to this machine).
   bool signIn = false;
   std::string userName;
   std::string password;
+  // Which servers are this machine, where credentials may go unencrypted.
+  bool (*isThisMachine)(const asio::ip::address&) = IsLoopback;
 
   // None and no sign-in: the first version's exchange, byte for byte.
   bool Classic() const { return security == SecurityNone && !signIn; }

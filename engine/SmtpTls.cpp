@@ -1,12 +1,14 @@
 #include "engine/SmtpTls.h"
 
 #include <arpa/inet.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <cctype>
+#include <asio/ssl/error.hpp>
 #include <cstdio>
 #include <optional>
 
@@ -52,9 +54,79 @@ const char* CertificateProblem(long error) {
   }
 }
 
+constexpr std::size_t kSha256Bytes = 32;
+
+std::string HexDigits(std::string_view text) {
+  std::string hex;
+  for (char c : text)
+    if (std::isxdigit(static_cast<unsigned char>(c)))
+      hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+// text after the label a tool prints before a fingerprint ("sha256
+// Fingerprint=", "SHA256 Fingerprint=", "SHA256:"); all of it without one.
+std::string_view AfterLabel(std::string_view text) {
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < text.size() && text[at] == ' ') ++at;
+  };
+  const auto take = [&](std::string_view word) {
+    const std::string_view next = text.substr(at, word.size());
+    const bool same = std::equal(next.begin(), next.end(), word.begin(), word.end(),
+                                 [](unsigned char a, char b) { return std::tolower(a) == b; });
+    if (same) at += word.size();
+    return same;
+  };
+  skipBlanks();
+  if (!take("sha256") && !take("sha-256")) return text;
+  skipBlanks();
+  take("fingerprint");
+  skipBlanks();
+  if (!take("=")) take(":");
+  skipBlanks();
+  return text.substr(at);
+}
+
+// A SHA-256 digest in base64 (padded or not, as ssh-keygen writes it), in hex.
+std::optional<std::string> Base64Digest(std::string_view text) {
+  std::string base64(text.substr(0, text.find_last_not_of(" =") + 1));
+  if (base64.size() != 43) return std::nullopt;
+  base64 += '=';
+  unsigned char digest[kSha256Bytes + 1];
+  if (EVP_DecodeBlock(digest, reinterpret_cast<const unsigned char*>(base64.data()),
+                      static_cast<int>(base64.size())) != static_cast<int>(kSha256Bytes + 1))
+    return std::nullopt;
+  std::string hex;
+  char pair[3];
+  for (std::size_t i = 0; i < kSha256Bytes; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+// The handshake ended because the two sides share no protocol version.
+bool VersionRefused(const asio::error_code& error) {
+  if (error.category() != asio::error::get_ssl_category()) return false;
+  switch (ERR_GET_REASON(static_cast<unsigned long>(error.value()))) {
+    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+    case SSL_R_UNSUPPORTED_PROTOCOL:
+    case SSL_R_WRONG_SSL_VERSION:
+    case SSL_R_VERSION_TOO_LOW:
+    case SSL_R_NO_PROTOCOLS_AVAILABLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string CertificateCheck::Problem() const {
+  if (protocolTooOld)
+    return "The SMTP server does not speak TLS 1.2 or newer, which Kestrelon requires!\n\n" +
+           handshakeError;
   if (!CertificateRefused())
     return "The TLS handshake with the SMTP server failed: " + handshakeError;
   const std::string first = pinMismatch
@@ -64,10 +136,10 @@ std::string CertificateCheck::Problem() const {
 }
 
 std::string NormalFingerprint(std::string_view text) {
-  std::string hex;
-  for (char c : text)
-    if (std::isxdigit(static_cast<unsigned char>(c)))
-      hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string_view value = AfterLabel(text);
+  std::string hex = HexDigits(value);
+  if (hex.size() != 2 * kSha256Bytes && value.size() != text.size())
+    if (auto decoded = Base64Digest(value)) hex = std::move(*decoded);
   return hex;
 }
 
@@ -79,8 +151,10 @@ TlsStream::TlsStream(asio::ip::tcp::socket& socket, const std::string& server, s
       check_(check) {
   check_ = {};
   context_.set_default_verify_paths();
-  SSL_CTX_set_min_proto_version(context_.native_handle(), TLS1_2_VERSION);
+  // On the connection itself: it took the context's settings when the stream
+  // was made, and a system configuration may have lowered them.
   SSL* ssl = stream_.native_handle();
+  SSL_set_min_proto_version(ssl, TLS1_2_VERSION);
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
   if (const auto address = AddressText(server)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, address->c_str());
@@ -102,6 +176,11 @@ bool TlsStream::Verify(bool preverified, X509_STORE_CTX* store) {
   if (!pinned_.empty()) return true;
   if (!preverified && check_.error == 0) check_.error = X509_STORE_CTX_get_error(store);
   return preverified;
+}
+
+void TlsStream::NoteHandshakeError(const asio::error_code& error) {
+  check_.handshakeError = error.message();
+  check_.protocolTooOld = VersionRefused(error);
 }
 
 bool TlsStream::PinHolds() {

@@ -14,6 +14,7 @@ struct CertificateCheck {
   long error = 0;           // the first X509_V_ERR_* of the check; 0: none
   bool pinMismatch = false;
   std::string handshakeError;  // why the handshake failed otherwise
+  bool protocolTooOld = false;  // the server would not speak TLS 1.2 or newer
 
   bool CertificateRefused() const { return error != 0 || pinMismatch; }
   // What the user reads about a failed handshake.
@@ -21,7 +22,8 @@ struct CertificateCheck {
 };
 
 // Lower-case hex without separators, so a fingerprint compares however it
-// was written.
+// was written: "AB:CD:…", as openssl x509 -fingerprint prints it
+// ("sha256 Fingerprint=AB:…"), or "SHA256:" and hex or base64.
 std::string NormalFingerprint(std::string_view text);
 
 using TlsSocketStream = asio::ssl::stream<asio::ip::tcp::socket&>;
@@ -38,6 +40,8 @@ class TlsStream {
   TlsStream& operator=(const TlsStream&) = delete;
 
   TlsSocketStream& Stream() { return stream_; }
+  // Keeps why the handshake failed, in the words the user reads.
+  void NoteHandshakeError(const asio::error_code& error);
   // After the handshake: false when a pinned certificate is not the one shown.
   bool PinHolds();
 

@@ -232,6 +232,46 @@ TEST(SmtpAuthLabTest, CredentialsNeverGoUnencryptedToAnotherHost) {
             (std::vector<std::string>{"EHLO " + MailHostName() + "\r\n", kQuit}));
 }
 
+// The same rule without a network of the test's own, so it runs unprivileged
+// too: with only 127.0.0.1 counting as this machine, 127.0.0.2 stands for
+// another host.
+bool OnlyFirstLoopbackIsThisMachine(const asio::ip::address& address) {
+  return address == asio::ip::make_address("127.0.0.1");
+}
+
+TEST(SmtpAuthThisMachineTest, CredentialsGoUnencryptedOnlyToThisMachine) {
+  struct Case {
+    const char* server;
+    std::vector<std::string> answers;  // after the EHLO reply
+    std::vector<std::string> events;
+    std::vector<std::string> received;
+  };
+  const std::string ehlo = "EHLO " + MailHostName() + "\r\n";
+  const Case cases[] = {
+      {"127.0.0.2",
+       {kBye},
+       {"The connection to the SMTP server is not encrypted, so the user name and password were "
+        "not sent! Choose STARTTLS or SSL/TLS.",
+        "focus: security"},
+       {ehlo, kQuit}},
+      {"127.0.0.1",
+       {"535 no\r\n", kBye},
+       {"The SMTP server refused the user name or password!", "focus: password"},
+       {ehlo, "AUTH PLAIN AG9wcwBzM2NyZXQ=\r\n", kQuit}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> script = {"220 hi\r\n", "250-hi\r\n250 AUTH PLAIN LOGIN\r\n"};
+    script.insert(script.end(), c.answers.begin(), c.answers.end());
+    test::ScriptedSmtpServer server(script, AF_INET, c.server);
+    SmtpOptions options = SignInOptions(server.Port(), SecurityNone, kPassword);
+    options.isThisMachine = OnlyFirstLoopbackIsThisMachine;
+    RecordingView view;
+    SendTestEmail(view, {c.server, "monitor@example.com", "ops@example.com", "", ""}, options);
+    EXPECT_EQ(view.events, c.events) << c.server;
+    EXPECT_EQ(server.Received(), c.received) << c.server;
+  }
+}
+
 // The Test's messages for the sign-in, and the field it leads the user to.
 struct TestCase {
   const char* name;
