@@ -14,16 +14,60 @@
 namespace kestrelon {
 namespace {
 
+// A password file holds one line; anything longer is no password file.
+constexpr std::size_t kMaxSecretBytes = 4096;
+
+std::string TooLarge(const std::string& path) {
+  return path + " is too large for a password file (more than " +
+         std::to_string(kMaxSecretBytes) + " bytes).";
+}
+
+std::string NotAFile(const std::string& path, mode_t mode) {
+  if (S_ISFIFO(mode) || S_ISSOCK(mode))
+    return path + " is a pipe, not a file: Kestrelon reads a password only from a private file "
+                  "(chmod 600), which it can check and read again.";
+  return path + " is not a file.";
+}
+
+// At most kMaxSecretBytes of the opened regular file; its first line.
 Secret ReadFirstLine(int fd, const std::string& path) {
   Secret secret;
-  char buffer[4096];
+  char buffer[kMaxSecretBytes + 1];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) secret.value.append(buffer, n);
-  if (n < 0) return {{}, path + " cannot be read: " + std::strerror(errno)};
+  while (secret.value.size() <= kMaxSecretBytes &&
+         (n = ::read(fd, buffer, sizeof buffer - secret.value.size())) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {{}, path + " cannot be read: " + std::strerror(errno)};
+    secret.value.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (secret.value.size() > kMaxSecretBytes) return {{}, TooLarge(path)};
   if (const auto end = secret.value.find_first_of("\r\n"); end != std::string::npos)
     secret.value.resize(end);
   if (secret.value.empty()) secret.error = path + " holds no password.";
   return secret;
+}
+
+// Non-blocking, so a pipe or a device never holds the program up; not
+// through a link, so the file checked is the one named.
+int OpenQuietly(const std::string& path, int flags) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
+}
+
+// Why path could not be opened; a link (also /dev/fd/N of <(...)) says what it leads to.
+std::string OpenProblem(const std::string& path, int error) {
+  struct stat target {};
+  if (error == ELOOP && ::stat(path.c_str(), &target) == 0) {
+    if (!S_ISREG(target.st_mode)) return NotAFile(path, target.st_mode);
+    return path + " is a symbolic link; give the file itself.";
+  }
+  return path + " cannot be read: " + std::strerror(error);
+}
+
+// A regular file of sensible size, or why not.
+std::string FileProblem(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return NotAFile(path, st.st_mode);
+  if (st.st_size > static_cast<off_t>(kMaxSecretBytes)) return TooLarge(path);
+  return {};
 }
 
 // The terminal whose echo is off, to put back should a signal end the program.
@@ -89,16 +133,20 @@ Secret ReadTypedSecret(int fd, const std::string& prompt) {
 
 Secret ReadPrivateSecret(const std::string& path) {
   // Opened first and checked after, so the file checked is the file read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {{}, path + " cannot be read: " + std::strerror(errno)};
+  const int fd = OpenQuietly(path, O_NOFOLLOW);
+  if (fd < 0) return {{}, OpenProblem(path, errno)};
   struct stat st {};
   Secret secret;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    secret.error = path + " is not a file.";
+  if (::fstat(fd, &st) != 0)
+    secret.error = path + " cannot be read: " + std::strerror(errno);
+  else if (const std::string problem = FileProblem(path, st); !problem.empty())
+    secret.error = problem;
   else if (st.st_uid != ::geteuid())
     secret.error = path + " must belong to the user who runs Kestrelon.";
-  else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+  else if ((st.st_mode & (S_IRWXG | S_IRWXO) & ~(S_IWGRP | S_IWOTH)) != 0)
     secret.error = path + " can be read by others; make it private: chmod 600 " + path;
+  else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    secret.error = path + " can be changed by others; make it private: chmod 600 " + path;
   else
     secret = ReadFirstLine(fd, path);
   ::close(fd);
@@ -109,9 +157,16 @@ Secret ReadCredential(const std::string& name) {
   const char* dir = std::getenv("CREDENTIALS_DIRECTORY");
   if (!dir || !*dir) return {};
   const std::string path = std::string(dir) + "/" + name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Secret{} : Secret{{}, path + " cannot be read: " + std::strerror(errno)};
-  Secret secret = ReadFirstLine(fd, path);
+  const int fd = OpenQuietly(path, 0);
+  if (fd < 0) return errno == ENOENT ? Secret{} : Secret{{}, OpenProblem(path, errno)};
+  struct stat st {};
+  Secret secret;
+  if (::fstat(fd, &st) != 0)
+    secret.error = path + " cannot be read: " + std::strerror(errno);
+  else if (const std::string problem = FileProblem(path, st); !problem.empty())
+    secret.error = problem;
+  else
+    secret = ReadFirstLine(fd, path);
   ::close(fd);
   return secret;
 }

@@ -10,8 +10,10 @@ struct Secret {
   std::string error;  // empty when read
 };
 
-// The file must belong to this process's user and give no access to group
-// or others; otherwise it is refused, saying why.
+// The file must be a regular one of at most a few KiB, belong to this
+// process's user and give no access to group or others; otherwise it is
+// refused, saying why. A pipe, a device or a link (/dev/fd/N of a shell's
+// <(...) too) is refused without waiting for it.
 Secret ReadPrivateSecret(const std::string& path);
 
 // A systemd credential ($CREDENTIALS_DIRECTORY/name): systemd keeps its folder

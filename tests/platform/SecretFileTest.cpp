@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "platform/SecretFile.h"
@@ -33,6 +35,11 @@ TEST(SecretFile, OnlyAPrivateFileOfTheUserIsRead) {
       {"read only", "s3cret\r\n", 0400, me, "s3cret", ""},
       {"group readable", "s3cret\n", 0640, me, "", "can be read by others; make it private: chmod 600"},
       {"world readable", "s3cret\n", 0604, me, "", "can be read by others"},
+      {"group writable", "s3cret\n", 0620, me, "", "can be changed by others; make it private: chmod 600"},
+      {"world writable", "s3cret\n", 0602, me, "", "can be changed by others"},
+      {"as large as allowed", std::string(4095, 'x') + "\n", 0600, me, std::string(4095, 'x'), ""},
+      {"larger", std::string(4096, 'x') + "\n", 0600, me, "", "is too large for a password file"},
+      {"huge, one line", std::string(1 << 20, 'x'), 0600, me, "", "is too large for a password file"},
       {"another user's", "s3cret\n", 0600, me + 4242, "", "must belong to the user who runs Kestrelon"},
       {"empty", "", 0600, me, "", "holds no password"},
   };
@@ -45,13 +52,49 @@ TEST(SecretFile, OnlyAPrivateFileOfTheUserIsRead) {
       ASSERT_EQ(chown(path.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
     }
     const Secret secret = ReadPrivateSecret(path);
-    EXPECT_EQ(secret.value, c.value) << c.what;
+    // By size and equality: a wrong read may be a megabyte long.
+    EXPECT_EQ(secret.value.size(), c.value.size()) << c.what;
+    EXPECT_TRUE(secret.value == c.value) << c.what;
     if (c.errorPart.empty()) EXPECT_EQ(secret.error, "") << c.what;
     else EXPECT_NE(secret.error.find(c.errorPart), std::string::npos) << c.what << ": " << secret.error;
   }
   EXPECT_NE(ReadPrivateSecret(dir.File("missing")).error, "");
   std::filesystem::create_symlink(dir.File("private"), dir.File("link"));
-  EXPECT_NE(ReadPrivateSecret(dir.File("link")).error, "") << "a link is not followed";
+  EXPECT_EQ(ReadPrivateSecret(dir.File("link")).error,
+            dir.File("link") + " is a symbolic link; give the file itself.");
+  EXPECT_EQ(ReadPrivateSecret(dir.Path().string()).error, dir.Path().string() + " is not a file.");
+  EXPECT_EQ(ReadPrivateSecret("/dev/zero").error, "/dev/zero is not a file.");
+}
+
+// Whatever the secret at path is, it is refused at once, or the test opens
+// the pipe's other end itself to end the wait.
+Secret ReadWithoutWaiting(const std::string& path) {
+  auto read = std::async(std::launch::async, [path] { return ReadPrivateSecret(path); });
+  if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << path << ": still waiting for a writer";
+    close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  return read.get();
+}
+
+TEST(SecretFile, APipeIsRefusedWithoutWaitingForIt) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string why = " is a pipe, not a file: Kestrelon reads a password only from a private "
+                          "file (chmod 600), which it can check and read again.";
+  EXPECT_EQ(ReadWithoutWaiting(fifo).error, fifo + why);
+
+  // As bash gives <(echo s3cret): /dev/fd/N, a link to the pipe's end.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(write(pipeFds[1], "s3cret\n", 7), 7);
+  const std::string substituted = "/dev/fd/" + std::to_string(pipeFds[0]);
+  const Secret secret = ReadWithoutWaiting(substituted);
+  EXPECT_EQ(secret.error, substituted + why);
+  EXPECT_EQ(secret.value, "");
+  close(pipeFds[0]);
+  close(pipeFds[1]);
 }
 
 TEST(SecretFile, SystemdCredentialsComeFromTheirFolder) {
