@@ -14,6 +14,7 @@
 #include "engine/Engine.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryStore.h"
+#include "model/HostStore.h"
 #include "model/PauseLengths.h"
 #include "platform/ControlSocket.h"
 #include "platform/SingleInstance.h"
@@ -39,22 +40,34 @@ std::string HolderText() {
          std::to_string(holder->pid);
 }
 
+// The accounts the stored hosts sign in to, before the monitor reads them.
+std::set<std::string> StoredAccounts(QtProfile& store) {
+  const auto hosts = std::make_unique<HostTable>();
+  LoadHostTable(store, *hosts);
+  return SigningInAccounts(*hosts);
+}
+
 // What ends the daemon before it writes anything; empty when nothing does.
-std::string Refusal(const SingleInstance& instance, const GivenPassword& given, QtProfile& store,
+std::string Refusal(const SingleInstance& instance, const GivenPasswords& given, QtProfile& store,
                     const MetricsOptions& metrics) {
   if (!instance.IsFirst())
     return HolderText() + "; one copy at a time keeps the host list and the log whole.";
   std::string why;
   if (!Engine::CanOpenIcmp(&why)) return why;
   if (!given.error.empty()) return given.error;
+  if (std::string unbound = UnboundProblem(given, StoredAccounts(store)); !unbound.empty())
+    return unbound;
   MetricsServer::Check(store, metrics, why);
   return why;
 }
 
-void NoteStart(MonitorCore& core, QtProfile& store, const GivenPassword& given) {
-  Diagnostic("mail passwords from the desktop keyring" +
-             (given.password ? ", else from " + given.source : std::string()) + ".");
-  Diagnostic(std::to_string(core.Hosts().Count()) + " hosts from " +
+std::string HostsText(int count) {
+  return std::to_string(count) + (count == 1 ? " host" : " hosts");
+}
+
+void NoteStart(MonitorCore& core, QtProfile& store, const GivenPasswords& given) {
+  Diagnostic(PasswordSourcesNote(given, SigningInAccounts(core.Hosts())));
+  Diagnostic(HostsText(core.Hosts().Count()) + " from " +
              store.Settings().fileName().toStdString() + ", monitoring " +
              (core.Monitoring() ? "started" : "stopped") + ", event log " + core.Log().Path() + ".");
 }
@@ -70,11 +83,12 @@ DaemonOptions TakeDaemonOptions(std::vector<std::string>& args, std::string& err
   DaemonOptions options;
   std::vector<std::string> others;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--password-file") options.passwordFiles.emplace_back();
     std::string* value = args[i] == "--config"                  ? &options.config
                          : args[i] == "--log-dir"               ? &options.logDir
                          : args[i] == "--metrics-listen"        ? &options.metrics.listen
                          : args[i] == "--metrics-password-file" ? &options.metrics.passwordFile
-                         : args[i] == "--password-file"         ? &options.passwordFile
+                         : args[i] == "--password-file"         ? &options.passwordFiles.back()
                                                                 : nullptr;
     if (!value) {
       others.push_back(args[i]);
@@ -94,22 +108,26 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   // the handler is in place; the hosts are read after that anyway.
   std::signal(SIGUSR1, SIG_IGN);
   const SingleInstance instance(SingleInstance::DefaultLockPath(), "kestrelond");
-  const GivenPassword given = ReadGivenPassword(options.passwordFile);
+  const GivenPasswords given = ReadGivenPasswords(options.passwordFiles);
   if (const std::string why = Refusal(instance, given, store, options.metrics); !why.empty()) {
     Diagnostic(why);
     return 1;
   }
   Keyring keyring;
-  DaemonPasswords passwords(keyring, given.password);
+  DaemonPasswords passwords(keyring, given);
   DaemonServices services;
   MonitorCore core(store, services, LogPath(options), HistoryPath(options), &passwords);
+  passwords.WatchHosts(core.Hosts());
   services.onPauseAction = [&core](int position, const std::string& name) {
     if (name.empty() || core.Hosts().Get(position).name != name) return;
     core.PauseAlerts({position}, PauseUntil(kNotificationPause, core.utcNow()));
   };
-  const auto reload = [&core] {
+  const auto reload = [&core, &given] {
     if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");
-    Diagnostic("host list read again: " + std::to_string(core.Hosts().Count()) + " hosts.");
+    Diagnostic("host list read again: " + HostsText(core.Hosts().Count()) + ".");
+    if (const auto problem = UnboundProblem(given, SigningInAccounts(core.Hosts()));
+        !problem.empty())
+      Diagnostic(problem);
   };
   SignalEvents signalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int signal) {
     if (signal == SIGUSR1 || signal == SIGHUP) {

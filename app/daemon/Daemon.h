@@ -15,8 +15,9 @@ struct DaemonOptions {
   std::string logDir;  // where the event log and the history live; empty: the
                        // working directory and the user's data folder
   MetricsOptions metrics;  // --metrics-listen, --metrics-password-file
-  std::string passwordFile;  // --password-file: the mail password when the
-                             // keyring has none and systemd gives no credential
+  // Each --password-file: FILE, or ACCOUNT=FILE, for mail passwords the
+  // keyring lacks.
+  std::vector<std::string> passwordFiles;
 };
 
 // Takes the daemon's options out of args; a usage message in error when

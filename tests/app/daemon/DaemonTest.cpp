@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -80,17 +82,25 @@ class DaemonTest : public ::testing::Test {
         std::vector<std::string>{"--tls", certificates.Path("server.pem"),
                                  certificates.Path("server.key"), "--auth", "ops:s3cret pass"});
   }
-  // One host whose service fails at its first check, alerting by a mail
-  // that signs in as ops to the mail server on port.
-  void WriteSignedInHost(std::uint16_t port) const {
-    std::ofstream(config) << "[Options]\nHost%20Number=1\n"
-                          << Host(1, {{"Name", "127.0.0.1"}, {"Verify", "1"},
-                                      {"Port", std::to_string(test::ClosedPort())},
-                                      {"E-mail Alert", "1"}, {"Server", "127.0.0.1"},
-                                      {"Sender", "monitor@example.com"},
-                                      {"Recipient", "ops@example.com"},
-                                      {"Server Port", std::to_string(port)}, {"Security", "2"},
-                                      {"Sign In", "1"}, {"User Name", "ops"}});
+  // A host for each port whose service fails at its first check, alerting by
+  // a mail that signs in as ops to the mail server on that port.
+  void WriteSignedInHosts(const std::vector<std::uint16_t>& ports) const {
+    std::ofstream store(config);
+    store << "[Options]\nHost%20Number=" << ports.size() << "\n";
+    for (std::size_t i = 0; i < ports.size(); ++i)
+      store << Host(static_cast<int>(i) + 1,
+                    {{"Name", "127.0.0.1"}, {"Verify", "1"},
+                     {"Port", std::to_string(test::ClosedPort())}, {"E-mail Alert", "1"},
+                     {"Server", "127.0.0.1"}, {"Sender", "monitor@example.com"},
+                     {"Recipient", "ops@example.com"}, {"Server Port", std::to_string(ports[i])},
+                     {"Security", "2"}, {"Sign In", "1"}, {"User Name", "ops"}});
+  }
+  void WriteSignedInHost(std::uint16_t port) const { WriteSignedInHosts({port}); }
+  // Standard error of a daemon that has no keyring to ask.
+  std::vector<std::pair<std::string, std::string>> EnvWithoutKeyring() const {
+    auto env = Env();
+    env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
+    return env;
   }
 
   test::TempDir dir;
@@ -240,16 +250,28 @@ TEST_F(DaemonTest, PrometheusScrapesItsMetrics) {
       << exposition;
 }
 
-TEST_F(DaemonTest, APasswordFileOthersCanReadIsRefusedAtStart) {
-  const std::string password = dir.File("password");
-  std::ofstream(password) << "secret\n";
-  fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  for (const char* option : {"--password-file", "--metrics-password-file"}) {
-    Process daemon(dir.Path(), Daemon({"--metrics-listen", "0", option, password}), Env());
-    EXPECT_EQ(daemon.Wait(), 1) << option;
-    EXPECT_NE(daemon.Stderr().find("can be read by others; make it private: chmod 600 " + password),
-              std::string::npos) << option << ": " << daemon.Stderr();
-    EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat")) << option << ": refused before the log";
+// Refused at once, before the log, whichever password the file is for; a
+// pipe never holds the start up.
+TEST_F(DaemonTest, APasswordFileThatIsNotPrivateIsRefusedAtStart) {
+  const std::string readable = dir.File("readable"), writable = dir.File("writable");
+  for (const std::string& file : {readable, writable}) std::ofstream(file) << "secret\n";
+  const auto mine = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(readable, mine | fs::perms::others_read);
+  fs::permissions(writable, mine | fs::perms::group_write);
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {readable, "can be read by others; make it private: chmod 600 " + readable},
+      {writable, "can be changed by others; make it private: chmod 600 " + writable},
+      {fifo, fifo + " is a pipe, not a file"},
+  };
+  for (const auto& [file, why] : cases) {
+    for (const char* option : {"--password-file", "--metrics-password-file"}) {
+      Process daemon(dir.Path(), Daemon({"--metrics-listen", "0", option, file}), Env());
+      EXPECT_EQ(daemon.Wait(), 1) << option << " " << file;
+      EXPECT_NE(daemon.Stderr().find(why), std::string::npos) << option << ": " << daemon.Stderr();
+      EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat")) << option << ": refused before the log";
+    }
   }
 }
 
@@ -339,31 +361,42 @@ TEST_F(DaemonTest, AnAlertSignsInWithTheCredentialOrThePasswordFile) {
   std::ofstream(credentials + "/smtp-password") << "s3cret pass\n";
   std::ofstream(file) << "s3cret pass\n";
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  std::ofstream(dir.File("wrong")) << "not it\n";
-  fs::permissions(dir.File("wrong"), fs::perms::owner_read);
+  const std::string wrong = dir.File("wrong");
+  std::ofstream(wrong) << "not it\n";
+  fs::permissions(wrong, fs::perms::owner_read);
   struct Case {
     const char* what;
-    std::vector<std::string> options;
+    std::vector<std::string> options;  // ACCOUNT= stands for the host's account
     bool withCredential;
-    std::string note;  // the start-up note on where passwords come from
+    std::string note;  // how the start-up note goes on after the keyring; ACCOUNT as above
     bool delivered;
   };
+  const std::string credential = "the systemd credential smtp-password";
   const Case cases[] = {
-      {"credential", {}, true, "the systemd credential smtp-password", true},
-      {"password file", {"--password-file", file}, false, file, true},
-      {"credential before the file", {"--password-file", dir.File("wrong")}, true,
-       "the systemd credential smtp-password", true},
-      {"a wrong password", {"--password-file", dir.File("wrong")}, false, dir.File("wrong"), false},
+      {"credential", {}, true, credential + " for ACCOUNT", true},
+      {"password file", {"--password-file", file}, false, file + " for ACCOUNT", true},
+      {"the account's password file", {"--password-file", "ACCOUNT=" + file}, false,
+       file + " for ACCOUNT", true},
+      {"credential before the file", {"--password-file", wrong}, true,
+       credential + " for ACCOUNT (" + wrong + " is not used beside it)", true},
+      {"a wrong password", {"--password-file", wrong}, false, wrong + " for ACCOUNT", false},
   };
   for (const Case& c : cases) {
     const fs::path mails = dir.Path() / (std::string("mails-") + c.what);
     const auto server = SignInServer(certificates, mails);
     ASSERT_NE(server->Port(), 0) << server->Problem();
     WriteSignedInHost(server->Port());
-    auto env = Env();
-    env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
+    const std::string account = "smtp://ops@127.0.0.1:" + std::to_string(server->Port());
+    const auto withAccount = [&](std::string text) {
+      if (const auto at = text.find("ACCOUNT"); at != std::string::npos)
+        text.replace(at, 7, account);
+      return text;
+    };
+    std::vector<std::string> options;
+    for (const std::string& option : c.options) options.push_back(withAccount(option));
+    auto env = EnvWithoutKeyring();
     if (c.withCredential) env.emplace_back("CREDENTIALS_DIRECTORY", credentials);
-    Process daemon(dir.Path(), Daemon(c.options), env);
+    Process daemon(dir.Path(), Daemon(options), env);
     if (c.delivered) {
       EXPECT_TRUE(WaitFor([&] { return fs::exists(mails / "1.data"); }, 30s))
           << c.what << ": " << daemon.Stderr();
@@ -375,12 +408,51 @@ TEST_F(DaemonTest, AnAlertSignsInWithTheCredentialOrThePasswordFile) {
       EXPECT_FALSE(fs::exists(mails / "1.data")) << c.what;
     }
     EXPECT_EQ(daemon.Stop(SIGTERM), 0) << c.what;
-    EXPECT_NE(daemon.Stderr().find("mail passwords from the desktop keyring, else from " + c.note +
-                                   ".\n"),
+    EXPECT_NE(daemon.Stderr().find("mail passwords from the desktop keyring, else from " +
+                                   withAccount(c.note) + ".\nkestrelond: 1 host from "),
               std::string::npos) << c.what << ": " << daemon.Stderr();
     EXPECT_EQ(daemon.Stderr().find("s3cret"), std::string::npos) << c.what;
     for (const auto& entry : fs::directory_iterator(logs)) fs::remove_all(entry.path());
   }
+}
+
+// Two mail providers: a password given for one never reaches the other.
+TEST_F(DaemonTest, APasswordGivenForOneAccountNeverGoesToAnother) {
+  test::Certificates certificates(dir.Path());
+  ASSERT_TRUE(certificates.Made());
+  const std::string file = dir.File("smtp-password");
+  std::ofstream(file) << "s3cret pass\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  const auto first = SignInServer(certificates, dir.Path() / "first");
+  const auto second = SignInServer(certificates, dir.Path() / "second");
+  ASSERT_NE(first->Port(), 0) << first->Problem();
+  ASSERT_NE(second->Port(), 0) << second->Problem();
+  WriteSignedInHosts({first->Port(), second->Port()});
+  const std::string firstAccount = "smtp://ops@127.0.0.1:" + std::to_string(first->Port());
+  const std::string secondAccount = "smtp://ops@127.0.0.1:" + std::to_string(second->Port());
+
+  Process unbound(dir.Path(), Daemon({"--password-file", file}), EnvWithoutKeyring());
+  EXPECT_EQ(unbound.Wait(), 1) << unbound.Stderr();
+  const auto [low, high] = std::minmax(firstAccount, secondAccount);
+  EXPECT_NE(unbound.Stderr().find(
+                "kestrelond: The password from " + file + " is for one mail account, but 2 sign "
+                "in without their own (" + low + ", " + high + "): give each its own with "
+                "--password-file smtp://USER@SERVER:PORT=FILE.\n"),
+            std::string::npos) << unbound.Stderr();
+  EXPECT_FALSE(fs::exists(logs / "Kestrelon.dat")) << "refused before the log";
+
+  Process bound(dir.Path(), Daemon({"--password-file", firstAccount + "=" + file}),
+                EnvWithoutKeyring());
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(dir.Path() / "first" / "1.data"); }, 30s))
+      << bound.Stderr();
+  EXPECT_TRUE(WaitFor([&] {
+    return bound.Stderr().find("so the password was not read!") != std::string::npos;
+  }, 30s)) << bound.Stderr();
+  EXPECT_EQ(bound.Stop(SIGTERM), 0);
+  EXPECT_FALSE(fs::exists(dir.Path() / "second" / "1.data"));
+  EXPECT_NE(bound.Stderr().find("mail passwords from the desktop keyring, else from " + file +
+                                " for " + firstAccount + ".\nkestrelond: 2 hosts from "),
+            std::string::npos) << bound.Stderr();
 }
 
 // With a keyring of the test's own on a private bus.
