@@ -31,6 +31,17 @@ MetricsOptions Resolved(Profile& store, const MetricsOptions& options) {
                                        : options.passwordFile};
 }
 
+std::string User(Profile& store) {
+  return store.GetString(kMetricsSection, kMetricsUserKey, "kestrelon");
+}
+
+// Basic authentication ends the user at the first colon: no scraper could sign in.
+std::string UserProblem(const std::string& user) {
+  if (user.find(':') == std::string::npos) return {};
+  return "metrics: the user \"" + user + "\" (key User) holds a colon, which HTTP basic "
+         "authentication does not allow.";
+}
+
 }  // namespace
 
 std::string MetricsAccount(std::string_view user) { return "metrics://" + std::string(user); }
@@ -56,6 +67,8 @@ bool MetricsServer::Check(Profile& store, const MetricsOptions& options, std::st
     error = "Unable to serve metrics at " + *bind + ": " + problem + ".";
     return false;
   }
+  error = UserProblem(User(store));
+  if (!error.empty()) return false;
   const Secret secret = ReadGivenSecret("metrics-password", given.passwordFile, nullptr);
   if (!secret.error.empty()) error = "metrics: " + secret.error;
   return secret.error.empty();
@@ -137,7 +150,11 @@ std::unique_ptr<MetricsEndpoint> MetricsServer::Open(const std::string& bind, st
     error = "Unable to serve metrics at " + bind + ": " + problem + ".";
     return nullptr;
   }
-  const std::string user = store_.GetString(kMetricsSection, kMetricsUserKey, "kestrelon");
+  const std::string user = User(store_);
+  if (const std::string problem = UserProblem(user); !problem.empty()) {
+    error = problem;
+    return nullptr;
+  }
   const Password password = FindPassword(user);
   if (!password.error.empty() || !password.missing.empty()) {
     error = "metrics: " + (password.error.empty() ? password.missing : password.error);

@@ -90,6 +90,14 @@ TEST_F(MetricsServerTest, TheCommandLineGoesBeforeTheStore) {
   EXPECT_FALSE(server.Start({"9917s", ""}, error)) << "a suffix the server would read as TLS";
 }
 
+TEST_F(MetricsServerTest, AUserNoScraperCanSignInAsIsRefused) {
+  store.WriteString("Metrics", "User", "prom:eus");
+  EXPECT_FALSE(server.Start({"0", ""}, error));
+  EXPECT_EQ(error, "metrics: the user \"prom:eus\" (key User) holds a colon, which HTTP basic "
+                   "authentication does not allow.");
+  EXPECT_EQ(server.Port(), 0);
+}
+
 TEST(MetricsEndpoint, AnswersOnlyItsUserWithItsPasswordAndGzipsWhenAsked) {
   HostTable table;
   std::atomic<int> monitoring{1};

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "app/core/PasswordCommands.h"
+#include "engine/SmtpPasswords.h"
 #include "tests/support/KeyringDaemon.h"
 
 namespace kestrelon {
@@ -110,6 +113,14 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
        "smtp://me@mail:65536 is no mail account"},
       {"no metrics user", KESTRELOND, {"--set-password", "metrics://"}, "x\n", 2, "",
        "metrics:// is no metrics account: give metrics://USER"},
+      {"a metrics user with a colon", KESTRELOND, {"--set-password", "metrics://prom:eus"}, "x\n",
+       2, "", "metrics://prom:eus is no metrics account: give metrics://USER with the user "
+       "scrapers sign in as (kestrelon unless the key User says otherwise; no colon).\n"},
+      {"not UTF-8", KESTRELON, {"--set-password", account}, "caf\xE9\n", 1, "",
+       "The password is not UTF-8 text, which the keyring keeps exactly. Nothing was stored.\n"},
+      {"an IPv6 server in brackets", KESTRELON, {"--set-password", "smtp://u@[::1]:25"},
+       "Gr\xC3\xBC\xC3\x9F\xE2\x80\x93 \xF0\x9F\x94\x91\n", 0,
+       "The password for smtp://u@::1:25 is stored in the keyring.\n", ""},
       {"no account", KESTRELON, {"--forget-password"}, "", 2, "",
        "--forget-password needs an account, smtp://USER@SERVER:PORT.\n"},
       {"with a host command", KESTRELON, {"--set-password", account, "--list"}, "x\n", 2, "",
@@ -117,13 +128,38 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
   };
   // clang-format on
   for (const CommandRun& r : runs) Expect(r, Start(r, home, {}, {}));
-  EXPECT_EQ(test::StoredPassword(account), "s3cret pass");
+  EXPECT_EQ(test::StoredPassword(account), "s3cret pass") << "not replaced by one not UTF-8";
+  // As the alerts of a server ::1 look it up; the bytes as typed.
+  EXPECT_EQ(test::StoredPassword("smtp://u@::1:25"),
+            "Gr\xC3\xBC\xC3\x9F\xE2\x80\x93 \xF0\x9F\x94\x91");
 
   const CommandRun forget{"forget, through the daemon", KESTRELOND,
                           {"--forget-password", account}, "", 0,
                           "The password for " + account + " is no longer in the keyring.\n", ""};
   Expect(forget, Start(forget, home, {}, {}));
   EXPECT_EQ(test::StoredPassword(account), "");
+}
+
+// The account as the keyring keys it: the e-mail settings' and the alerts'
+// form, however it was typed.
+TEST(PasswordAccount, NamesTheAccountTheAlertsLookUp) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"smtp://me@example.com@mail.example.com:0587", "smtp://me@example.com@mail.example.com:587"},
+      {"smtp://u@[::1]:25", "smtp://u@::1:25"},
+      {"smtp://u@::1:25", "smtp://u@::1:25"},
+      {"smtp://u@[2001:db8::7]:587", "smtp://u@2001:db8::7:587"},
+      {"smtp://u@[::1]", std::nullopt},
+      {"smtp://u@[]:25", std::nullopt},
+      {"metrics://prom", "metrics://prom"},
+      {"metrics://prom:eus", std::nullopt},
+      {"metrics://pro m", std::nullopt},
+  };
+  for (const auto& [typed, account] : cases) {
+    std::string error;
+    EXPECT_EQ(CanonicalAccount(typed, error), account) << typed;
+    EXPECT_EQ(error.empty(), account.has_value()) << typed << ": " << error;
+  }
+  EXPECT_EQ(SmtpAccount("u", "::1", 25), "smtp://u@::1:25") << "as the alerts look it up";
 }
 
 TEST_F(PasswordCommand, SaysSoWhenNoKeyringIsReachable) {
