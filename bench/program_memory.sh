@@ -10,7 +10,7 @@ tray="$(realpath "$1")"
 daemon="$(realpath "$2")"
 e2e_name="program_memory"
 source "$(dirname "$0")/../tests/e2e/desktop.sh"
-start_desktop 170 199
+start_desktop
 
 store="$XDG_CONFIG_HOME/Quenmarsh/Kestrelon.conf"
 mkdir -p "$(dirname "$store")" "$root/tray" "$root/daemon"

@@ -18,28 +18,27 @@ wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
   done
 }
 
-# start_desktop FIRST LAST [TRAY]: Xvfb on a free display in FIRST..LAST
-# (each script its own range, so they can run side by side) with a tray:
+# start_desktop [TRAY]: Xvfb on a display of its own choosing with a tray:
 # trayer's XEmbed tray (the default), or "xfce4-panel", whose systray plugin
 # hosts icons through StatusNotifierItem; that one needs the script to run on
-# a private session bus (dbus-run-session).
+# a private session bus (dbus-run-session). Xvfb takes the first free display
+# itself and names it once it accepts connections (-displayfd), so scripts
+# and xvfb-run side by side never pick the same one; it never resets when its
+# last client goes (-noreset), so no one finds it restarting.
 start_desktop() {
-  local display="" n
-  for n in $(seq "$1" "$2"); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || fail "no free X display"
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$root/display" >"$root/xvfb.log" 2>&1 &
   pids+=($!)
-  export DISPLAY="$display"
-  wait_for 20 xdpyinfo || fail "Xvfb did not start"
+  wait_for 20 grep -qx '[0-9][0-9]*' "$root/display" || fail "Xvfb did not start: $(cat "$root/xvfb.log")"
+  export DISPLAY=":$(cat "$root/display")"
+  wait_for 20 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
 
   mkdir -p "$root/home/.config" "$root/runtime"
   chmod 700 "$root/runtime"
   export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/home/.config"
   export KESTRELON_TRAY_WAIT_MS=10000
   unset QT_QPA_PLATFORM
-  if [ "${3:-trayer}" = xfce4-panel ]; then start_xfce_panel; else start_trayer; fi
+  if [ "${1:-trayer}" = xfce4-panel ]; then start_xfce_panel; else start_trayer; fi
 }
 
 start_trayer() {

@@ -10,7 +10,7 @@ artifacts="${E2E_ARTIFACTS:-$(dirname "$bin")/../e2e-artifacts}"
 mkdir -p "$artifacts"
 e2e_name="e2e"
 source "$(dirname "$0")/desktop.sh"
-start_desktop 90 160
+start_desktop
 
 start() {  # start DIR: runs Kestrelon in DIR, sets $kpid
   mkdir -p "$1"

@@ -9,7 +9,7 @@ artifacts="${E2E_ARTIFACTS:-$(dirname "$bin")/../e2e-artifacts}"
 mkdir -p "$artifacts"
 e2e_name="status notifier e2e"
 source "$(dirname "$0")/desktop.sh"
-start_desktop 231 300 xfce4-panel
+start_desktop xfce4-panel
 ok() { echo "status notifier e2e: ok: $*"; }
 
 item_registered() {

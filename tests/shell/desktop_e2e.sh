@@ -16,7 +16,7 @@ ok() { echo "desktop e2e: ok: $*"; }
 prefix="$root/prefix"
 cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1 || fail "install: $(cat "$root/install.log")"
 
-start_desktop 161 230
+start_desktop
 mkdir -p "$HOME/.config/Quenmarsh"
 export XDG_DATA_HOME="$root/home/data"
 # Three loopback hosts, so the Details window has something to show.
