@@ -134,13 +134,13 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
                       "Status: No answer from host\n") != std::string::npos;
   })) << Log() << daemon.Stderr();
   EXPECT_TRUE(WaitFor([&] { return fs::exists(marker); })) << "the file alert runs the program";
-  EXPECT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "message box alerts are skipped") == 1; }))
-      << daemon.Stderr();
-  EXPECT_EQ(Count(daemon.Stderr(), "sound alerts are skipped"), 1u) << daemon.Stderr();
-  // The notification comes after the message box, queued to the daemon's thread.
-  EXPECT_TRUE(WaitFor([&] {
-    return Count(daemon.Stderr(), "notification alerts are skipped: there is no session bus") == 1;
-  })) << daemon.Stderr();
+  // Each kind it cannot raise is noted once, when its alert comes (the
+  // notification's after the message box's, queued to the daemon's thread).
+  for (const char* note : {"sound alerts are skipped", "message box alerts are skipped",
+                           "notification alerts are skipped: there is no session bus"}) {
+    EXPECT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), note) >= 1; })) << note;
+    EXPECT_EQ(Count(daemon.Stderr(), note), 1u) << daemon.Stderr();
+  }
 
   // A host added from the command line is checked without a restart.
   ASSERT_EQ(HostCommand({"--add", test::kLabNobody}), 0);
