@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,28 @@ TEST_F(HistoryRecordingTest, EveryRecordedResultOfALoopbackCheckIsKept) {
     EXPECT_EQ(rows[1].result, result);
     EXPECT_EQ(rows[0].interval, 60) << "the host's interval, in seconds";
   }
+}
+
+// A loopback echo comes back in microseconds: the host's figures and its
+// history keep them so, not cut to whole milliseconds. The fastest of a few
+// is taken, so a busy machine does not decide.
+TEST_F(HistoryRecordingTest, ALoopbackEchoIsTimedToTheMicrosecond) {
+  using namespace std::chrono_literals;
+  const std::string path = dir_.File("history.sqlite");
+  StartEngine(path);
+  const int host = AddHost("127.0.0.1", 0, 0);
+  for (int round = 0; round < 10; ++round) CheckAll();
+  const std::optional<EchoStats::Rtt> fastest = hosts_.Get(host).echo.min;
+  ASSERT_TRUE(fastest);
+  EXPECT_GE(*fastest, 1us);
+  EXPECT_LT(*fastest, 1ms);
+  std::int64_t fastestKept = 1'000'000;
+  for (const Check& check : Stored(path, host)) {
+    ASSERT_TRUE(check.rttUs);
+    fastestKept = std::min(fastestKept, *check.rttUs);
+  }
+  EXPECT_GE(fastestKept, 1);
+  EXPECT_LT(fastestKept, 1000);
 }
 
 TEST_F(HistoryRecordingTest, AHistoryThatCannotBeWrittenLeavesMonitoringAndTheLogAlone) {
