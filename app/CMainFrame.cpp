@@ -193,6 +193,12 @@ void CMainFrame::ShowNotification(NotificationRequest request) {
                             Qt::QueuedConnection);
 }
 
+void CMainFrame::WithdrawNotification(int position, std::string hostName) {
+  QMetaObject::invokeMethod(
+      this, [this, position, name = std::move(hostName)] { notifier_.Withdraw(position, name); },
+      Qt::QueuedConnection);
+}
+
 void CMainFrame::OnNotificationAction(const NotificationRequest& request, const QString& action) {
   if (action == QLatin1String(DesktopNotifier::kDetailsAction)) {
     if (detailsEnabled_) {

@@ -76,6 +76,7 @@ class CMainFrame : public QObject,
   void PlayWav(const std::string& path, bool loop) override;
   void StartFile(FileRequest request, std::function<void(bool started)> done) override;
   void ShowNotification(NotificationRequest request) override;
+  void WithdrawNotification(int position, std::string hostName) override;
   // An action chosen on one of our notifications: "details" opens the
   // Details window or raises it, "pause-1h" pauses that host for an hour.
   void OnNotificationAction(const NotificationRequest& request, const QString& action);

@@ -31,6 +31,7 @@ class CountingFrame : public FrameServices {
   void PlayWav(const std::string&, bool) override {}
   void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
   void ShowNotification(NotificationRequest) override {}
+  void WithdrawNotification(int, std::string) override {}
 
   void Reset() {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,9 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/FrameServices.h"
 
@@ -11,9 +14,11 @@ namespace kestrelon {
 
 // Desktop notifications through org.freedesktop.Notifications on the
 // session bus; where no service answers, the fallback shows them (the tray's
-// balloon). The notification's actions come back through onAction with the
-// request they belong to. QtCore and QtDBus only, so the daemon uses it too;
-// the thread that made it only; never waits.
+// balloon). Each host has one notification at most: the next one about it
+// replaces it in place, and Withdraw closes it. The notification's actions
+// come back through onAction with the request they belong to. QtCore and
+// QtDBus only, so the daemon uses it too; the thread that made it only;
+// never waits.
 class DesktopNotifier : public QObject {
   Q_OBJECT
 
@@ -30,6 +35,7 @@ class DesktopNotifier : public QObject {
                   QObject* parent = nullptr);
 
   void Show(const NotificationRequest& request);
+  void Withdraw(int position, const std::string& hostName);
 
  private slots:
   // Signals of the service; the action reaches its handler from the event
@@ -38,9 +44,27 @@ class DesktopNotifier : public QObject {
   void OnClosed(uint id, uint reason);
 
  private:
+  using HostKey = std::pair<int, std::string>;  // position and name
+  struct Pending {
+    bool withdraw = false;
+    NotificationRequest request;
+  };
+  // A host's notification: the service's id (0: none on the desktop), and
+  // while a Notify awaits its answer, the last thing asked for after it.
+  struct Slot {
+    uint id = 0;
+    bool sending = false;
+    std::optional<Pending> next;
+  };
+
+  void Send(const HostKey& key, const NotificationRequest& request);
+  void Close(Slot& slot);
+  void OnReply(const HostKey& key, const NotificationRequest& request, std::optional<uint> id);
+
   Actions actions_;
   Fallback fallback_;
   ActionHandler onAction_;
+  std::map<HostKey, Slot> slots_;
   std::map<uint, NotificationRequest> shown_;  // by the service's id, until closed
 };
 

@@ -1,12 +1,15 @@
 #include "engine/Alerts.h"
 
 #include <algorithm>
+#include <array>
 #include <asio/error.hpp>
 #include <asio/this_coro.hpp>
 #include <system_error>
 #include <utility>
 
+#include "engine/AlertDue.h"
 #include "engine/AsyncUi.h"
+#include "engine/HoldBack.h"
 #include "engine/PasswordLookup.h"
 
 namespace kestrelon {
@@ -52,24 +55,18 @@ class AlertRun {
     const std::uint32_t n = host_.counters.failures + 1;
     WriteCounter(&AlertCounters::failures, n);
     NoteOutage();
-    if (IsPaused(host_, context_.utcNow())) co_return;
-    const AlertCounters& given = host_.counters;
-    if (AlertFires(host_.audibleAlert, given.audibleAlertsGiven, host_.audible.audibleSchedule, n))
-      Audible();
-    if (AlertFires(host_.emailAlert, given.emailAlertsGiven, host_.email.emailSchedule, n))
-      co_await Email(AlertSubject(), AlertBody(), true);
-    if (AlertFires(host_.fileAlert, given.fileAlertsGiven, host_.file.fileSchedule, n))
-      co_await File();
-    if (AlertFires(host_.messageAlert, given.messageAlertsGiven,
-                   host_.messageBox.messageSchedule, n))
-      co_await Message();
-    if (AlertFires(host_.notificationAlert, given.notificationAlertsGiven,
-                   host_.notification.notificationSchedule, n))
-      Notification();
+    if (AlertsHeldBack(host_, context_.utcNow()) != HoldBack::None) co_return;
+    const Firing firing = Decide(n);
+    if (firing[kAudible]) Audible();
+    if (firing[kEmail]) co_await Email(AlertSubject(), AlertBody(), true);
+    if (firing[kFile]) co_await File();
+    if (firing[kMessage]) co_await Message();
+    if (firing[kNotification]) Notification();
   }
 
   // A good result ends the outage; a host that alerted during it sends its
   // recovery notices, and one that counts in a row starts counting again.
+  // Without a notice its failure notification goes, as it is no longer true.
   asio::awaitable<void> Recover() {
     executor_ = co_await asio::this_coro::executor;
     Outage outage;
@@ -77,15 +74,18 @@ class AlertRun {
       outage = std::exchange(record.outage, {});
       if (host_.recovery.countInARow) record.counters = {};
     });
+    const bool notified = (outage.alertedKinds & kNotificationKind) != 0;
     if (!host_.recovery.notifyRecovery || outage.downSince.empty() ||
-        IsPaused(host_, context_.utcNow()))
+        AlertsHeldBack(host_, context_.utcNow()) != HoldBack::None) {
+      if (notified) context_.frame.WithdrawNotification(position_, host_.name);
       co_return;
+    }
     const std::string subject = "Kestrelon - " + host_.name + " - Recovered";
     if (outage.alertedKinds & kEmailKind)
       co_await Email(subject, RecoveryBody(kMailIntro, outage), false);
-    if (outage.alertedKinds & kNotificationKind)
-      context_.frame.ShowNotification(
-          {position_, host_.name, subject, RecoveryBody(kMessageIntro, outage), false});
+    if (notified)
+      context_.frame.ShowNotification({position_, host_.name, NotificationSummary("Recovered"),
+                                       RecoveryBody(kMessageIntro, outage), false});
   }
 
  private:
@@ -97,6 +97,40 @@ class AlertRun {
       if (position_ >= 0 && position_ < count && records[position_].name == host_.name)
         edit(records[position_]);
     });
+  }
+
+  enum Kind { kAudible, kEmail, kFile, kMessage, kNotification, kKinds };
+  using Firing = std::array<bool, kKinds>;
+
+  // Every kind decides from the snapshot before any alert runs; a kind that
+  // fires comes due next from this failure on.
+  Firing Decide(std::uint32_t n) {
+    struct Schedule {
+      int on;
+      const AlertSchedule& schedule;
+      std::uint32_t AlertCounters::*given;
+      std::uint32_t AlertCounters::*due;
+    };
+    const HostRecord& h = host_;
+    const Schedule schedules[kKinds] = {
+        {h.audibleAlert, h.audible.audibleSchedule, &AlertCounters::audibleAlertsGiven,
+         &AlertCounters::audibleDue},
+        {h.emailAlert, h.email.emailSchedule, &AlertCounters::emailAlertsGiven,
+         &AlertCounters::emailDue},
+        {h.fileAlert, h.file.fileSchedule, &AlertCounters::fileAlertsGiven,
+         &AlertCounters::fileDue},
+        {h.messageAlert, h.messageBox.messageSchedule, &AlertCounters::messageAlertsGiven,
+         &AlertCounters::messageDue},
+        {h.notificationAlert, h.notification.notificationSchedule,
+         &AlertCounters::notificationAlertsGiven, &AlertCounters::notificationDue},
+    };
+    Firing firing{};
+    for (int kind = 0; kind < kKinds; ++kind) {
+      const Schedule& s = schedules[kind];
+      firing[kind] = AlertFires(s.on, h.counters.*s.given, s.schedule, h.counters.*s.due, n);
+      if (firing[kind]) WriteCounter(s.due, DueAfter(s.schedule, n));
+    }
+    return firing;
   }
 
   // Counters are written as snapshot + 1.
@@ -246,11 +280,11 @@ class AlertRun {
     co_await AwaitMessageBox(context_.frame, executor_, std::move(request));
   }
 
-  // The desktop notification: the message kind's standard text, critical.
+  // The desktop notification: the message kind's standard text, critical,
+  // in place of the one the host showed before.
   void Notification() {
-    context_.frame.ShowNotification({position_, host_.name,
-                                     NameAndPort() + " - " + StatusText(result_),
-                                     StandardMessage(), true});
+    context_.frame.ShowNotification(
+        {position_, host_.name, NotificationSummary(StatusText(result_)), StandardMessage(), true});
     WriteCounter(&AlertCounters::notificationAlertsGiven,
                  host_.counters.notificationAlertsGiven + 1);
     NoteAlerted(kNotificationKind);
@@ -258,6 +292,11 @@ class AlertRun {
 
   std::string StandardMessage() const {
     return kMessageIntro + StatusLines(host_, result_, endTime_, "\n");
+  }
+
+  // "Kestrelon - web [port 80] - Service failed", and "... - Recovered".
+  std::string NotificationSummary(const std::string& what) const {
+    return "Kestrelon - " + NameAndPort() + " - " + what;
   }
 
   // The port part follows the port alone, also without a service check.
@@ -276,14 +315,6 @@ class AlertRun {
 };
 
 }  // namespace
-
-bool AlertFires(int on, std::uint32_t given, const AlertSchedule& schedule,
-                std::uint32_t failures) {
-  if (on == 0 || given >= schedule.alerts || failures < schedule.firstAfter) return false;
-  if (failures == schedule.firstAfter) return true;
-  // An "every" of 0 can only come from a hand-edited store: first alert only.
-  return schedule.every != 0 && (failures - schedule.firstAfter) % schedule.every == 0;
-}
 
 asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,

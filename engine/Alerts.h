@@ -13,28 +13,25 @@ namespace kestrelon {
 
 // A failure while monitoring: counts it for the host at position and raises,
 // in the order audible, e-mail, file, message, notification, each alert whose schedule
-// matches, from the snapshot the check took at its start. The mail server's
-// name is looked up through resolver; smtp gives its waits, and a port that
-// stands in for the host's. A paused host counts its failures and raises
-// nothing.
+// comes due (AlertDue.h), from the snapshot the check took at its start. The
+// mail server's name is looked up through resolver; smtp gives its waits, and
+// a port that stands in for the host's. A host whose alerts are held back
+// (HoldBack.h) counts its failures and raises nothing.
 asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
                                   const std::string& endTime, const SmtpOptions& smtp);
 
 // A good result while monitoring: the host's outage ends. When it alerted
 // during the outage and "Notify Recovery" is on, each kind that alerted and
-// can carry it sends a recovery notice (not while it is paused); with
-// "Count In A Row" its failure and alert counters start again from zero.
+// can carry it sends a recovery notice (not while its alerts are held back),
+// the notification in place of the host's failure notification, which goes
+// where no notice is sent; with "Count In A Row" its failure and alert
+// counters start again from zero.
 asio::awaitable<void> AfterRecovery(EngineContext& context, Resolver& resolver, int position,
                                     const HostRecord& snapshot, int result,
                                     const std::string& endTime, const SmtpOptions& smtp);
 
 // "1 h 5 min 3 s": how long an outage lasted.
 std::string DurationText(std::int64_t seconds);
-
-// Does the failure numbered failures raise an alert of a kind that is on,
-// has raised given alerts so far and follows schedule?
-bool AlertFires(int on, std::uint32_t given, const AlertSchedule& schedule,
-                std::uint32_t failures);
 
 }  // namespace kestrelon

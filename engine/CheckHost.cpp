@@ -9,6 +9,7 @@
 #include "engine/Alerts.h"
 #include "engine/AsyncUi.h"
 #include "engine/CheckRecording.h"
+#include "engine/HoldBack.h"
 #include "engine/ServiceCheck.h"
 #include "platform/TimeText.h"
 
@@ -22,10 +23,10 @@ asio::awaitable<void> ShowError(EngineContext& context, const char* text) {
 }
 
 // The stop-sign beep and the alarm icon, after every unknown-host result
-// while monitoring; a paused host keeps quiet.
+// while monitoring; a host whose alerts are held back keeps quiet.
 void AfterUnknownHost(EngineContext& context, const HostRecord& host) {
   if (context.monitoring.load() != 1) return;
-  if (!IsPaused(host, context.utcNow())) context.frame.MessageBeep();
+  if (AlertsHeldBack(host, context.utcNow()) == HoldBack::None) context.frame.MessageBeep();
   context.frame.SetTrayIcon(IDI_HOST_FAILED);
   context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
 }

@@ -56,7 +56,8 @@ struct FileRequest {
 };
 
 // A desktop notification about the host at position; its actions ("Details",
-// "Pause 1 hour") act on that host while it still has that name.
+// "Pause 1 hour") act on that host while it still has that name. A host has
+// one notification at most: the next one about it takes its place.
 struct NotificationRequest {
   int position = -1;
   std::string hostName;
@@ -90,6 +91,8 @@ class FrameServices {
   virtual void StartFile(FileRequest request, std::function<void(bool started)> done) = 0;
   // In the desktop's notification area, or the tray's balloon without one.
   virtual void ShowNotification(NotificationRequest request) = 0;
+  // Takes the host's notification off the desktop, if it is still there.
+  virtual void WithdrawNotification(int position, std::string hostName) = 0;
 };
 
 }  // namespace kestrelon

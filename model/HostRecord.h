@@ -120,6 +120,14 @@ struct AlertCounters {
   std::uint32_t emailAlertsGiven = 0;
   std::uint32_t fileAlertsGiven = 0;
   std::uint32_t notificationAlertsGiven = 0;
+  // The failure number at which each kind's schedule comes due next; 0 until
+  // the kind first fires. A due failure that was held back (a pause) leaves
+  // the alert due for the next failure that is not.
+  std::uint32_t audibleDue = 0;
+  std::uint32_t messageDue = 0;
+  std::uint32_t emailDue = 0;
+  std::uint32_t fileDue = 0;
+  std::uint32_t notificationDue = 0;
   bool operator==(const AlertCounters&) const = default;
 };
 

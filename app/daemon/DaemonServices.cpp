@@ -70,4 +70,10 @@ void DaemonServices::ShowNotification(NotificationRequest request) {
   }, Qt::QueuedConnection);
 }
 
+void DaemonServices::WithdrawNotification(int position, std::string hostName) {
+  QMetaObject::invokeMethod(this, [this, position, name = std::move(hostName)] {
+    if (notifier_) notifier_->Withdraw(position, name);
+  }, Qt::QueuedConnection);
+}
+
 }  // namespace kestrelon

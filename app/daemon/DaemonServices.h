@@ -32,6 +32,7 @@ class DaemonServices final : public QObject, public FrameServices {
   void PlayWav(const std::string& path, bool loop) override;
   void StartFile(FileRequest request, std::function<void(bool started)> done) override;
   void ShowNotification(NotificationRequest request) override;
+  void WithdrawNotification(int position, std::string hostName) override;
 
   // What "Pause 1 hour" on a notification does: the host at position, while
   // it still has that name.

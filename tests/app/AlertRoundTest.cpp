@@ -126,8 +126,10 @@ TEST(AlertRound, FailingHostRaisesEveryAlertInOrder) {
     std::ifstream ran(marker);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ran), {}), "down|lab host|");
 
-    const AlertCounters counts = frame.Hosts().Get(0).counters;
-    EXPECT_EQ(counts, (AlertCounters{1, 1, 1, 1, 1}));
+    const AlertCounters c = frame.Hosts().Get(0).counters;
+    EXPECT_EQ((std::vector<std::uint32_t>{c.failures, c.audibleAlertsGiven, c.messageAlertsGiven,
+                                          c.emailAlertsGiven, c.fileAlertsGiven}),
+              (std::vector<std::uint32_t>{1, 1, 1, 1, 1}));
 
     // A second failure is counted; every kind has given its one alert.
     atMessage = {};

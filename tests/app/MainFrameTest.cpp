@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -138,6 +139,29 @@ TEST_F(MainFrameTest, NotificationActionsPauseTheirHostAndOpenTheDetailsWindow) 
   });
   frame.OnNotificationAction(second, "details");
   EXPECT_EQ(opened, "Kestrelon - Details");
+}
+
+TEST_F(MainFrameTest, DetailsOnANotificationBringsTheOpenDetailsWindowForward) {
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  QWidget other;
+  other.setWindowTitle("Another window");
+  QString forward;
+  QTimer::singleShot(0, [&] {
+    QWidget* details = QApplication::activeModalWidget();
+    if (!details) return;
+    other.show();
+    other.activateWindow();
+    if (QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000)) {
+      frame.OnNotificationAction({0, "", "", "", true}, "details");
+      if (QTest::qWaitFor([&] { return QApplication::activeWindow() == details; }, 5000))
+        forward = details->windowTitle();
+    }
+    details->close();
+  });
+  frame.OnCommand(ID_DETAILS);
+  EXPECT_EQ(forward, "Kestrelon - Details");
+  EXPECT_TRUE(frame.DetailsEnabled()) << "one Details window, closed again";
 }
 
 TEST_F(MainFrameTest, EveryHostGetsItsTimer) {

@@ -167,6 +167,7 @@ class BoxesOnlyFrame : public FrameServices {
   void PlayWav(const std::string&, bool) override {}
   void StartFile(FileRequest, std::function<void(bool)> done) override { done(false); }
   void ShowNotification(NotificationRequest) override {}
+  void WithdrawNotification(int, std::string) override {}
 };
 
 bool WaitFor(const std::function<bool()>& condition) {

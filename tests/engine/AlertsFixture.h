@@ -51,6 +51,9 @@ class RecordingFrame : public FrameServices {
     std::lock_guard lock(mutex_);
     notifications.push_back(request);
   }
+  void WithdrawNotification(int position, std::string hostName) override {
+    Add("withdraw " + std::to_string(position) + " " + hostName);
+  }
 
   std::vector<std::string> Take() {
     std::lock_guard lock(mutex_);
@@ -114,6 +117,13 @@ class AlertsFixture : public ::testing::Test {
     io.run();
   }
   AlertCounters Counters() { return hosts_.Get(0).counters; }
+  // The failures counted, then the alerts of each kind: audible, message,
+  // e-mail, file, notification.
+  std::vector<std::uint32_t> Counts() {
+    const AlertCounters c = Counters();
+    return {c.failures,        c.audibleAlertsGiven, c.messageAlertsGiven,
+            c.emailAlertsGiven, c.fileAlertsGiven,    c.notificationAlertsGiven};
+  }
 
   test::TempDir dir_;
   HostTable hosts_;

@@ -2,6 +2,8 @@
 // notifications: recovery notices, counting in a row, pauses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/AlertsFixture.h"
 #include "tests/engine/SmtpTestServers.h"
 
@@ -100,23 +102,47 @@ TEST_F(AlertsTest, RecoveryMailTellsWhenTheHostWentDownCameBackAndHowLong) {
   EXPECT_EQ(Counters().emailAlertsGiven, 2u) << "a notice is no alert";
 }
 
-TEST_F(AlertsTest, APausedHostCountsItsFailuresAndRaisesNothingUntilThePauseEnds) {
-  // 'F' a failure, 'G' a good result, 'P' pause for an hour, 'U' pause until
-  // resumed, 'R' resume, 'T' an hour and a second pass. Each result shows
-  // what it raised: 'x' alerts, '-' nothing.
+// Host 0 through a run of steps, from a clock at now_: 'F' a failure, 'G' a
+// good result, 'P' pause for an hour, 'U' pause until resumed, 'R' resume,
+// 'T' an hour and a second pass. Each result shows how many requests it made
+// of the frame ('-' none).
+class AlertsStepsTest : public AlertsTest {
+ protected:
+  void SetUp() override {
+    AlertsTest::SetUp();
+    context_.utcNow = [this] { return now_; };
+  }
+  std::string Run(const std::string& steps) {
+    std::string raised;
+    for (char step : steps) {
+      switch (step) {
+        case 'P': Configure([&](HostRecord& h) { h.pausedUntil = now_ + 3600; }); continue;
+        case 'U': Configure([](HostRecord& h) { h.pausedUntil = kPausedUntilResumed; }); continue;
+        case 'R': Configure([](HostRecord& h) { h.pausedUntil = 0; }); continue;
+        case 'T': now_ += 3601; continue;
+        case 'F': Fail(); break;
+        default: Good(); break;
+      }
+      const std::size_t requests = frame_.Take().size();
+      raised += requests == 0 ? '-' : static_cast<char>('0' + requests);
+    }
+    return raised;
+  }
+  std::int64_t now_ = 1'800'000'000;
+};
+
+TEST_F(AlertsStepsTest, APausedHostCountsItsFailuresAndRaisesNothingUntilThePauseEnds) {
   struct Case {
     std::string steps;
     std::string raised;
   };
   const Case cases[] = {
-      {"FPFFTF", "x--x"},
-      {"PFRF", "-x"},
-      {"UFTTTFRF", "--x"},
-      {"FPGF", "x--"},  // a good result does not end the pause
+      {"FPFFTF", "2--2"},
+      {"PFRF", "-2"},
+      {"UFTTTFRF", "--2"},
+      {"FPGF", "2--"},  // a good result does not end the pause
   };
   for (const Case& c : cases) {
-    std::int64_t now = 1'800'000'000;
-    context_.utcNow = [&] { return now; };
     Configure([](HostRecord& h) {
       h = Host();
       h.audibleAlert = 1;
@@ -125,21 +151,43 @@ TEST_F(AlertsTest, APausedHostCountsItsFailuresAndRaisesNothingUntilThePauseEnds
       h.messageBox.messageSchedule = {1, 1, 100};
       h.recovery = {1, 0};
     });
+    EXPECT_EQ(Run(c.steps), c.raised) << c.steps;
+    EXPECT_EQ(Counters().failures,
+              static_cast<std::uint32_t>(std::count(c.steps.begin(), c.steps.end(), 'F')))
+        << c.steps;
+  }
+}
+
+// Every kind that came due while the host was paused alerts at its first
+// failure after the pause, and its schedule counts on from that failure.
+TEST_F(AlertsStepsTest, AnAlertThatCameDueInAPauseComesAtTheFirstFailureAfterIt) {
+  struct Case {
+    AlertSchedule schedule;  // of all four kinds
+    std::string steps;
     std::string raised;
-    int failures = 0;
-    for (char step : c.steps) {
-      switch (step) {
-        case 'P': Configure([&](HostRecord& h) { h.pausedUntil = now + 3600; }); continue;
-        case 'U': Configure([](HostRecord& h) { h.pausedUntil = kPausedUntilResumed; }); continue;
-        case 'R': Configure([](HostRecord& h) { h.pausedUntil = 0; }); continue;
-        case 'T': now += 3601; continue;
-        case 'F': Fail(); ++failures; break;
-        default: Good(); break;
-      }
-      raised += frame_.Take().empty() ? '-' : 'x';
-    }
-    EXPECT_EQ(raised, c.raised) << c.steps;
-    EXPECT_EQ(Counters().failures, static_cast<std::uint32_t>(failures)) << c.steps;
+  };
+  const Case cases[] = {
+      {{2, 100, 1}, "UFFFFFFRF", "------4"},  // down all through the pause
+      {{2, 100, 1}, "FUFFRFF", "---4-"},
+      {{2, 100, 1}, "FPFFTF", "---4"},  // a pause that runs out
+      {{1, 3, 100}, "FUFFFFRFFFF", "4----4--4"},
+      {{3, 2, 3}, "FFUFFFRFFFF", "-----4-4-"},
+      {{1, 1, 2}, "UFFFFRFFF", "----44-"},     // the limit holds
+      {{2, 0, 5}, "UFFFRFF", "---4-"},         // an "every" of 0: one alert
+      {{1, 3, 100}, "FUFFRFFFF", "4--4--4"},   // nothing came due in the pause
+      {{5, 10, 100}, "UFFRFFFF", "----4-"},    // nor before "first after"
+      // Failures count since the host was loaded, good results between them too.
+      {{2, 100, 1}, "FUFGFRF", "----4"},
+  };
+  for (const Case& c : cases) {
+    Configure([&](HostRecord& h) {
+      h = Host();
+      h.audibleAlert = h.fileAlert = h.messageAlert = h.notificationAlert = 1;
+      h.audible.audibleSchedule = h.file.fileSchedule = h.messageBox.messageSchedule =
+          h.notification.notificationSchedule = c.schedule;
+    });
+    EXPECT_EQ(Run(c.steps), c.raised) << c.steps << " with " << c.schedule.firstAfter << "/"
+                                      << c.schedule.every << "/" << c.schedule.alerts;
   }
 }
 
@@ -155,7 +203,7 @@ TEST_F(AlertsTest, NotificationComesAfterTheMessageWithTheMessageText) {
   EXPECT_EQ(frame_.Take(),
             (std::vector<std::string>{
                 "box " + frame_.boxes.back().text,
-                "notify server1 [port 80] - Service failed (critical)"}));
+                "notify Kestrelon - server1 [port 80] - Service failed (critical)"}));
   ASSERT_EQ(frame_.notifications.size(), 1u);
   const NotificationRequest& shown = frame_.notifications[0];
   EXPECT_EQ(shown.body,
@@ -180,7 +228,7 @@ TEST_F(AlertsTest, ANotifiedHostThatIsBackSendsARecoveryNotification) {
   Fail();
   now += 75;
   Good();
-  EXPECT_EQ(frame_.Take(), (std::vector<std::string>{"notify server1 - No answer from host (critical)",
+  EXPECT_EQ(frame_.Take(), (std::vector<std::string>{"notify Kestrelon - server1 - No answer from host (critical)",
                                                       "notify Kestrelon - server1 - Recovered"}));
   EXPECT_EQ(frame_.notifications.back().body,
             "This is a message sent automatically by Kestrelon while verifying the network "
@@ -188,6 +236,48 @@ TEST_F(AlertsTest, ANotifiedHostThatIsBackSendsARecoveryNotification) {
             "Recovered: 12/12/26 22:05:03\nDown for: 1 min 15 s\nStatus: Host is alive");
   Good();
   EXPECT_TRUE(frame_.Take().empty()) << "one notice per outage";
+}
+
+// A host back while its alerts are paused sends no recovery notice of any
+// kind; its failure notification, no longer true, goes without one, as it
+// does where no notice is asked for.
+TEST_F(AlertsStepsTest, ANoticeOnlyWhenAskedForAndNotPausedElseTheNotificationGoes) {
+  struct Case {
+    RecoverySettings recovery;
+    std::string steps;  // before the host is back
+    std::vector<std::string> atBack;
+    bool mailBack;
+  };
+  const Case cases[] = {
+      {{1, 0}, "F", {"notify Kestrelon - server1 - Recovered"}, true},
+      {{1, 0}, "FU", {"withdraw 0 server1"}, false},
+      {{1, 0}, "FPF", {"withdraw 0 server1"}, false},
+      {{1, 0}, "FPT", {"notify Kestrelon - server1 - Recovered"}, true},  // the pause ran out
+      {{0, 0}, "F", {"withdraw 0 server1"}, false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir mails;
+    test::RealSmtpServer server(mails.Path());
+    ASSERT_NE(server.Port(), 0) << server.Problem();
+    smtp_.port = server.Port();
+    Configure([&](HostRecord& h) {
+      h = Host();
+      h.recovery = c.recovery;
+      h.emailAlert = h.notificationAlert = 1;
+      h.email = {"127.0.0.1", "monitor@example.com", "ops@example.com", "", "", {1, 1, 100}};
+      h.notification.notificationSchedule = {1, 1, 100};
+    });
+    Run(c.steps);
+    ASSERT_TRUE(std::filesystem::exists(mails.File("1.data"))) << c.steps;
+    Good();
+    EXPECT_EQ(frame_.Take(), c.atBack) << c.steps;
+    const bool mailed = std::filesystem::exists(mails.File("2.data"));
+    EXPECT_EQ(mailed, c.mailBack) << c.steps;
+    if (mailed) {
+      EXPECT_NE(server.WaitForMail(2).data.find("Subject:Kestrelon - server1 - Recovered\r\n"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(Alerts, DurationTexts) {

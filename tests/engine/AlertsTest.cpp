@@ -94,11 +94,11 @@ TEST_F(AlertsTest, AllFourKindsInOrderThenNothing) {
   const auto received = server.Received();
   ASSERT_EQ(received.size(), 6u);  // HELO .. QUIT: the mail came between
   EXPECT_NE(received[4].find("Subject:Kestrelon Alert Notification\r\n"), std::string::npos);
-  EXPECT_EQ(Counters(), (AlertCounters{1, 1, 1, 1, 1}));
+  EXPECT_EQ(Counts(), (std::vector<std::uint32_t>{1, 1, 1, 1, 1, 0}));
 
   Fail();
   EXPECT_TRUE(frame_.Take().empty());
-  EXPECT_EQ(Counters(), (AlertCounters{2, 1, 1, 1, 1}));
+  EXPECT_EQ(Counts(), (std::vector<std::uint32_t>{2, 1, 1, 1, 1, 0}));
 }
 
 TEST_F(AlertsTest, MessageTextsCaptionsAndStyles) {

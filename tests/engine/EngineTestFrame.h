@@ -44,6 +44,7 @@ class EngineTestFrame : public FrameServices {
   void PlayWav(const std::string&, bool) override {}
   void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
   void ShowNotification(NotificationRequest) override {}
+  void WithdrawNotification(int, std::string) override {}
 
   std::vector<Post> Posts() const { std::lock_guard lock(mutex_); return posts_; }
   std::vector<int> Icons() const { std::lock_guard lock(mutex_); return icons_; }
