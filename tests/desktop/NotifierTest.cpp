@@ -31,8 +31,9 @@ class MockNotificationService {
   explicit MockNotificationService(const std::string& log) : log_(log) {
     pid_ = fork();
     if (pid_ == 0) {
-      execl("/usr/bin/python3", "python3", "-m", "dbusmock", "--template", "notification_daemon",
-            "-l", log.c_str(), nullptr);
+      // The full path as argv[0] too, or Python takes the prefix of whichever is first on PATH.
+      execl("/usr/bin/python3", "/usr/bin/python3", "-m", "dbusmock", "--template",
+            "notification_daemon", "-l", log.c_str(), nullptr);
       _exit(127);
     }
     QTest::qWaitFor([] { return Registered(); }, 20000);
