@@ -9,13 +9,13 @@ namespace kestrelon {
 // The lengths a pause of alerts can be given, shared by the menus, the
 // notification's action and the command line.
 struct PauseLength {
-  const char* menuText;  // "&15 minutes"; null where no menu offers it
+  const char* menuText;  // "1&5 minutes"; null where no menu offers it
   const char* word;      // on the command line: "15m"
   std::int64_t seconds;  // 0: until resumed
 };
 
 inline constexpr PauseLength kPauseLengths[] = {
-    {"&15 minutes", "15m", 15 * 60},
+    {"1&5 minutes", "15m", 15 * 60},
     {"&1 hour", "1h", 60 * 60},
     {"&4 hours", "4h", 4 * 60 * 60},
     {"&Until resumed", "until-resumed", 0},

@@ -24,7 +24,7 @@ void AddPauseMenu(QMenu& menu, int firstPauseId, int resumeId, bool enabled) {
   pause->setEnabled(enabled);
   for (int i = 0; i < kPauseChoices; ++i)
     AddItem(*pause, QString::fromLatin1(kPauseLengths[i].menuText), firstPauseId + i, enabled);
-  AddItem(menu, QStringLiteral("&Resume Alerts"), resumeId, enabled);
+  AddItem(menu, QStringLiteral("Res&ume Alerts"), resumeId, enabled);
 }
 
 QString PausedText(std::int64_t pausedUntil, std::int64_t utcNow) {

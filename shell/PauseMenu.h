@@ -14,7 +14,7 @@ inline constexpr int ID_PAUSE_ALERTS_FIRST = 32790;  // one id per pause length
 inline constexpr int ID_RESUME_ALERTS = 32794;
 
 // The "&Pause Alerts" submenu, the menus' pause lengths with the ids firstPauseId onwards,
-// and "&Resume Alerts" with resumeId. Each item's id is its object name and data.
+// and "Res&ume Alerts" with resumeId. Each item's id is its object name and data.
 void AddPauseMenu(QMenu& menu, int firstPauseId, int resumeId, bool enabled = true);
 
 // The "Paused" column: "until 14:30" in the user's time format, "until

@@ -6,6 +6,7 @@
 #include "engine/FrameServices.h"
 #include "shell/CSystemTray.h"
 #include "shell/Commands.h"
+#include "tests/support/Mnemonics.h"
 
 namespace kestrelon {
 namespace {
@@ -38,16 +39,17 @@ TEST_F(TrayTest, MenuHasTheItemsInOrder) {
   EXPECT_EQ(Items(&menu), (std::vector<ItemSpec>{{"&Help", 0},
                                                  {"-", 0},
                                                  {"&Pause Alerts", 0},
-                                                 {"&Resume Alerts", 32794},
+                                                 {"Res&ume Alerts", 32794},
                                                  {"-", 0},
                                                  {"", ID_START_STOP},
                                                  {"&Details...", ID_DETAILS},
                                                  {"-", 0},
                                                  {"&Exit", ID_APP_EXIT}}));
-  EXPECT_EQ(Items(menu.actions()[2]->menu()), (std::vector<ItemSpec>{{"&15 minutes", 32790},
+  EXPECT_EQ(Items(menu.actions()[2]->menu()), (std::vector<ItemSpec>{{"1&5 minutes", 32790},
                                                                      {"&1 hour", 32791},
                                                                      {"&4 hours", 32792},
                                                                      {"&Until resumed", 32793}}));
+  EXPECT_EQ(test::SharedMnemonics(menu), "");
   QMenu* help = menu.actions()[0]->menu();
   EXPECT_EQ(Items(help), (std::vector<ItemSpec>{{"&Help Topics", ID_HELP_TOPICS},
                                                 {"&Kestrelon Online", 0},

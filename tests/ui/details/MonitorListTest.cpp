@@ -9,6 +9,7 @@
 #include "ui/details/CDetailsDlg.h"
 #include "model/SettingsKeys.h"
 #include "ui/details/StatusImages.h"
+#include "tests/support/Mnemonics.h"
 
 namespace kestrelon::test {
 namespace {
@@ -199,7 +200,8 @@ TEST(MonitorList, SelectedHostsArePausedAndResumedFromTheContextMenu) {
   QAction* hour = menu->findChild<QAction*>(QStringLiteral("1431"));
   ASSERT_TRUE(hour && hour->isEnabled());
   EXPECT_EQ(hour->text(), "&1 hour");
-  EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("1434"))->text(), "&Resume Alerts");
+  EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("1434"))->text(), "Res&ume Alerts");
+  EXPECT_EQ(test::SharedMnemonics(*menu), "") << "each item has a key of its own";
   dlg.OnCommand(1431);
   const QString until =
       "until " + QLocale().toString(QDateTime::fromSecsSinceEpoch(now + 3600).time(),
