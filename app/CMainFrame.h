@@ -44,8 +44,8 @@ class CMainFrame : public QObject,
   // Start-up after construction; false ends the program.
   bool OnCreate();
 
-  // Reads the host list again after another program changed the store and
-  // restarts the checks, as a removal does.
+  // Reads the host list again after another program changed the store: hosts
+  // whose settings stayed go on as they were, the others are checked at once.
   void ReloadHosts();
 
   // Routes a tray command; a command whose item is disabled is ignored.
@@ -105,6 +105,8 @@ class CMainFrame : public QObject,
 
   // Test access to the timers: ids of the running ones and their periods.
   std::map<int, long long> RunningTimers() const { return core_.RunningTimers(); }
+  std::optional<long long> NextCheckIn(int id) const { return core_.NextCheckIn(id); }
+  int ChecksRunning() const { return core_.ChecksRunning(); }
   void FireTimer(int id) { core_.FireTimer(id); }
 
  private:

@@ -55,8 +55,9 @@ double CpuMs() {
 
 class NoTimers : public TimerService {
  public:
-  bool SetTimer(int, long long) override { return true; }
+  bool SetTimer(int, long long, long long) override { return true; }
   bool KillTimer(int) override { return true; }
+  std::optional<long long> RemainingMs(int) const override { return std::nullopt; }
 };
 
 // Threads and RSS at their highest while a round runs.

@@ -40,8 +40,9 @@ class OnePassword : public SmtpPasswords {
 
 class NoTimers : public TimerService {
  public:
-  bool SetTimer(int, long long) override { return true; }
+  bool SetTimer(int, long long, long long) override { return true; }
   bool KillTimer(int) override { return true; }
+  std::optional<long long> RemainingMs(int) const override { return std::nullopt; }
 };
 
 struct Bench {

@@ -101,9 +101,10 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const std::optional<asio::ip::address> address =
       co_await tools.resolver.Resolve(host.name, host.addressFamily);
   if (!address) {
-    if (!RecordUnknownHost(context.hosts, position, *start, FormatNow())) co_return;
+    const std::optional<int> at = RecordUnknownHost(context.hosts, position, *start, FormatNow());
+    if (!at) co_return;
     RecordInHistory(context.history, host, HostUnknown, std::nullopt);
-    context.frame.PostToDetails(WM_HOST_STATUS, position, HostUnknown);
+    context.frame.PostToDetails(WM_HOST_STATUS, *at, HostUnknown);
     AfterUnknownHost(context, host);
     co_return;
   }
@@ -127,11 +128,13 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const std::string endTime = FormatNow();
 
   const int result = outcome->result;
-  if (!RecordResult(context.hosts, context.log, position, *start, result, endTime, outcome->round))
-    co_return;
+  // Where the host is now: a reload while it was checked may have moved it.
+  const std::optional<int> at =
+      RecordResult(context.hosts, context.log, position, *start, result, endTime, outcome->round);
+  if (!at) co_return;
   RecordInHistory(context.history, host, result, AnsweredRtt(outcome->round));
-  context.frame.PostToDetails(WM_HOST_STATUS, position, result);
-  co_await AfterResult(context, tools, position, *start, result, endTime);
+  context.frame.PostToDetails(WM_HOST_STATUS, *at, result);
+  co_await AfterResult(context, tools, *at, *start, result, endTime);
 }
 
 }  // namespace kestrelon

@@ -1,11 +1,35 @@
 #include "engine/CheckRecording.h"
 
+#include <atomic>
+
 namespace kestrelon {
+namespace {
+
+std::atomic<std::uint64_t> lastCheckId{0};
+
+// The record the check may record into: at its position, or where a reload
+// moved its host; null when the result is to be dropped.
+HostRecord* CheckedHost(HostTable::Records& records, int count, int position,
+                        const HostRecord& snapshot) {
+  if (position < count && MayRecord(records[static_cast<std::size_t>(position)], snapshot))
+    return &records[static_cast<std::size_t>(position)];
+  for (int i = 0; i < count; ++i)
+    if (MayRecord(records[static_cast<std::size_t>(i)], snapshot))
+      return &records[static_cast<std::size_t>(i)];
+  return nullptr;
+}
+
+int PositionOf(const HostTable::Records& records, const HostRecord* record) {
+  return static_cast<int>(record - records.data());
+}
+
+}  // namespace
 
 std::optional<CheckStart> BeginCheck(HostTable& hosts, int position, const std::string& now) {
   return hosts.Edit([&](HostTable::Records& records, int count) -> std::optional<CheckStart> {
     if (position < 0 || position >= count) return std::nullopt;
     HostRecord& record = records[static_cast<std::size_t>(position)];
+    if (record.status != Verifying) record.checkId = ++lastCheckId;
     CheckStart start{record, record.status};
     record.status = Verifying;
     record.checkStarted = now;
@@ -14,16 +38,18 @@ std::optional<CheckStart> BeginCheck(HostTable& hosts, int position, const std::
 }
 
 bool MayRecord(const HostRecord& record, const HostRecord& snapshot) {
-  return record.name == snapshot.name && record.status == Verifying;
+  return record.name == snapshot.name && record.status == Verifying &&
+         record.checkId == snapshot.checkId;
 }
 
-bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
-                  int result, const std::string& endTime, const EchoRound& round) {
+std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position,
+                                const CheckStart& start, int result, const std::string& endTime,
+                                const EchoRound& round) {
   std::optional<std::string> description;  // set when a line is due
-  const bool recorded = hosts.Edit([&](HostTable::Records& records, int count) {
-    if (position >= count) return false;
-    HostRecord& record = records[static_cast<std::size_t>(position)];
-    if (!MayRecord(record, start.snapshot)) return false;
+  const auto recorded = hosts.Edit([&](HostTable::Records& records, int count) -> std::optional<int> {
+    HostRecord* checked = CheckedHost(records, count, position, start.snapshot);
+    if (!checked) return std::nullopt;
+    HostRecord& record = *checked;
     record.status = result;
     record.echo.address = round.address;
     for (const auto& rtt : round.rtts) record.echo.Add(rtt);
@@ -31,7 +57,7 @@ bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStar
       record.since = endTime;
       description = record.description;
     }
-    return true;
+    return PositionOf(records, checked);
   });
   if (description) {
     log.WriteEventLine(endTime, start.snapshot.name, PortText(start.snapshot),
@@ -40,16 +66,15 @@ bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStar
   return recorded;
 }
 
-bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
-                       const std::string& now) {
-  return hosts.Edit([&](HostTable::Records& records, int count) {
-    if (position >= count) return false;
-    HostRecord& record = records[static_cast<std::size_t>(position)];
-    if (!MayRecord(record, start.snapshot)) return false;
-    record.status = HostUnknown;
-    record.echo.address.clear();
-    if (start.previous != HostUnknown && start.previous != Verifying) record.since = now;
-    return true;
+std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
+                                     const std::string& now) {
+  return hosts.Edit([&](HostTable::Records& records, int count) -> std::optional<int> {
+    HostRecord* checked = CheckedHost(records, count, position, start.snapshot);
+    if (!checked) return std::nullopt;
+    checked->status = HostUnknown;
+    checked->echo.address.clear();
+    if (start.previous != HostUnknown && start.previous != Verifying) checked->since = now;
+    return PositionOf(records, checked);
   });
 }
 

@@ -18,11 +18,12 @@ struct CheckStart {
 };
 
 // Copies the snapshot, marks the host Verifying and notes when the check
-// started. Nothing for a position beyond the hosts in use.
+// started; a host already being checked keeps its check's id, so the first
+// result in is recorded. Nothing for a position beyond the hosts in use.
 std::optional<CheckStart> BeginCheck(HostTable& hosts, int position, const std::string& now);
 
 // The recording test: the result counts only while the host keeps the name
-// the check started with and no other check has recorded first.
+// and the check the check started with and no other check has recorded first.
 bool MayRecord(const HostRecord& record, const HostRecord& snapshot);
 
 // What the echo requests of one check gave: the address they went to and
@@ -33,14 +34,14 @@ struct EchoRound {
 };
 
 // Records a probe's result and its echo figures; a change from a settled
-// status moves since and writes one event line. False when the result was
-// dropped (its figures too).
-bool RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
+// status moves since and writes one event line. The host's position now (a
+// reload may have moved it), nothing when the result was dropped (its figures too).
+std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
                   int result, const std::string& endTime, const EchoRound& round = {});
 
 // Records an unknown host: no event line, no address; since moves only when
-// the host was not unknown already. False when dropped.
-bool RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
+// the host was not unknown already. The host's position, nothing when dropped.
+std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
 
 // Hands a recorded result to history, under the identity and with the

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "model/HostTable.h"
 
@@ -11,10 +13,13 @@ namespace kestrelon {
 class TimerService {
  public:
   virtual ~TimerService() = default;
-  // (Re)starts timer id with the period; false when it cannot be set.
-  virtual bool SetTimer(int id, long long periodMs) = 0;
+  // (Re)starts timer id to fire first after firstMs, then every periodMs;
+  // false when it cannot be set.
+  virtual bool SetTimer(int id, long long periodMs, long long firstMs) = 0;
   // False when it cannot be killed.
   virtual bool KillTimer(int id) = 0;
+  // How long until timer id fires; nothing when it is not running.
+  virtual std::optional<long long> RemainingMs(int id) const = 0;
 };
 
 // StartMonitor/StopMonitor/OnTimer: a check of every host at once, then one
@@ -28,6 +33,11 @@ class Scheduler {
   bool StopMonitor();
   void OnTimer(int id);  // id = position + 1
   bool SetHostTimer(int id);  // period from the host's interval
+  // After the table was read again while monitoring: carriedFrom[position] is
+  // the host's position before, -1 for a host that starts afresh. Carried
+  // hosts keep their timer's phase, the others are checked now; the timers
+  // of the oldCount positions before are replaced.
+  bool Reload(const std::vector<int>& carriedFrom, int oldCount);
 
  private:
   HostTable& hosts_;

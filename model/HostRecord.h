@@ -160,6 +160,9 @@ struct HostRecord {
   int status = NotChecked;
   std::string since;
   std::string checkStarted;
+  // The check the host is Verifying for, so its result finds the host after
+  // a reload moved it; run-time only.
+  std::uint64_t checkId = 0;
   int interval = 0;
   int timeout = 0;
   int packetSize = 0;

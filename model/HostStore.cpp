@@ -1,6 +1,9 @@
 #include "model/HostStore.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "model/SettingsKeys.h"
@@ -44,24 +47,32 @@ void WriteField(Profile& p, const std::string& key, const Field& f) {
     p.WriteString(kOptionsSection, key, std::to_string(**l));
 }
 
+// "Host Number" within 0..500; a count above is written back clamped.
+int StoredHostCount(Profile& profile) {
+  const int count = profile.GetInt(kOptionsSection, kHostNumberKey, 0);
+  if (count <= kMaxHosts) return std::max(count, 0);
+  profile.WriteInt(kOptionsSection, kHostNumberKey, kMaxHosts);
+  return kMaxHosts;
+}
+
+// Host n's fields whose key words wanted() takes, clamped as a load does.
+template <class Wanted>
+void LoadHost(Profile& profile, int n, HostRecord& h, Wanted wanted) {
+  ForEachHostField(h, [&](const std::string& word, const Field& f) {
+    if (wanted(word)) LoadField(profile, HostKey(n, word.c_str()), f, true);
+  });
+  h.status = NotChecked;
+}
+
 }  // namespace
 
 void LoadHostTable(Profile& profile, HostTable& table) {
-  int count = profile.GetInt(kOptionsSection, kHostNumberKey, 0);
-  if (count > kMaxHosts) {
-    count = kMaxHosts;
-    profile.WriteInt(kOptionsSection, kHostNumberKey, count);
-  }
-  count = std::max(count, 0);
-
+  const int count = StoredHostCount(profile);
   HostTable::Records loaded;
-  for (int n = 1; n <= count; ++n) {
-    HostRecord& h = loaded[static_cast<std::size_t>(n - 1)];
-    ForEachHostField(h, [&](const std::string& word, const Field& f) {
-      LoadField(profile, HostKey(n, word.c_str()), f, true);
+  for (int n = 1; n <= count; ++n)
+    LoadHost(profile, n, loaded[static_cast<std::size_t>(n - 1)], [](const std::string&) {
+      return true;
     });
-    h.status = NotChecked;
-  }
   table.Edit([&](HostTable::Records& records, int& tableCount) {
     for (int i = 0; i < count; ++i) records[i] = std::move(loaded[i]);
     tableCount = count;
@@ -70,39 +81,82 @@ void LoadHostTable(Profile& profile, HostTable& table) {
 
 namespace {
 
-// The old record when it has exactly the loaded one's settings.
-const HostRecord* SameSettings(const HostRecord& loaded, const std::vector<HostRecord>& old) {
-  for (const HostRecord& o : old) {
-    HostRecord settings = o;
-    settings.status = loaded.status;
-    settings.since = loaded.since;
-    settings.checkStarted = loaded.checkStarted;
-    settings.counters = loaded.counters;
-    if (settings == loaded) return &o;
+// Both hold the same stored settings, the pause aside: a pause changes no
+// check, so a reload takes it as stored without restarting the host.
+bool SameSettings(HostRecord a, HostRecord b) {
+  a.pausedUntil = b.pausedUntil;
+  std::vector<Field> fieldsOfA, fieldsOfB;
+  ForEachHostField(a, [&](const std::string&, const Field& f) { fieldsOfA.push_back(f); });
+  ForEachHostField(b, [&](const std::string&, const Field& f) { fieldsOfB.push_back(f); });
+  for (std::size_t k = 0; k < fieldsOfA.size(); ++k) {
+    const bool same = std::visit(
+        [&](auto* valueOfA) {
+          return *valueOfA == *std::get<decltype(valueOfA)>(fieldsOfB[k].target);
+        },
+        fieldsOfA[k].target);
+    if (!same) return false;
   }
-  return nullptr;
+  return true;
 }
+
+// The old positions of the hosts, by name, each taken at most once.
+class OldHosts {
+ public:
+  explicit OldHosts(const std::vector<HostRecord>& old) : old_(old), taken_(old.size()) {
+    for (std::size_t k = 0; k < old.size(); ++k) byName_[old[k].name].push_back(k);
+  }
+  // The old position of the host with loaded's settings, -1 when none.
+  int Take(const HostRecord& loaded) {
+    const auto found = byName_.find(loaded.name);
+    if (found == byName_.end()) return -1;
+    for (std::size_t k : found->second) {
+      if (taken_[k] || !SameSettings(old_[k], loaded)) continue;
+      taken_[k] = true;
+      return static_cast<int>(k);
+    }
+    return -1;
+  }
+
+ private:
+  const std::vector<HostRecord>& old_;
+  std::vector<bool> taken_;
+  std::unordered_map<std::string, std::vector<std::size_t>> byName_;
+};
 
 }  // namespace
 
-void ReloadHostTable(Profile& profile, HostTable& table) {
+std::vector<int> ReloadHostTable(Profile& profile, HostTable& table) {
   HostTable fresh;
   LoadHostTable(profile, fresh);
   const int freshCount = fresh.Count();
+  std::vector<int> carried(static_cast<std::size_t>(freshCount), -1);
   table.Edit([&](HostTable::Records& records, int& count) {
     const std::vector<HostRecord> old(records.begin(), records.begin() + count);
+    OldHosts oldHosts(old);
     for (int i = 0; i < std::max(count, freshCount); ++i) {
       HostRecord host = i < freshCount ? fresh.Get(i) : HostRecord{};
-      if (const HostRecord* kept = SameSettings(host, old)) {
-        host.status = kept->status == Verifying ? NotChecked : kept->status;
-        host.since = kept->since;
-        host.checkStarted = kept->checkStarted;
-        host.counters = kept->counters;
+      const int from = i < freshCount ? oldHosts.Take(host) : -1;
+      if (from >= 0) {
+        // Everything the run added comes along, a check under way included.
+        const std::int64_t pausedUntil = host.pausedUntil;
+        host = old[static_cast<std::size_t>(from)];
+        host.pausedUntil = pausedUntil;
+        carried[static_cast<std::size_t>(i)] = from;
       }
       records[static_cast<std::size_t>(i)] = std::move(host);
     }
     count = freshCount;
   });
+  return carried;
+}
+
+std::vector<HostRecord> LoadHostIdentities(Profile& profile) {
+  std::vector<HostRecord> hosts(static_cast<std::size_t>(StoredHostCount(profile)));
+  for (std::size_t k = 0; k < hosts.size(); ++k)
+    LoadHost(profile, static_cast<int>(k + 1), hosts[k], [](const std::string& word) {
+      return word == "Name" || word == "Verify" || word == "Port" || word == "Protocol";
+    });
+  return hosts;
 }
 
 void SetPausedUntil(HostTable& table, Profile& profile, const std::vector<int>& positions,

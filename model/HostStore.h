@@ -17,9 +17,15 @@ namespace kestrelon {
 void LoadHostTable(Profile& profile, HostTable& table);
 
 // Loads the table again after another program changed the store. A host
-// whose settings did not change keeps its status, times and counters (one
-// being checked goes back to NotChecked); every other host starts afresh.
-void ReloadHostTable(Profile& profile, HostTable& table);
+// whose stored settings did not change (its pause aside) keeps everything the
+// run gave it, a check under way too; every other host starts afresh. For
+// each host now in the table: the position it had before, -1 when it starts afresh.
+std::vector<int> ReloadHostTable(Profile& profile, HostTable& table);
+
+// The stored hosts with only what tells them apart loaded (name, verify,
+// port, protocol), as LoadHostTable loads it; the rest as a HostRecord
+// starts. Enough to add a host, at a tenth of a whole load's reads.
+std::vector<HostRecord> LoadHostIdentities(Profile& profile);
 
 // Pauses (or, with 0, resumes) the alerts of the hosts at positions, in the
 // table and under "Host %u Paused Until".

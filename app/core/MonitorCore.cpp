@@ -57,7 +57,7 @@ bool MonitorCore::Load() {
 
 void MonitorCore::Shutdown() {
   if (std::exchange(shutDown_, true)) return;
-  for (auto& [id, timer] : timers_) timer->stop();
+  for (auto& [id, timer] : timers_) timer->timer.stop();
   engine_.Shutdown();
   log_.Close(FormatNow());
 }
@@ -67,14 +67,12 @@ void MonitorCore::CheckNow(int id) {
 }
 
 bool MonitorCore::ReloadHosts() {
-  const bool monitoring = Monitoring();
-  // Before the table changes, so the timers of hosts that went are killed too.
-  if (monitoring) StopMonitor();
+  const int oldCount = hosts_.Count();
   profile_.Sync();
-  ReloadHostTable(profile_, hosts_);
+  const std::vector<int> carriedFrom = ReloadHostTable(profile_, hosts_);
   ArmPauseExpiry();
   emit PausesChanged();
-  return !monitoring || StartMonitor();
+  return !Monitoring() || scheduler_.Reload(carriedFrom, oldCount);
 }
 
 void MonitorCore::PauseAlerts(const std::vector<int>& positions, std::int64_t until) {
@@ -107,28 +105,45 @@ void MonitorCore::ArmPauseExpiry() {
     pauseExpiry_.start(static_cast<int>(std::min<std::int64_t>(next - now, 24 * 3600) * 1000));
 }
 
-bool MonitorCore::SetTimer(int id, long long periodMs) {
-  if (periodMs <= 0 || periodMs > std::numeric_limits<int>::max()) return false;
-  auto& timer = timers_[id];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    connect(timer.get(), &QTimer::timeout, this, [this, id] { scheduler_.OnTimer(id); });
+bool MonitorCore::SetTimer(int id, long long periodMs, long long firstMs) {
+  constexpr long long kLongest = std::numeric_limits<int>::max();
+  if (periodMs <= 0 || periodMs > kLongest || firstMs < 0 || firstMs > kLongest) return false;
+  auto& host = timers_[id];
+  if (!host) {
+    host = std::make_unique<HostTimer>();
+    // To the millisecond, so a phase carried over a reload stays as it was.
+    host->timer.setTimerType(Qt::PreciseTimer);
+    connect(&host->timer, &QTimer::timeout, this, [this, id] { OnHostTimer(id); });
   }
-  timer->start(static_cast<int>(periodMs));
+  host->periodMs = periodMs;
+  host->timer.start(static_cast<int>(firstMs));
   return true;
+}
+
+void MonitorCore::OnHostTimer(int id) {
+  HostTimer& host = *timers_.at(id);
+  // After a first wait carried over a reload, the host's own period again.
+  if (host.timer.interval() != host.periodMs) host.timer.start(static_cast<int>(host.periodMs));
+  scheduler_.OnTimer(id);
 }
 
 bool MonitorCore::KillTimer(int id) {
   auto it = timers_.find(id);
-  if (it == timers_.end() || !it->second->isActive()) return false;
-  it->second->stop();
+  if (it == timers_.end() || !it->second->timer.isActive()) return false;
+  it->second->timer.stop();
   return true;
+}
+
+std::optional<long long> MonitorCore::RemainingMs(int id) const {
+  const auto it = timers_.find(id);
+  if (it == timers_.end() || !it->second->timer.isActive()) return std::nullopt;
+  return std::max(it->second->timer.remainingTime(), 0);
 }
 
 std::map<int, long long> MonitorCore::RunningTimers() const {
   std::map<int, long long> running;
-  for (const auto& [id, timer] : timers_)
-    if (timer->isActive()) running[id] = timer->interval();
+  for (const auto& [id, host] : timers_)
+    if (host->timer.isActive()) running[id] = host->periodMs;
   return running;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,8 +69,9 @@ class MonitorCore : public QObject, private TimerService {
   bool SetHostTimer(int id) { return scheduler_.SetHostTimer(id); }
   bool KillHostTimer(int id) { return KillTimer(id); }
   void CheckNow(int id);  // soon, from the event loop
-  // Reads the host list again after another program changed the store and
-  // restarts the checks, as a removal does; false when the restart failed.
+  // Reads the host list again after another program changed the store: hosts
+  // whose settings stayed keep their state and their timers' phase, the
+  // others are checked at once; false when a timer could not be set.
   bool ReloadHosts();
 
   // Pauses the alerts of the hosts at positions until that UTC second
@@ -93,6 +95,8 @@ class MonitorCore : public QObject, private TimerService {
 
   // Test access to the timers: ids of the running ones and their periods.
   std::map<int, long long> RunningTimers() const;
+  // How long until timer id fires; nothing when it is not running.
+  std::optional<long long> NextCheckIn(int id) const { return RemainingMs(id); }
   void FireTimer(int id) { scheduler_.OnTimer(id); }
 
  signals:
@@ -100,8 +104,10 @@ class MonitorCore : public QObject, private TimerService {
   void PausesChanged();
 
  private:
-  bool SetTimer(int id, long long periodMs) override;
+  bool SetTimer(int id, long long periodMs, long long firstMs) override;
   bool KillTimer(int id) override;
+  std::optional<long long> RemainingMs(int id) const override;
+  void OnHostTimer(int id);
   // Wakes when the next pause runs out, so those who show pauses follow.
   void ArmPauseExpiry();
 
@@ -113,7 +119,11 @@ class MonitorCore : public QObject, private TimerService {
   std::unique_ptr<HistoryWriter> history_;
   std::shared_ptr<MetricsCollector> metrics_;
   CheckSinks sinks_;
-  std::map<int, std::unique_ptr<QTimer>> timers_;
+  struct HostTimer {
+    QTimer timer;
+    long long periodMs = 0;
+  };
+  std::map<int, std::unique_ptr<HostTimer>> timers_;
   QTimer pauseExpiry_;
   Engine engine_;
   Scheduler scheduler_;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "desktop/MessageBoxes.h"
 #include "desktop/QtProfile.h"
 #include "shell/Commands.h"
+#include "tests/engine/SmtpTestServers.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -234,6 +236,85 @@ TEST_F(MainFrameTest, ReloadFollowsTheStoreWithTimersAndTheDetailsList) {
   EXPECT_EQ(frame.RunningTimers(), (std::map<int, long long>{{1, 60000}}))
       << "the timers of hosts that went are gone";
   EXPECT_TRUE(MessageBoxes::TakeShown().empty());
+}
+
+std::string Describe(const HostRecord& h) {
+  return h.name + " status " + std::to_string(h.status) + " since " + h.since + " failures " +
+         std::to_string(h.counters.failures) + " audible alerts " +
+         std::to_string(h.counters.audibleAlertsGiven) + " down since " + h.outage.downSince +
+         " echoes " + std::to_string(h.echo.sent);
+}
+
+// Runs the event loop until done() holds, 20 s at most.
+template <class F>
+bool ProcessEventsUntil(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Another program adds a host while two hosts answer and a refused service
+// has failed twice, beeping at its first failure and then at every third: the
+// reload checks the new host only, and the others keep their status, Since,
+// echo figures, failures, outage and the phase of their timers.
+TEST_F(MainFrameTest, AReloadAfterRecordedChecksKeepsWhatUnchangedHostsHad) {
+  AddHost(1, 1);
+  AddHost(2, 1);
+  AddHost(3, 1);
+  for (auto [key, value] : std::vector<std::pair<const char*, int>>{
+           {"Verify", 1}, {"Port", test::ClosedPort()}, {"Timeout", 1}, {"Retries", 0},
+           {"Audible Alert", 1}, {"Audible First After Failures", 1},
+           {"Audible Every Failures", 3}, {"Audible Alerts", 100}})
+    profile.WriteInt("Options", std::string("Host 3 ") + key, value);
+  CMainFrame frame(profile, dir.File("Kestrelon.dat"));
+  ASSERT_TRUE(frame.OnCreate());
+  const auto failures = [&] { return frame.Hosts().Get(2).counters.failures; };
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return frame.Hosts().Get(0).status == Alive && frame.Hosts().Get(1).status == Alive &&
+           failures() == 1 && frame.ChecksRunning() == 0;
+  })) << LogText();
+  frame.FireTimer(3);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return failures() == 2 && frame.ChecksRunning() == 0; }));
+  const std::string logBefore = LogText();
+  std::vector<HostRecord> before;
+  std::vector<long long> dueBefore;
+  for (int i = 0; i < 3; ++i) {
+    before.push_back(frame.Hosts().Get(i));
+    dueBefore.push_back(frame.NextCheckIn(i + 1).value_or(-1));
+  }
+  ASSERT_EQ(before[2].outage.downSince.empty(), false);
+  ASSERT_EQ(before[2].counters.audibleAlertsGiven, 1u);
+  // Time for the timers to move on, so that one started again would show.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.NextCheckIn(1) < dueBefore[0] - 300; }));
+
+  AddHost(4, 1);
+  frame.ReloadHosts();
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return frame.Hosts().Get(3).status == Alive && frame.ChecksRunning() == 0;
+  })) << LogText();
+  for (int i = 0; i < 3; ++i) {
+    const HostRecord& was = before[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(frame.Hosts().Get(i) == was)
+        << Describe(frame.Hosts().Get(i)) << "\nwas " << Describe(was);
+    EXPECT_LE(frame.NextCheckIn(i + 1).value_or(-1), dueBefore[static_cast<std::size_t>(i)] - 250)
+        << "host " << i + 1 << "'s timer started again";
+  }
+  const std::string log = LogText();
+  ASSERT_EQ(log.substr(0, logBefore.size()), logBefore);
+  const std::string added = log.substr(logBefore.size());
+  EXPECT_EQ(Count(added, "\n"), 1u) << "one line, for the new host: " << added;
+  EXPECT_NE(added.find(" Host: 127.0.0.4 "), std::string::npos) << added;
+  EXPECT_EQ(Count(log, "Status: Host is alive\n"), 3u) << log;
+  EXPECT_EQ(Count(log, "Status: Service failed\n"), 1u) << log;
+  EXPECT_EQ(frame.RunningTimers(),
+            (std::map<int, long long>{{1, 60000}, {2, 60000}, {3, 60000}, {4, 60000}}));
 }
 
 TEST_F(MainFrameTest, ExitWritesTerminateBannerAndArchives) {

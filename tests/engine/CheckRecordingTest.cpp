@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/CheckRecording.h"
@@ -170,6 +171,37 @@ TEST_F(CheckRecordingTest, DescriptionIsTheOneAtRecordingTimeAndServiceTextsFoll
   ASSERT_TRUE(RecordResult(hosts_, log_, 0, second, ServiceOk, kEnd));
   EXPECT_EQ(LogText(), std::string("Time: ") + kEnd +
                            " Host: alpha Port: 53 Protocol: UDP Description:  Status: Service OK\n");
+}
+
+// A reload while a host is checked may move it (another host removed in front
+// of it): its result follows it, and a host of the same name that took its old
+// place, checked by a check of its own, is left alone.
+TEST_F(CheckRecordingTest, AResultFollowsItsHostWhereAReloadMovedIt) {
+  const CheckStart start = Begin(Alive);
+  hosts_.Edit([](HostTable::Records& records, int& count) {
+    records[1] = records[0];
+    records[0] = HostRecord{};
+    records[0].name = "alpha";
+    records[0].verify = 1;
+    records[0].port = 22;
+    count = 2;
+  });
+  const CheckStart other = *BeginCheck(hosts_, 0, kStart);
+  EXPECT_EQ(RecordResult(hosts_, log_, 0, start, NoAnswer, kEnd), std::optional<int>(1));
+  EXPECT_EQ(hosts_.Get(1).status, NoAnswer);
+  EXPECT_EQ(hosts_.Get(1).since, kEnd);
+  EXPECT_EQ(hosts_.Get(0).status, Verifying) << "not the other check's host";
+  EXPECT_EQ(LogText(), std::string("Time: ") + kEnd +
+                           " Host: alpha Port: N/A Protocol: N/A Description: the first "
+                           "Status: No answer from host\n");
+  EXPECT_EQ(RecordUnknownHost(hosts_, 0, other, kEnd), std::optional<int>(0));
+
+  const CheckStart moved = *BeginCheck(hosts_, 1, kStart);
+  hosts_.Edit([](HostTable::Records& records, int& count) {
+    records[0] = records[1];
+    count = 1;
+  });
+  EXPECT_EQ(RecordUnknownHost(hosts_, 1, moved, kEnd), std::optional<int>(0));
 }
 
 TEST(AllHostsGood, OnlyAliveAndServiceOkCount) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/Scheduler.h"
@@ -12,10 +13,15 @@ namespace {
 // Periodic timers on an injected clock; Advance fires them in time order.
 class FakeTimers : public TimerService {
  public:
-  bool SetTimer(int id, long long periodMs) override {
+  bool SetTimer(int id, long long periodMs, long long firstMs) override {
     if (id == failSetAt) return false;
-    timers[id] = {periodMs, now + periodMs};
+    timers[id] = {periodMs, now + firstMs};
     return true;
+  }
+  std::optional<long long> RemainingMs(int id) const override {
+    const auto it = timers.find(id);
+    if (it == timers.end()) return std::nullopt;
+    return it->second.due - now;
   }
   bool KillTimer(int id) override {
     if (id == failKillAt) return false;
@@ -140,6 +146,43 @@ TEST_F(SchedulerTest, SetHostTimerUsesTheCurrentInterval) {
   hosts_.Edit([](HostTable::Records& records, int) { records[0].interval = 7; });
   ASSERT_TRUE(scheduler_.SetHostTimer(1));
   EXPECT_EQ(timers_.timers.at(1).period, 7 * 60000);
+}
+
+// A reload after another program put a host in front of two and removed the
+// other two: the two keep their phase at their new positions, the new host is
+// checked at once and then on its period; the timer of the last position goes.
+TEST_F(SchedulerTest, ReloadKeepsTheCarriedHostsPhaseAndChecksOnlyTheOthers) {
+  AddHosts({5, 7, 10, 2});
+  ASSERT_TRUE(scheduler_.StartMonitor());
+  timers_.Advance(2 * 60000, scheduler_);
+  checks_.clear();
+  hosts_.Edit([](HostTable::Records& records, int& count) {
+    records[2] = records[1];
+    records[1] = records[0];
+    records[0].interval = 1;
+    count = 3;
+  });
+  ASSERT_TRUE(scheduler_.Reload({-1, 0, 1}, 4));
+  EXPECT_EQ(checks_, (std::vector<int>{0})) << "only the new host at once";
+  EXPECT_EQ(timers_.RemainingMs(2), 3 * 60000) << "the first host's 5 minutes, 2 gone";
+  EXPECT_EQ(timers_.RemainingMs(3), 5 * 60000);
+  EXPECT_FALSE(timers_.timers.contains(4));
+
+  timers_.Advance(3 * 60000, scheduler_);
+  EXPECT_EQ(ChecksPerHost(), (std::map<int, int>{{0, 4}, {1, 1}}));
+  timers_.Advance(5 * 60000, scheduler_);
+  EXPECT_EQ(ChecksPerHost(), (std::map<int, int>{{0, 9}, {1, 2}, {2, 1}}))
+      << "then each on its own period again";
+}
+
+TEST_F(SchedulerTest, ReloadChecksAHostWhoseTimerWasNotRunningAtOnce) {
+  AddHosts({1, 1});
+  ASSERT_TRUE(scheduler_.StartMonitor());
+  timers_.KillTimer(2);
+  checks_.clear();
+  ASSERT_TRUE(scheduler_.Reload({0, 1}, 2));
+  EXPECT_EQ(checks_, (std::vector<int>{1}));
+  EXPECT_EQ(timers_.RemainingMs(2), 60000);
 }
 
 }  // namespace

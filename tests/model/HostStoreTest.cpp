@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -255,38 +256,52 @@ TEST(HostDefaults, StoredOutOfRangeDefaultsLoadAsTheyAreExceptPicksFromLists) {
   }
 }
 
-TEST(HostStore, ReloadKeepsTheStateOfUnchangedHostsOnly) {
+// What a run gives a host: a result, figures, failures and an outage.
+void GiveRunState(HostRecord& h, int status) {
+  h.status = status;
+  h.since = "12/01/26 10:00:00";
+  h.checkStarted = "12/01/26 10:09:59";
+  h.checkId = 7;
+  h.counters.failures = 4;
+  h.counters.fileAlertsGiven = 2;
+  h.echo.address = "127.0.0.1";
+  h.echo.Add(std::chrono::microseconds(420));
+  h.outage = {"12/01/26 10:00:00", 1796119200, kEmailKind};
+}
+
+TEST(HostStore, ReloadCarriesEverythingTheRunGaveUnchangedHostsWhereverTheyMoved) {
   MemoryProfile p;
-  Store(p, {{"Host Number", "", 3}, {"Host 1 Name", "kept", 0}, {"Host 2 Name", "edited", 0},
-            {"Host 3 Name", "busy", 0}});
+  Store(p, {{"Host Number", "", 4}, {"Host 1 Name", "kept", 0}, {"Host 2 Name", "edited", 0},
+            {"Host 3 Name", "paused", 0}, {"Host 4 Name", "busy", 0}});
   HostTable t;
   LoadHostTable(p, t);
   t.Edit([](HostTable::Records& r, int&) {
-    for (int i = 0; i < 3; ++i) {
-      r[i].status = i == 2 ? Verifying : NoAnswer;
-      r[i].since = "then";
-      r[i].counters.failures = 4;
-    }
+    for (int i = 0; i < 4; ++i) GiveRunState(r[i], i == 3 ? Verifying : NoAnswer);
   });
-  // Another program puts a host in front and changes one.
-  Store(p, {{"Host Number", "", 3}, {"Host 1 Name", "new", 0}, {"Host 2 Name", "kept", 0},
-            {"Host 3 Name", "edited", 0}, {"Host 3 Timeout", "", 9}});
-  ReloadHostTable(p, t);
-  ASSERT_EQ(t.Count(), 3);
-  EXPECT_EQ(t.Get(0).status, NotChecked);
-  EXPECT_EQ(t.Get(1).name, "kept");
-  EXPECT_EQ(t.Get(1).status, NoAnswer);
-  EXPECT_EQ(t.Get(1).since, "then");
-  EXPECT_EQ(t.Get(1).counters.failures, 4u);
-  EXPECT_EQ(t.Get(2).status, NotChecked) << "its settings changed";
-  EXPECT_EQ(t.Get(2).counters.failures, 0u);
+  const HostTable::Records before = t.Read([](const HostTable::Records& r, int) { return r; });
 
-  Store(p, {{"Host Number", "", 1}, {"Host 1 Name", "kept", 0}, {"Host 1 Timeout", "", 0}});
-  t.Edit([](HostTable::Records& r, int&) { r[1].status = Verifying; });
-  ReloadHostTable(p, t);
-  ASSERT_EQ(t.Count(), 1);
-  EXPECT_EQ(t.Get(0).status, NotChecked) << "a check under way records nothing";
-  EXPECT_EQ(t.Get(0).since, "then");
+  // Another program puts a host in front, edits one, pauses one and removes none.
+  Store(p, {{"Host Number", "", 5}, {"Host 1 Name", "new", 0}, {"Host 2 Name", "kept", 0},
+            {"Host 3 Name", "edited", 0}, {"Host 3 Timeout", "", 9}, {"Host 4 Name", "paused", 0},
+            {"Host 4 Paused Until", "-1", 0}, {"Host 5 Name", "busy", 0}});
+  EXPECT_EQ(ReloadHostTable(p, t), (std::vector<int>{-1, 0, -1, 2, 3}));
+  ASSERT_EQ(t.Count(), 5);
+  EXPECT_EQ(t.Get(0).status, NotChecked);
+  EXPECT_EQ(t.Get(1), before[0]) << "status, since, counters, echo figures and outage";
+  const HostRecord edited = t.Get(2);
+  EXPECT_EQ(edited.status, NotChecked) << "its settings changed";
+  EXPECT_EQ(edited.counters, AlertCounters{});
+  EXPECT_EQ(edited.outage, Outage{});
+  EXPECT_EQ(edited.echo, EchoStats{});
+  HostRecord paused = before[2];
+  paused.pausedUntil = kPausedUntilResumed;
+  EXPECT_EQ(t.Get(3), paused) << "a pause is taken as stored and restarts nothing";
+  EXPECT_EQ(t.Get(4), before[3]) << "a check under way goes on, still Verifying";
+
+  // Names are compared as stored: a host whose name changed its letter case starts afresh.
+  Store(p, {{"Host Number", "", 1}, {"Host 1 Name", "KEPT", 0}});
+  EXPECT_EQ(ReloadHostTable(p, t), (std::vector<int>{-1}));
+  EXPECT_EQ(t.Get(0).status, NotChecked);
   EXPECT_TRUE(t.Read([](const HostTable::Records& r, int) { return r[1].name.empty(); }))
       << "a check of a host that went finds no name to record into";
 }

@@ -58,11 +58,17 @@ class DaemonTest : public ::testing::Test {
   std::string Log() const { return Read(logs / "Kestrelon.dat"); }
   // A host's keys as the store writes them; the rest load as their smallest values.
   static std::string Host(int number, std::vector<std::pair<std::string, std::string>> keys) {
-    keys.insert(keys.end(), {{"Interval", "1"}, {"Timeout", "1"}});
-    for (const char* kind : {"Audible", "Message", "File"})
-      keys.insert(keys.end(), {{std::string(kind) + " First After Failures", "1"},
-                               {std::string(kind) + " Every Failures", "1"},
-                               {std::string(kind) + " Alerts", "1"}});
+    const auto orGiven = [&](const std::string& key, const char* value) {
+      if (std::ranges::find(keys, key, &std::pair<std::string, std::string>::first) == keys.end())
+        keys.emplace_back(key, value);
+    };
+    orGiven("Interval", "1");
+    orGiven("Timeout", "1");
+    for (const std::string kind : {"Audible", "Message", "File"}) {
+      orGiven(kind + " First After Failures", "1");
+      orGiven(kind + " Every Failures", "1");
+      orGiven(kind + " Alerts", "1");
+    }
     std::string lines;
     for (auto [key, value] : keys) {
       std::string name = "Host " + std::to_string(number) + " " + key;
@@ -157,6 +163,49 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
   const std::string archived = Read(archives[0]);
   EXPECT_EQ(archived.rfind("Kestrelon started at ", 0), 0u);
   EXPECT_NE(archived.find("\nKestrelon terminated at "), std::string::npos) << archived;
+}
+
+// kestrelond with two answering hosts and a refused service whose file alert
+// runs at its first failure and then at every third: --add, SIGHUP and a
+// --remove that moves the failing host each check only what changed, so no
+// host is logged again and the alert does not run again.
+TEST_F(DaemonTest, AReloadChecksOnlyWhatChanged) {
+  const std::string runs = dir.File("alert-runs");
+  const std::string script = dir.File("alert.sh");
+  std::ofstream(script) << "#!/bin/sh\necho ran >> " << runs << "\n";
+  fs::permissions(script, fs::perms::owner_all);
+  std::ofstream(config) << "[Options]\nTimeout=1\nRetries=0\nHost%20Number=3\n"
+                        << Host(1, {{"Name", "127.0.0.1"}}) << Host(2, {{"Name", "127.0.0.2"}})
+                        << Host(3, {{"Name", "127.0.0.3"}, {"Verify", "1"},
+                                    {"Port", std::to_string(test::ClosedPort())},
+                                    {"File Alert", "1"}, {"File", script},
+                                    {"File Every Failures", "3"}, {"File Alerts", "100"}});
+  Process daemon(dir.Path(), Daemon(), Env());
+  const auto logged = [&](const std::string& part) { return Count(Log(), part); };
+  ASSERT_TRUE(WaitFor([&] {
+    return logged("Host: 127.0.0.1 Port: N/A Protocol: N/A Description:  Status: Host is alive\n") == 1 &&
+           logged("Host: 127.0.0.2 Port: N/A Protocol: N/A Description:  Status: Host is alive\n") == 1 &&
+           logged("Host: 127.0.0.3 Port: ") == 1 && Read(runs) == "ran\n";
+  })) << Log() << daemon.Stderr();
+  const std::string before = Log();
+
+  ASSERT_EQ(HostCommand({"--add", "127.0.0.4"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return logged("Host: 127.0.0.4 ") == 1; })) << Log();
+  kill(daemon.Pid(), SIGHUP);
+  ASSERT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "host list read again: 4 hosts.") == 2; }))
+      << daemon.Stderr();
+  ASSERT_EQ(HostCommand({"--remove", "127.0.0.2"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "host list read again: 3 hosts.") == 1; }))
+      << daemon.Stderr();
+  ASSERT_EQ(HostCommand({"--add", "127.0.0.5"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return logged("Host: 127.0.0.5 ") == 1; })) << Log();
+
+  const std::string after = Log();
+  ASSERT_EQ(after.substr(0, before.size()), before);
+  const std::string added = after.substr(before.size());
+  EXPECT_EQ(Count(added, "\n"), 2u) << "a line for each new host only:\n" << added;
+  EXPECT_EQ(Read(runs), "ran\n") << "the failing host's alert schedule went on";
+  EXPECT_EQ(daemon.Stop(SIGTERM), 0) << daemon.Stderr();
 }
 
 TEST_F(DaemonTest, OneCopyPerUserWhicheverProgramItIs) {
