@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/HostDefaults.h"
 #include "model/HostRecord.h"
@@ -17,6 +18,13 @@ std::string MaxHostsText();
 // "Please enter an integer between 1 and 360."
 std::string RangeText(long long min, long long max);
 inline constexpr const char* kNumberText = "Please enter a positive integer.";
+inline constexpr const char* kControlInNameText = "The host name contains a control character.";
+inline constexpr const char* kControlInDescriptionText =
+    "The description contains a control character.";
+
+// A C0 or C1 control character or DEL (a line break, a tab, a NUL...) anywhere
+// in the UTF-8 text: no host's name or description may hold one.
+bool HasControlCharacter(std::string_view text);
 
 // Every space (code 32) goes; tabs and other characters stay.
 std::string RemoveSpaces(std::string text);

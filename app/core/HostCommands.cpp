@@ -8,12 +8,13 @@
 #include <functional>
 #include <iostream>
 #include <ostream>
-#include <sstream>
 
+#include "model/HostLines.h"
 #include "model/HostListRules.h"
 #include "model/HostRow.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
+#include "model/Utf8Text.h"
 #include "platform/SingleInstance.h"
 
 namespace kestrelon {
@@ -40,9 +41,16 @@ std::optional<int> ParseNumber(const std::string& text, int min, int max, std::s
 }
 
 // The host list as the store holds it, written back as each change is made.
+// Adding needs only what tells hosts apart, so an add costs the same whatever
+// the list's length, but for reading the file; a removal rewrites the whole list.
 class StoredHosts {
  public:
-  explicit StoredHosts(Profile& store) : store_(store) {
+  enum class Read { Whole, Identities };
+  StoredHosts(Profile& store, Read read) : store_(store) {
+    if (read == Read::Identities) {
+      hosts_ = LoadHostIdentities(store);
+      return;
+    }
     HostTable table;
     LoadHostTable(store, table);
     table.Read([&](const HostTable::Records& records, int count) {
@@ -57,8 +65,11 @@ class StoredHosts {
     if (hosts_.size() >= static_cast<std::size_t>(kMaxHosts)) return MaxHostsText();
     host.name = RemoveSpaces(host.name);
     if (host.name.empty()) return kUnrecognizedHostText;
-    if (host.name.size() > kText80) return "The host name is longer than 80 characters.";
-    if (host.description.size() > kText80) return "The description is longer than 80 characters.";
+    if (HasControlCharacter(host.name)) return kControlInNameText;
+    if (HasControlCharacter(host.description)) return kControlInDescriptionText;
+    if (CharacterCount(host.name) > kText80) return "The host name is longer than 80 characters.";
+    if (CharacterCount(host.description) > kText80)
+      return "The description is longer than 80 characters.";
     const HostIdentity identity = IdentityOf(host);
     for (const HostRecord& h : hosts_)
       if (IsSameHost(IdentityOf(h), identity)) return kDuplicateHostText;
@@ -85,9 +96,9 @@ class StoredHosts {
   std::vector<HostRecord> hosts_;
 };
 
-HostRecord NewHost(Profile& store, const std::string& name, const std::string& port, bool udp,
-                   const std::string& description) {
-  HostRecord host = NewHostValues(LoadDefaults(store));
+HostRecord NewHost(const HostDefaults& defaults, const std::string& name, const std::string& port,
+                   bool udp, const std::string& description) {
+  HostRecord host = NewHostValues(defaults);
   host.name = name;
   host.verify = port.empty() ? 0 : 1;
   host.protocol = udp ? Udp : Tcp;
@@ -96,7 +107,7 @@ HostRecord NewHost(Profile& store, const std::string& name, const std::string& p
 }
 
 HostCommandResult List(Profile& store, std::ostream& out) {
-  const StoredHosts hosts(store);
+  const StoredHosts hosts(store, StoredHosts::Read::Whole);
   int number = 0;
   for (const HostRecord& h : hosts.Hosts()) {
     const HostRowTexts texts = FormatHostRow(h);
@@ -106,21 +117,30 @@ HostCommandResult List(Profile& store, std::ostream& out) {
   return {};
 }
 
-HostCommandResult Export(Profile& store, std::ostream& out) {
+// A host whose name or description holds a control character (from a hand
+// edit, or an older version that let one in) has no line that reads back.
+HostCommandResult Export(Profile& store, std::ostream& out, std::ostream& err) {
   out << "# Kestrelon hosts: NAME [PORT/tcp|PORT/udp] [description]\n";
-  const StoredHosts hosts(store);
+  const StoredHosts hosts(store, StoredHosts::Read::Whole);
+  HostCommandResult result;
+  int number = 0;
   for (const HostRecord& h : hosts.Hosts()) {
-    out << h.name;
-    if (h.verify == 1) out << ' ' << h.port << (h.protocol == Udp ? "/udp" : "/tcp");
-    if (!h.description.empty()) out << ' ' << h.description;
-    out << '\n';
+    ++number;
+    if (HasControlCharacter(h.name) || HasControlCharacter(h.description)) {
+      err << "Host " << number << " is left out: "
+          << (HasControlCharacter(h.name) ? kControlInNameText : kControlInDescriptionText)
+          << '\n';
+      result.exitStatus = 1;
+      continue;
+    }
+    out << FormatImportLine(h) << '\n';
   }
-  return {};
+  return result;
 }
 
 HostCommandResult Add(const HostCommand& c, Profile& store, std::ostream& err) {
   std::string error;
-  HostRecord host = NewHost(store, c.name, c.port, c.udp, c.description);
+  HostRecord host = NewHost(LoadDefaults(store), c.name, c.port, c.udp, c.description);
   if (!c.port.empty()) {
     const auto port = ParseNumber(c.port, 0, 65535, error);
     if (!port) return err << "--port: " << error << '\n', HostCommandResult{1, false};
@@ -131,7 +151,7 @@ HostCommandResult Add(const HostCommand& c, Profile& store, std::ostream& err) {
     if (!interval) return err << "--interval: " << error << '\n', HostCommandResult{1, false};
     host.interval = *interval;
   }
-  error = StoredHosts(store).Add(std::move(host));
+  error = StoredHosts(store, StoredHosts::Read::Identities).Add(std::move(host));
   if (!error.empty()) return err << error << '\n', HostCommandResult{1, false};
   return {0, true};
 }
@@ -146,7 +166,7 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err
     name.resize(colon);
   }
   name = RemoveSpaces(name);
-  const int removed = StoredHosts(store).RemoveIf([&](const HostRecord& h) {
+  const int removed = StoredHosts(store, StoredHosts::Read::Whole).RemoveIf([&](const HostRecord& h) {
     return IsSameHost({h.name, {}, {}}, {name, {}, {}}) &&
            (!port || (h.verify == 1 && h.port == *port));
   });
@@ -157,7 +177,8 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err
 HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err) {
   std::ifstream in(c.file);
   if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false};
-  StoredHosts hosts(store);
+  StoredHosts hosts(store, StoredHosts::Read::Identities);
+  const HostDefaults defaults = LoadDefaults(store);
   HostCommandResult result;
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
@@ -165,7 +186,7 @@ HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err
     if (!line.isHost) continue;
     std::string error = line.error;
     if (error.empty()) {
-      HostRecord host = NewHost(store, line.name, line.port, line.udp, line.description);
+      HostRecord host = NewHost(defaults, line.name, line.port, line.udp, line.description);
       host.port = line.port.empty() ? 0 : std::stoi(line.port);
       error = hosts.Add(std::move(host));
       result.changed = result.changed || error.empty();
@@ -179,34 +200,6 @@ HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err
 }
 
 }  // namespace
-
-ImportLine ParseImportLine(const std::string& text) {
-  ImportLine line;
-  std::istringstream words(text);
-  std::string first;
-  if (!(words >> first) || first.front() == '#') return line;
-  line.isHost = true;
-  line.name = first;
-  std::string rest;
-  std::getline(words, rest);
-  std::istringstream restWords(rest);
-  std::string service;
-  restWords >> service;
-  const auto slash = service.find('/');
-  std::string protocol = slash == std::string::npos ? "" : service.substr(slash + 1);
-  std::ranges::transform(protocol, protocol.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  const bool isService = IsDigits(service.substr(0, slash)) && (protocol == "tcp" || protocol == "udp");
-  if (isService) {
-    if (!ParseNumber(service.substr(0, slash), 0, 65535, line.error)) return line;
-    line.port = service.substr(0, slash);
-    line.udp = protocol == "udp";
-    std::getline(restWords, rest);
-  }
-  const auto begin = rest.find_first_not_of(" \t");
-  const auto end = rest.find_last_not_of(" \t\r");
-  line.description = begin == std::string::npos ? "" : rest.substr(begin, end - begin + 1);
-  return line;
-}
 
 std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::string& error) {
   std::optional<HostCommand> command;
@@ -257,7 +250,7 @@ HostCommandResult RunHostCommand(const HostCommand& command, Profile& store, std
                                  std::ostream& err) {
   switch (command.kind) {
     case HostCommand::Kind::List: return List(store, out);
-    case HostCommand::Kind::Export: return Export(store, out);
+    case HostCommand::Kind::Export: return Export(store, out, err);
     case HostCommand::Kind::Add: return Add(command, store, err);
     case HostCommand::Kind::Remove: return Remove(command, store, err);
     case HostCommand::Kind::Import: return Import(command, store, err);

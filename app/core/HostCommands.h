@@ -15,9 +15,11 @@ namespace kestrelon {
 //   --add NAME [--port N --tcp|--udp] [--description TEXT] [--interval MIN]
 //   --remove NAME[:PORT]        every entry of that name (and port)
 //   --import FILE               lines "NAME [PORT/tcp|PORT/udp] [description]"
+//                               (model/HostLines.h)
 //   --export                    the list in the import format
 // The dialogs' rules hold: spaces removed, duplicates and a 501st host refused
-// with the dialogs' messages.
+// with the dialogs' messages; a name or description with a control character
+// is refused too.
 struct HostCommand {
   enum class Kind { List, Add, Remove, Import, Export } kind = Kind::List;
   std::string name;         // Add: as typed; Remove: NAME[:PORT]
@@ -49,14 +51,5 @@ std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& s
 // Asks the running copy, if any, to re-read its host list; its program name,
 // or nothing when none runs.
 std::optional<std::string> NotifyRunningCopy();
-
-// One line of an import file; a refusal message when it cannot be a host.
-struct ImportLine {
-  bool isHost = false;  // false for blank lines and comments
-  std::string name, port, description;
-  bool udp = false;
-  std::string error;
-};
-ImportLine ParseImportLine(const std::string& line);
 
 }  // namespace kestrelon

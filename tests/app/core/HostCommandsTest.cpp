@@ -47,6 +47,12 @@ std::vector<HostRecord> Loaded(Profile& store) {
   return hosts;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 struct AddCase {
   std::vector<std::string> args;
   std::string refusal;  // empty: added
@@ -68,6 +74,17 @@ TEST(HostCommands, AddFollowsTheDialogRules) {
       {{"--add", "x", "--description", std::string(81, 'd')},
        "The description is longer than 80 characters.\n"},
       {{"--add", std::string(80, 'n'), "--description", "rack 4", "--interval", "360"}, ""},
+      {{"--add", "line", "--description", Repeat("\u00e9", 81)},
+       "The description is longer than 80 characters.\n"},
+      {{"--add", "line", "--description", Repeat("\u00e9", 80)}, ""},
+      {{"--add", "a\nb"}, "The host name contains a control character.\n"},
+      {{"--add", "a\x7f"}, "The host name contains a control character.\n"},
+      {{"--add", "x", "--description", "one\ntwo"},
+       "The description contains a control character.\n"},
+      {{"--add", "x", "--description", "tab\there"},
+       "The description contains a control character.\n"},
+      {{"--add", "x", "--description", "next line \u0085"},
+       "The description contains a control character.\n"},
   };
   MemoryProfile store;
   std::size_t added = 0;
@@ -168,6 +185,90 @@ TEST(HostCommands, ListAndExportReadBackThroughImport) {
   MemoryProfile copy;
   EXPECT_EQ(Command(copy, {"--import", dir.File("hosts")}).result.exitStatus, 0);
   EXPECT_EQ(Command(copy, {"--export"}).out, exported);
+}
+
+TEST(HostCommands, ImportRefusesControlCharactersAndMalformedPortFieldsByLineNumber) {
+  test::TempDir dir;
+  const std::string file = dir.File("hosts.txt");
+  std::ofstream(file, std::ios::binary) << "gate\n"
+                                           "tab\tseparated\tline\n"
+                                           << std::string("nul\0inside", 10) << "\n"
+                                           "host -1/tcp\n"
+                                           "NAME 8080/tcp\n";
+  MemoryProfile store;
+  const CommandRun run = Command(store, {"--import", file});
+  const std::string control =
+      ": The line contains a tab or another control character; separate the fields by spaces.\n";
+  EXPECT_EQ(run.err, file + ":2" + control + file + ":3" + control + file +
+                         ":4: Malformed port field \"-1/tcp\": give PORT/tcp or PORT/udp, or the "
+                         "description in double quotes.\n");
+  EXPECT_NE(run.result.exitStatus, 0);
+  EXPECT_EQ(Command(store, {"--list"}).out,
+            "1\tgate\tN/A\tN/A\t\t10 min\n"
+            "2\tNAME\t8080\tTCP\t\t10 min\n");
+}
+
+TEST(HostCommands, AnImportFileWithCrLfLineEndsLeavesNoCarriageReturn) {
+  test::TempDir dir;
+  const std::string file = dir.File("hosts.txt");
+  std::ofstream(file, std::ios::binary)
+      << "# from a Windows editor\r\ngate\r\nweb 80/tcp Front door\r\nNAME 8080/tcp\r\n"
+         "printer second floor  \r\n\"#hash\" \"quoted \"\r\n";
+  MemoryProfile store;
+  const CommandRun run = Command(store, {"--import", file});
+  EXPECT_EQ(run.err, "");
+  const auto hosts = Loaded(store);
+  ASSERT_EQ(hosts.size(), 5u);
+  for (const HostRecord& h : hosts) {
+    EXPECT_EQ(h.name.find('\r'), std::string::npos) << h.name;
+    EXPECT_EQ(h.description.find('\r'), std::string::npos) << h.name;
+  }
+  EXPECT_EQ(hosts[1].description, "Front door");
+  EXPECT_EQ(hosts[2].description, "");
+  EXPECT_EQ(hosts[4].description, "quoted ");
+}
+
+// What --add takes in, --export writes so that --import into an empty store
+// gives the same list.
+TEST(HostCommands, ExportThenImportIsARoundTripForAwkwardNamesAndDescriptions) {
+  const std::vector<std::vector<std::string>> adds = {
+      {"--add", "gate"},
+      {"--add", "#hash", "--description", "# not a comment"},
+      {"--add", "\"quoted", "--description", "\"starts with a quote"},
+      {"--add", "back\\slash", "--description", "ends in a backslash\\"},
+      {"--add", "padded", "--description", "  two spaces at both ends  "},
+      {"--add", "port-like", "--description", "8080/tcp is no port here"},
+      {"--add", "all-day", "--description", "24/7 desk"},
+      {"--add", "web", "--port", "53", "--udp", "--description", "80/tcp after a port"},
+      {"--add", "spaced", "--description", "a  b   c"},
+      {"--add", "dash", "--description", "-"},
+      {"--add", "one-quote", "--description", "\""},
+      {"--add", "mixed", "--description", "mid \"quote\" and \\ backslash"},
+      {"--add", Repeat("\u00fc", 80), "--description", Repeat("\u00e9", 80)},
+      {"--add", "web", "--port", "0", "--tcp", "--description", "port zero"},
+  };
+  MemoryProfile store;
+  for (const auto& add : adds) ASSERT_EQ(Command(store, add).err, "") << add[1];
+  const CommandRun exported = Command(store, {"--export"});
+  EXPECT_EQ(exported.result.exitStatus, 0);
+  test::TempDir dir;
+  std::ofstream(dir.File("hosts")) << exported.out;
+  MemoryProfile copy;
+  const CommandRun imported = Command(copy, {"--import", dir.File("hosts")});
+  EXPECT_EQ(imported.err, "") << exported.out;
+  EXPECT_EQ(Command(copy, {"--list"}).out, Command(store, {"--list"}).out) << exported.out;
+  EXPECT_EQ(Loaded(copy).size(), adds.size());
+}
+
+TEST(HostCommands, ExportLeavesOutAStoredHostWithAControlCharacterAndSaysSo) {
+  MemoryProfile store;
+  Command(store, {"--add", "gate"});
+  Command(store, {"--add", "web"});
+  store.WriteString("Options", "Host 1 Name", "ga\nte");
+  const CommandRun run = Command(store, {"--export"});
+  EXPECT_EQ(run.out, "# Kestrelon hosts: NAME [PORT/tcp|PORT/udp] [description]\nweb\n");
+  EXPECT_EQ(run.err, "Host 1 is left out: The host name contains a control character.\n");
+  EXPECT_NE(run.result.exitStatus, 0);
 }
 
 TEST(HostCommands, RemoveTakesTheNamedEntriesAndKeepsTheRestOfTheSection) {
