@@ -27,14 +27,44 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// One command on the store file, as a run of the program does it.
-void RunCommand(const fs::path& file, std::vector<std::string> args) {
-  QtProfile store(QString::fromStdString(file.string()));
+// The store, counting the values read: a figure the machine's load leaves alone.
+class CountingProfile final : public Profile {
+ public:
+  explicit CountingProfile(const fs::path& file) : store_(QString::fromStdString(file.string())) {}
+  int GetInt(std::string_view section, std::string_view key, int def) override {
+    ++reads;
+    return store_.GetInt(section, key, def);
+  }
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view def) override {
+    ++reads;
+    return store_.GetString(section, key, def);
+  }
+  bool WriteInt(std::string_view section, std::string_view key, int value) override {
+    return store_.WriteInt(section, key, value);
+  }
+  bool WriteString(std::string_view section, std::string_view key,
+                   std::string_view value) override {
+    return store_.WriteString(section, key, value);
+  }
+  bool RemoveSection(std::string_view section) override { return store_.RemoveSection(section); }
+  bool Sync() override { return store_.Sync(); }
+
+  long reads = 0;
+
+ private:
+  QtProfile store_;
+};
+
+// One command on the store file, as a run of the program does it; the values it read.
+long RunCommand(const fs::path& file, std::vector<std::string> args) {
+  CountingProfile store(file);
   std::string error;
   const auto command = TakeHostCommand(args, error);
   std::ostringstream out, err;
   RunHostCommand(*command, store, out, err);
   store.Sync();
+  return store.reads;
 }
 
 double MedianMs(const fs::path& full, const fs::path& scratch, std::vector<std::string> args) {
@@ -71,9 +101,12 @@ void Run() {
   std::printf("100 adds into an empty store: %.1f s\n", MsSince(start) / 1000);
   for (int hosts : {1, 100, 250, 499}) {
     WriteStore(full, hosts);
-    std::printf("with %3d hosts: --add %6.1f ms, --list %6.1f ms, --remove %6.1f ms\n", hosts,
-                MedianMs(full, scratch, {"--add", "new"}), MedianMs(full, scratch, {"--list"}),
-                MedianMs(full, scratch, {"--remove", "h1"}));
+    fs::copy_file(full, scratch, fs::copy_options::overwrite_existing);
+    const long reads = RunCommand(scratch, {"--add", "new"});
+    std::printf("with %3d hosts: --add %6.1f ms (%ld values read), --list %6.1f ms, "
+                "--remove %6.1f ms\n",
+                hosts, MedianMs(full, scratch, {"--add", "new"}), reads,
+                MedianMs(full, scratch, {"--list"}), MedianMs(full, scratch, {"--remove", "h1"}));
   }
   // A running copy reads the table again after an --add to 500 hosts.
   QtProfile store(QString::fromStdString(full.string()));
