@@ -12,7 +12,9 @@ struct HostDefaults {
   int addressFamily = AnyFamily;
   AudibleSettings audible;
   MessageSettings messageBox;
+  int emailAlert = 0;
   EmailSettings email;
+  int fileAlert = 0;
   FileSettings file;
   int notificationAlert = 0;
   NotificationSettings notification;

@@ -60,7 +60,9 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.addressFamily = defaults.addressFamily;
   host.audible = defaults.audible;
   host.messageBox = defaults.messageBox;
+  host.emailAlert = defaults.emailAlert;
   host.email = defaults.email;
+  host.fileAlert = defaults.fileAlert;
   host.file = defaults.file;
   host.notificationAlert = defaults.notificationAlert;
   host.notification = defaults.notification;

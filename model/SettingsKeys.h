@@ -48,7 +48,7 @@ struct Field {
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 44 default keys, with their factory values.
+// f(key, Field) for the 46 default keys, with their factory values.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
 
@@ -174,7 +174,9 @@ void ForEachDefaultField(HostDefaults& d, F&& f) {
   f(std::string("Address Family"), Field{&d.addressFamily, 0, 2, AnyFamily, true});
   detail::ForEachAudible(d.audible, f);
   detail::ForEachMessage(d.messageBox, f);
+  f(std::string("E-mail Alert"), Field{&d.emailAlert, 0, 1, 0, false, true});
   detail::ForEachEmail(d.email, f);
+  f(std::string("File Alert"), Field{&d.fileAlert, 0, 1, 0, false, true});
   detail::ForEachFile(d.file, f);
   detail::ForEachNotification(d.notificationAlert, d.notification, f);
   detail::ForEachRecovery(d.recovery, f);

@@ -208,7 +208,7 @@ TEST(HostStore, APauseIsStoredAndKeptOverARestart) {
   EXPECT_EQ(reloaded.Get(2).pausedUntil, 4102444800) << "a restart keeps the pause";
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll44) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll46) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
@@ -223,10 +223,11 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll44) {
   EXPECT_EQ(d.file.fileSchedule, (AlertSchedule{1, 3, 5}));
   EXPECT_EQ(d.recovery, (RecoverySettings{0, 0})) << "missing means off";
   EXPECT_EQ(d.notificationAlert, 0);
+  EXPECT_EQ(d.emailAlert + d.fileAlert, 0) << "a store without these keys adds hosts as before";
   EXPECT_EQ(d.notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 44u);
+  EXPECT_EQ(p.Size(), 46u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)

@@ -12,7 +12,7 @@ struct StoredInt {
   int value;
 };
 
-// Section "Options": the 32 integer defaults for new hosts, factory values.
+// Section "Options": the integer defaults for new hosts, factory values.
 inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Timeout", 5},
     {"Options", "Packet Size", 32},
@@ -30,12 +30,14 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Message First After Failures", 1},
     {"Options", "Message Every Failures", 3},
     {"Options", "Message Alerts", 5},
+    {"Options", "E-mail Alert", 0},
     {"Options", "E-mail First After Failures", 1},
     {"Options", "E-mail Every Failures", 3},
     {"Options", "E-mail Alerts", 5},
     {"Options", "Server Port", 25},
     {"Options", "Security", 0},
     {"Options", "Sign In", 0},
+    {"Options", "File Alert", 0},
     {"Options", "Mode", 0},
     {"Options", "File First After Failures", 1},
     {"Options", "File Every Failures", 3},

@@ -98,8 +98,8 @@ void EmailPanel::LoadContent(const EmailSettings& settings) {
   schedule_->Set(settings.emailSchedule);
 }
 
-bool EmailPanel::ReadMail(EmailSettings* into) {
-  if (!ValidateAddresses()) return false;
+bool EmailPanel::ReadMail(EmailSettings* into, bool addressesRequired) {
+  if (!ValidateAddresses(addressesRequired)) return false;
   EmailSettings read = loaded_;
   if (!port_->Read(&read.serverPort)) return false;
   read.security = security_->currentIndex();
@@ -116,9 +116,9 @@ bool EmailPanel::ReadMail(EmailSettings* into) {
   return true;
 }
 
-bool EmailPanel::Save(EmailSettings* settings) {
+bool EmailPanel::Save(EmailSettings* settings, bool addressesRequired) {
   EmailSettings read;
-  if (!ReadMail(&read) || !schedule_->Read(&read.emailSchedule) || !signIn_->StoreTyped(read))
+  if (!ReadMail(&read, addressesRequired) || !schedule_->Read(&read.emailSchedule) || !signIn_->StoreTyped(read))
     return false;
   *settings = read;
   return true;
@@ -127,7 +127,7 @@ bool EmailPanel::Save(EmailSettings* settings) {
 // A certificate trusted in the Test stays with these settings.
 void EmailPanel::Test() {
   EmailSettings read;
-  if (!ReadMail(&read)) return;
+  if (!ReadMail(&read, true)) return;
   const std::optional<std::string> password = signIn_->PasswordForTest(read);
   if (!password) return;
   const std::string trusted =
@@ -143,12 +143,13 @@ void EmailPanel::SecurityChosen(int security) {
   if (!portTyped_) port_->SetNumber(kStandardPorts[security]);
 }
 
-bool EmailPanel::ValidateAddresses() {
+bool EmailPanel::ValidateAddresses(bool required) {
   {
     QScopedValueRollback quiet(notify_, false);
     for (QLineEdit* field : {server_, sender_, recipient_})
       CleanField(field, Cleanup::RemoveSpaces);
   }
+  if (!required) return true;
   return RequireText(server_, QStringLiteral("Unrecognized server data.")) &&
          RequireText(sender_, QStringLiteral("Unrecognized sender data.")) &&
          RequireText(recipient_, QStringLiteral("Unrecognized recipient data."));

@@ -31,7 +31,8 @@ class EmailPanel : public QWidget {
 
   void Load(const EmailSettings& settings);
   // Checks and reads the controls; a typed password goes to the keyring.
-  bool Save(EmailSettings* settings);
+  // Server, sender and recipient may stay empty while no alert uses them.
+  bool Save(EmailSettings* settings, bool addressesRequired = true);
   // Subject, message and schedule as given; the server and its addresses stay.
   void LoadContent(const EmailSettings& settings);
   void Test();
@@ -40,11 +41,11 @@ class EmailPanel : public QWidget {
   void Edited();
 
  private:
-  // Spaces removed from server, sender and recipient (written back), then
-  // each in turn must not be empty.
-  bool ValidateAddresses();
+  // Spaces removed from server, sender and recipient (written back), then,
+  // where required, each in turn must not be empty.
+  bool ValidateAddresses(bool required);
   // Everything but the schedule, checked, over what was loaded.
-  bool ReadMail(EmailSettings* into);
+  bool ReadMail(EmailSettings* into, bool addressesRequired);
   // A choice of security moves the port to its standard one, unless the
   // user typed a port.
   void SecurityChosen(int security);

@@ -66,8 +66,8 @@ void FilePanel::LoadContent(const FileSettings& settings) {
   schedule_->Set(settings.fileSchedule);
 }
 
-bool FilePanel::Save(FileSettings* settings) {
-  if (!ValidatePaths()) return false;
+bool FilePanel::Save(FileSettings* settings, bool fileRequired) {
+  if (!ValidatePaths(fileRequired)) return false;
   FileSettings read;
   read.file = file_->text().toStdString();
   read.parameters = parameters_->text().toStdString();
@@ -79,7 +79,7 @@ bool FilePanel::Save(FileSettings* settings) {
 }
 
 void FilePanel::Test() {
-  if (!ValidatePaths()) return;
+  if (!ValidatePaths(true)) return;
   const FileRequest request{file_->text().toStdString(), parameters_->text().toStdString(),
                             startIn_->text().toStdString(), mode_->currentIndex()};
   if (FileLauncher::Start(request)) return;
@@ -87,12 +87,12 @@ void FilePanel::Test() {
   FocusAndSelect(file_);
 }
 
-bool FilePanel::ValidatePaths() {
+bool FilePanel::ValidatePaths(bool fileRequired) {
   {
     QScopedValueRollback quiet(notify_, false);
     for (QLineEdit* field : {file_, parameters_, startIn_}) CleanField(field, Cleanup::TrimSpaces);
   }
-  return RequireText(file_, QStringLiteral("Unrecognized file data."));
+  return !fileRequired || RequireText(file_, QStringLiteral("Unrecognized file data."));
 }
 
 // Programs here carry no ".exe", so a filter by that ending would hide them all.

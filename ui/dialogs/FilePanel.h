@@ -24,7 +24,8 @@ class FilePanel : public QWidget {
   FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent = nullptr);
 
   void Load(const FileSettings& settings);
-  bool Save(FileSettings* settings);
+  // The file may stay empty while no alert starts it.
+  bool Save(FileSettings* settings, bool fileRequired = true);
   // Mode and schedule as given; file, parameters and start-in stay.
   void LoadContent(const FileSettings& settings);
   void Test();
@@ -33,9 +34,9 @@ class FilePanel : public QWidget {
   void Edited();
 
  private:
-  // File, parameters and start-in trimmed (written back); the file must
-  // not be empty.
-  bool ValidatePaths();
+  // File, parameters and start-in trimmed (written back); where required,
+  // the file must not be empty.
+  bool ValidatePaths(bool fileRequired);
   void Browse();
   void Notify();
 

@@ -45,6 +45,16 @@ void DefaultsPage::AddBelow(QWidget* group) {
   box->insertWidget(box->count() - 1, group);
 }
 
+QWidget* DefaultsPage::WithSwitch(QCheckBox* on, QWidget* settings) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins({});
+  column->addWidget(on);
+  column->addWidget(settings);
+  connect(on, &QCheckBox::clicked, this, &PropertyPage::Changed);
+  return content;
+}
+
 // --- TCP/IP
 
 CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults,
@@ -173,47 +183,77 @@ void CMonitorOptionsMessagePage::UseDefault() {
 
 CMonitorOptionsEmailPage::CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 118, parent),
+      on_(Named(new QCheckBox(QStringLiteral("Send new hosts' failures &by e-mail")), 1470)),
       panel_(new EmailPanel(
           {1206, 1207, 1208, 1209, 1210, 1211, 1217, 1420, 1421, {1425, 1426, 1427}},
           {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("A&lerts:")})) {
   connect(panel_, &EmailPanel::Edited, this, &PropertyPage::Changed);
-  SetContent(panel_, QStringLiteral("Use &Default"), 1218);
+  SetContent(WithSwitch(on_, panel_), QStringLiteral("Use &Default"), 1218);
 }
 
 void CMonitorOptionsEmailPage::Initialize() {
+  values_.emailAlert = defaults_.emailAlert;
   values_.email = defaults_.email;
+  on_->setChecked(values_.emailAlert != 0);
   panel_->Load(values_.email);
 }
 
-bool CMonitorOptionsEmailPage::Leave() { return panel_->Save(&values_.email); }
+// Where to send is asked for only once new hosts would send.
+bool CMonitorOptionsEmailPage::Leave() {
+  const bool on = on_->isChecked();
+  if (!panel_->Save(&values_.email, on)) return false;
+  values_.emailAlert = on ? 1 : 0;
+  return true;
+}
 
-void CMonitorOptionsEmailPage::Apply() { defaults_.email = values_.email; }
+void CMonitorOptionsEmailPage::Apply() {
+  defaults_.emailAlert = values_.emailAlert;
+  defaults_.email = values_.email;
+}
 
 // Server, sender and recipient are the user's own and stay.
-void CMonitorOptionsEmailPage::UseDefault() { panel_->LoadContent(HostDefaults::Factory().email); }
+void CMonitorOptionsEmailPage::UseDefault() {
+  on_->setChecked(HostDefaults::Factory().emailAlert != 0);
+  panel_->LoadContent(HostDefaults::Factory().email);
+}
 
 // --- File
 
 CMonitorOptionsFilePage::CMonitorOptionsFilePage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 119, parent),
+      on_(Named(new QCheckBox(QStringLiteral("E&xecute the file on new hosts' failures")), 1471)),
       panel_(new FilePanel(
           {1219, 1220, 1221, 1222, 1223, 1224, 1230},
           {QStringLiteral("&First after"), QStringLiteral("&Every"), QStringLiteral("A&lerts:")})) {
   connect(panel_, &FilePanel::Edited, this, &PropertyPage::Changed);
-  SetContent(panel_, QStringLiteral("&Use Default"), 1231);
+  SetContent(WithSwitch(on_, panel_), QStringLiteral("&Use Default"), 1231);
 }
 
 void CMonitorOptionsFilePage::Initialize() {
+  values_.fileAlert = defaults_.fileAlert;
   values_.file = defaults_.file;
+  on_->setChecked(values_.fileAlert != 0);
   panel_->Load(values_.file);
 }
 
-bool CMonitorOptionsFilePage::Leave() { return panel_->Save(&values_.file); }
+// The file is asked for only once new hosts would start it.
+bool CMonitorOptionsFilePage::Leave() {
+  const bool on = on_->isChecked();
+  if (!panel_->Save(&values_.file, on)) return false;
+  values_.fileAlert = on ? 1 : 0;
+  return true;
+}
 
-void CMonitorOptionsFilePage::Apply() { defaults_.file = values_.file; }
+void CMonitorOptionsFilePage::Apply() {
+  defaults_.fileAlert = values_.fileAlert;
+  defaults_.file = values_.file;
+}
 
 // File, parameters and start-in are the user's own and stay.
-void CMonitorOptionsFilePage::UseDefault() { panel_->LoadContent(HostDefaults::Factory().file); }
+void CMonitorOptionsFilePage::UseDefault() {
+  on_->setChecked(HostDefaults::Factory().fileAlert != 0);
+  panel_->LoadContent(HostDefaults::Factory().file);
+}
 
 // --- Notification
 
@@ -223,14 +263,8 @@ CMonitorOptionsNotificationPage::CMonitorOptionsNotificationPage(HostDefaults& d
       on_(Named(new QCheckBox(QStringLiteral("&Notify new hosts' failures on the desktop")),
                 1461)),
       panel_(new NotificationPanel(1462)) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins({});
-  column->addWidget(on_);
-  column->addWidget(panel_);
-  connect(on_, &QCheckBox::clicked, this, &PropertyPage::Changed);
   connect(panel_, &NotificationPanel::Edited, this, &PropertyPage::Changed);
-  SetContent(content, QStringLiteral("&Use Default"), 1468);
+  SetContent(WithSwitch(on_, panel_), QStringLiteral("&Use Default"), 1468);
 }
 
 void CMonitorOptionsNotificationPage::Initialize() {

@@ -29,6 +29,9 @@ class DefaultsPage : public PropertyPage {
   void SetContent(QWidget* content, const QString& useDefaultText, int useDefaultId);
   // A group that is no default, below the "Use Default" button.
   void AddBelow(QWidget* group);
+  // The alert's switch for new hosts above its settings; a click marks the
+  // sheet changed.
+  QWidget* WithSwitch(QCheckBox* on, QWidget* settings);
   virtual void UseDefault() = 0;
 
   HostDefaults& defaults_;  // the Details window's own
@@ -98,6 +101,7 @@ class CMonitorOptionsEmailPage : public DefaultsPage {
 
  private:
   void UseDefault() override;
+  QCheckBox* on_;
   EmailPanel* panel_;
 };
 
@@ -112,6 +116,7 @@ class CMonitorOptionsFilePage : public DefaultsPage {
 
  private:
   void UseDefault() override;
+  QCheckBox* on_;
   FilePanel* panel_;
 };
 

@@ -51,9 +51,11 @@ HostDefaults CustomDefaults() {
   d.addressFamily = Ipv6Only;
   d.audible = {1, "/s/a.wav", 1, {4, 5, 6}};
   d.messageBox = {3, "custom", 0, 1, 99, {7, 8, 9}};
+  d.emailAlert = 1;
   d.email = {"smtp.x", "me@x", "you@x", "subj", "body", {10, 11, 12}};
   d.email.serverPort = 2525;
   d.email.security = SecurityStartTls;
+  d.fileAlert = 1;
   d.file = {"/bin/true", "-a", "/tmp", 2, {13, 14, 15}};
   d.recovery = {1, 0};
   return d;
@@ -144,6 +146,55 @@ TEST_F(OptionsSheetTest, LeavingAPageWithABadValueKeepsIt) {
   }
 }
 
+// Empty addresses or file trap the sheet only while new hosts would use them;
+// their Test still asks for them.
+TEST_F(OptionsSheetTest, EmptyAlertFieldsAreRefusedOnlyWhereNewHostsUseTheAlert) {
+  struct Case {
+    int page, on, test;
+    std::vector<int> emptied;
+    std::string message;
+    std::function<void(HostDefaults&)> expect;
+  };
+  const Case cases[] = {
+      {4, 1470, 1217, {1206, 1207, 1208}, "Unrecognized server data.",
+       [](HostDefaults& d) {
+         d.emailAlert = 0;
+         d.email.server = d.email.sender = d.email.recipient = "";
+       }},
+      {5, 1471, 1230, {1219, 1221, 1222}, "Unrecognized file data.",
+       [](HostDefaults& d) {
+         d.fileAlert = 0;
+         d.file.file = d.file.parameters = d.file.startIn = "";
+       }},
+  };
+  for (const Case& c : cases) {
+    defaults_ = CustomDefaults();
+    auto sheet = OpenMonitorSheet();
+    SelectPage(*sheet, 1);
+    Control<QLineEdit>(sheet.get(), 1170)->setText("12");  // a change elsewhere to keep
+    SelectPage(*sheet, c.page);
+    auto* on = Control<QCheckBox>(sheet.get(), c.on);
+    ASSERT_TRUE(on->isChecked());
+    for (int field : c.emptied) Control<QLineEdit>(sheet.get(), field)->setText(" ");
+    SelectPage(*sheet, 0);
+    EXPECT_EQ(CurrentPage(*sheet), c.page) << "switched on: refused";
+    EXPECT_EQ(ShownTexts(), Texts{c.message});
+
+    on->click();
+    Control<QPushButton>(sheet.get(), c.test)->click();
+    EXPECT_EQ(ShownTexts(), Texts{c.message}) << "Test still wants the fields";
+    SelectPage(*sheet, 0);
+    EXPECT_EQ(CurrentPage(*sheet), 0) << "switched off: the page can be left";
+    EXPECT_TRUE(ShownTexts().empty());
+    sheet->accept();
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+    HostDefaults expected = CustomDefaults();
+    expected.timeout = 12;
+    c.expect(expected);
+    EXPECT_EQ(defaults_, expected) << "page " << c.page;
+  }
+}
+
 TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
   const HostDefaults factory = HostDefaults::Factory();
   struct Case {
@@ -169,12 +220,14 @@ TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
        }},
       {4, 1218,
        [&](HostDefaults& d) {
+         d.emailAlert = 0;
          d.email.subject.clear();
          d.email.message.clear();
          d.email.emailSchedule = {1, 3, 5};
        }},
       {5, 1231,
        [&](HostDefaults& d) {
+         d.fileAlert = 0;
          d.file.mode = 0;
          d.file.fileSchedule = {1, 3, 5};
        }},
