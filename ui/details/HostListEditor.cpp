@@ -83,6 +83,7 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
 }  // namespace
 
 std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
+                                        const HostListEditor::DuplicateTest& isDuplicate,
                                         QWidget* parent) {
   std::unique_ptr<HostDialog> dialog;
   if (variant == DialogVariant::Add)
@@ -90,6 +91,7 @@ std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord&
   else
     dialog = std::make_unique<CMonitorEditDlg>(parent);
   dialog->SetValues(values);
+  dialog->SetDuplicateTest(isDuplicate);
   if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
   return dialog->Values();
 }
@@ -130,12 +132,10 @@ void HostListEditor::AddHost() {
     ShowBox(QString::fromStdString(MaxHostsText()), MB_OK, parent_);
     return;
   }
-  const std::optional<HostRecord> values = runDialog_(DialogVariant::Add, NewHostValues(defaults_), parent_);
+  const std::optional<HostRecord> values =
+      runDialog_(DialogVariant::Add, NewHostValues(defaults_),
+                 [this](const HostRecord& host) { return IsDuplicate(host, -1); }, parent_);
   if (!values) return;
-  if (IsDuplicate(*values, -1)) {
-    MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), parent_);
-    return;
-  }
   const HostRowTexts texts = FormatHostRow(*values);
   const int row = list_.AppendRow(texts);
   HostRecord entry;
@@ -155,12 +155,10 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
   if (selectedRows.size() != 1) return;
   const int row = selectedRows.front();
   const HostRecord old = EditValues(row);
-  const std::optional<HostRecord> values = runDialog_(DialogVariant::Edit, old, parent_);
+  const std::optional<HostRecord> values = runDialog_(
+      DialogVariant::Edit, old, [this, row](const HostRecord& host) { return IsDuplicate(host, row); },
+      parent_);
   if (!values) return;
-  if (IsDuplicate(*values, row)) {
-    MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), parent_);
-    return;
-  }
   if (frame_.Monitoring() && !frame_.KillHostTimer(row + 1)) {
     MessageBoxes::Error(QStringLiteral("Unable to kill timer!"), parent_);
     return;

@@ -16,10 +16,13 @@ namespace kestrelon {
 // table, the monitor list, the settings store and the timers in step.
 class HostListEditor {
  public:
-  // Runs the host dialog filled with the given values; the values after OK,
-  // nothing after Cancel. Tests replace it.
-  using DialogRunner =
-      std::function<std::optional<HostRecord>(DialogVariant, const HostRecord&, QWidget* parent)>;
+  // Tells whether values would repeat another host of the list.
+  using DuplicateTest = std::function<bool(const HostRecord&)>;
+  // Runs the host dialog filled with the given values, which refuses OK on a
+  // duplicate and stays open; the values after OK, nothing after Cancel.
+  // Tests replace it.
+  using DialogRunner = std::function<std::optional<HostRecord>(
+      DialogVariant, const HostRecord&, const DuplicateTest&, QWidget* parent)>;
 
   HostListEditor(DetailsFrame& frame, MonitorListModel& list, const HostDefaults& defaults,
                  QWidget* parent);
@@ -49,6 +52,7 @@ class HostListEditor {
 
 // The host dialog of the program, CMonitorAddDlg or CMonitorEditDlg.
 std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
+                                        const HostListEditor::DuplicateTest& isDuplicate,
                                         QWidget* parent);
 
 }  // namespace kestrelon

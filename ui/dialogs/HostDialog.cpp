@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "model/HostListRules.h"
+#include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
 #include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"
@@ -156,13 +157,14 @@ QWidget* HostDialog::BuildAlerts() {
 void HostDialog::SetValues(const HostRecord& host) {
   HostRecord given = host;
   if (variant_ == DialogVariant::Add) {
-    // Whatever the defaults say, a new host starts like this.
+    // Whatever the defaults say, a new host starts like this; only the
+    // e-mail, file and notification alerts have switches among the defaults.
     given.interval = 10;
     given.port = 0;
     given.protocol = Tcp;
     given.verify = 0;
     given.audibleAlert = 1;
-    given.messageAlert = given.emailAlert = given.fileAlert = 0;
+    given.messageAlert = 0;
   }
   held_ = given;
   ShowValues();
@@ -263,6 +265,11 @@ void HostDialog::accept() {
   accepted.fileAlert = alertBoxes_[kFile]->isChecked() ? 1 : 0;
   accepted.notificationAlert = alertBoxes_[kNotification]->isChecked() ? 1 : 0;
   accepted.recovery = {notifyRecovery_->isChecked() ? 1 : 0, countInARow_->isChecked() ? 1 : 0};
+  if (isDuplicate_ && isDuplicate_(accepted)) {
+    MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), this);
+    FocusAndSelect(host_);
+    return;
+  }
   held_ = accepted;
   QDialog::accept();
 }

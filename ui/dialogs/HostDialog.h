@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "model/HostRecord.h"
 #include "ui/dialogs/DialogVariant.h"
@@ -21,8 +22,13 @@ class HostDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // Tells whether values would repeat a host of the list.
+  using DuplicateTest = std::function<bool(const HostRecord&)>;
+
   void SetValues(const HostRecord& host);
   HostRecord Values() const { return held_; }
+  // OK with a duplicate then says so and keeps the dialog open.
+  void SetDuplicateTest(DuplicateTest test) { isDuplicate_ = std::move(test); }
 
   void accept() override;
 
@@ -41,6 +47,7 @@ class HostDialog : public QDialog {
 
   DialogVariant variant_;
   HostRecord held_;
+  DuplicateTest isDuplicate_;
   QLineEdit* host_ = nullptr;
   QComboBox* addressFamily_ = nullptr;
   QCheckBox* verify_ = nullptr;
@@ -59,8 +66,9 @@ class HostDialog : public QDialog {
   QCheckBox* countInARow_ = nullptr;
 };
 
-// Dialog 104. Opens with interval 10, port 0, TCP, Verify off and only the
-// audible alert on, whatever SetValues gives for those.
+// Dialog 104. Opens with interval 10, port 0, TCP, Verify off, the audible
+// alert on and the message alert off, whatever SetValues gives for those; the
+// e-mail and file alerts as the defaults switch them (off from the factory).
 class CMonitorAddDlg : public HostDialog {
  public:
   explicit CMonitorAddDlg(QWidget* parent = nullptr) : HostDialog(DialogVariant::Add, parent) {}

@@ -9,24 +9,33 @@
 #include "engine/CheckRecording.h"
 #include "desktop/MessageBoxes.h"
 #include "tests/ui/details/FakeDetailsFrame.h"
+#include "tests/ui/dialogs/WidgetTestSupport.h"
 #include "ui/details/CDetailsDlg.h"
 
 namespace kestrelon::test {
 namespace {
 
 // The Details window over a fake main window, its host dialog answered by
-// the test: each run records what it was given and returns the next answer.
+// the test: each run records what it was given and returns the next answer;
+// an answer the dialog refuses as a duplicate is counted, and the user then
+// cancels.
 class HostEditing : public ::testing::Test {
  protected:
   void Open() {
     dlg_ = std::make_unique<CDetailsDlg>(frame_);
     dlg_->Editor().SetDialogRunner(
-        [this](DialogVariant variant, const HostRecord& given, QWidget*) -> std::optional<HostRecord> {
+        [this](DialogVariant variant, const HostRecord& given,
+               const HostListEditor::DuplicateTest& isDuplicate,
+               QWidget*) -> std::optional<HostRecord> {
           shownVariants_.push_back(variant);
           given_.push_back(given);
           if (answers_.empty()) return std::nullopt;
           std::optional<HostRecord> answer = answers_.front();
           answers_.erase(answers_.begin());
+          if (answer && isDuplicate(*answer)) {
+            ++refused_;
+            return std::nullopt;
+          }
           return answer;
         });
   }
@@ -64,6 +73,7 @@ class HostEditing : public ::testing::Test {
   std::vector<std::optional<HostRecord>> answers_;
   std::vector<DialogVariant> shownVariants_;
   std::vector<HostRecord> given_;
+  int refused_ = 0;
 };
 
 TEST_F(HostEditing, AddRefusesDuplicatesByCaseInsensitiveNameAndExactPortAndProtocol) {
@@ -84,18 +94,42 @@ TEST_F(HostEditing, AddRefusesDuplicatesByCaseInsensitiveNameAndExactPortAndProt
   int rows = 2;
   for (const Case& c : cases) {
     answers_ = {c.added};
+    refused_ = 0;
     dlg_->OnCommand(1008);
-    const std::vector<std::string> shown = Shown();
-    if (c.duplicate) {
-      EXPECT_EQ(shown, std::vector<std::string>{"This host already exists in the list."}) << c.added.name;
-    } else {
-      EXPECT_TRUE(shown.empty()) << c.added.name;
-      ++rows;
-    }
+    EXPECT_EQ(refused_, c.duplicate ? 1 : 0) << c.added.name;
+    EXPECT_TRUE(Shown().empty()) << c.added.name;
+    if (!c.duplicate) ++rows;
     EXPECT_EQ(dlg_->MonitorModel().rowCount(), rows) << c.added.name;
     EXPECT_EQ(frame_.hosts.Count(), rows);
   }
   EXPECT_EQ(frame_.LoadedHosts()->Count(), rows);
+}
+
+// The program's own dialog: OK on a duplicate says so and leaves everything
+// typed in place, so the user can change the name and OK again.
+TEST_F(HostEditing, AddOfADuplicateKeepsTheDialogOpenWithWhatWasTyped) {
+  StoreHosts({MakeHost("alpha")});
+  dlg_ = std::make_unique<CDetailsDlg>(frame_);
+  bool stayedOpen = false;
+  test::OnNextModal([&](QDialog* dialog) {
+    test::Control<QLineEdit>(dialog, 1018)->setText("ALPHA");
+    test::Control<QLineEdit>(dialog, 1025)->setText("42");
+    test::Control<QLineEdit>(dialog, 1024)->setText("typed");
+    dialog->accept();
+    stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+    EXPECT_EQ(Shown(), std::vector<std::string>{"This host already exists in the list."});
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, 1025)->text(), "42");
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, 1024)->text(), "typed");
+    EXPECT_EQ(dialog->focusWidget(), test::Control<QLineEdit>(dialog, 1018));
+    test::Control<QLineEdit>(dialog, 1018)->setText("beta");
+    dialog->accept();
+  });
+  dlg_->OnCommand(1008);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(frame_.hosts.Count(), 2);
+  EXPECT_EQ(frame_.hosts.Get(1).name, "beta");
+  EXPECT_EQ(frame_.hosts.Get(1).interval, 42);
+  EXPECT_EQ(frame_.hosts.Get(1).description, "typed");
 }
 
 TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
@@ -104,6 +138,7 @@ TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
   dlg_->Defaults().email.server = "mail.example";
   dlg_->Defaults().messageBox.sec = 45;
   dlg_->Defaults().recovery = {1, 1};
+  dlg_->Defaults().emailAlert = 1;
   frame_.monitoring = true;
   HostRecord added = MakeHost("gw", 0, 25, Udp);  // port and protocol unused without a check
   added.description = "router";
@@ -122,7 +157,8 @@ TEST_F(HostEditing, AddStartsFromTheDefaultsAndTheFixedValuesAndStoresTheHost) {
   EXPECT_EQ(start.port, 0);
   EXPECT_EQ(start.verify, 0);
   EXPECT_EQ(start.audibleAlert, 1);
-  EXPECT_EQ(start.messageAlert + start.emailAlert + start.fileAlert, 0);
+  EXPECT_EQ(start.messageAlert + start.fileAlert, 0);
+  EXPECT_EQ(start.emailAlert, 1) << "switched on by the defaults";
   EXPECT_EQ(start.addressFamily, 0) << "factory default: any IP version";
 
   EXPECT_EQ(frame_.calls, (std::vector<std::string>{"CheckNow 1", "SetHostTimer 1"}));
@@ -228,7 +264,7 @@ TEST_F(HostEditing, EditRefusalsChangeNothing) {
   Select({1});
   answers_ = {MakeHost("ALPHA")};
   dlg_->OnCommand(1009);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"This host already exists in the list."});
+  EXPECT_EQ(refused_, 1);
   frame_.killTimerOk = false;
   HostRecord renamed = MakeHost("gamma");
   answers_ = {renamed};
