@@ -37,25 +37,34 @@ int TrayWaitMs() {
   return ok ? ms : 15000;
 }
 
-bool WaitForTray() {
+enum class TrayWait { Found, None, Quit };
+
+// Events are served meanwhile, so a signal to quit is seen; it is asked
+// first, as a quit seen there never reaches the event loop that is not
+// running yet.
+TrayWait WaitForTray(const std::function<bool()>& quitRequested) {
   QElapsedTimer waited;
   waited.start();
-  while (!CSystemTray::TrayAvailable()) {
-    if (waited.elapsed() >= TrayWaitMs()) return false;
+  for (;;) {
+    if (quitRequested && quitRequested()) return TrayWait::Quit;
+    if (CSystemTray::TrayAvailable()) return TrayWait::Found;
+    if (waited.elapsed() >= TrayWaitMs()) return TrayWait::None;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     QThread::msleep(100);
   }
-  return true;
 }
 
 }  // namespace
 
 std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath,
                                            std::string historyPath,
-                                           const std::function<void(CMainFrame&)>& wire) {
+                                           const std::function<void(CMainFrame&)>& wire,
+                                           const std::function<bool()>& quitRequested) {
   auto frame = std::make_unique<CMainFrame>(profile, std::move(logPath), std::move(historyPath));
   wire(*frame);
-  if (!WaitForTray()) {
+  const TrayWait tray = WaitForTray(quitRequested);
+  if (tray == TrayWait::Quit) return nullptr;
+  if (tray == TrayWait::None) {
     MessageBoxes::Error(QStringLiteral(
         "Kestrelon lives in the system tray, and this desktop has none.\n\n"
         "Start a panel with a system tray (on GNOME, enable the AppIndicator and "
@@ -94,15 +103,20 @@ bool CMonitorApp::InitInstance() {
   setApplicationName(QStringLiteral("Kestrelon"));
   profile_ = std::make_unique<QtProfile>();
 
-  frame_ = StartMainFrame(*profile_, kEventLogFile, DefaultHistoryPath(), [this](CMainFrame& frame) {
-    frame.onExit = [] { QApplication::quit(); };
-    frame.onAbout = [this] { OnAppAbout(); };
-    frame.aboutEnabled = [this] { return aboutEnabled_; };
-  });
+  // Before the start banner: a signal while start-up waits for a tray ends
+  // it as Exit does.
+  QuitOnSignals();
+  frame_ = StartMainFrame(
+      *profile_, kEventLogFile, DefaultHistoryPath(),
+      [this](CMainFrame& frame) {
+        frame.onExit = [] { QApplication::quit(); };
+        frame.onAbout = [this] { OnAppAbout(); };
+        frame.aboutEnabled = [this] { return aboutEnabled_; };
+      },
+      [this] { return quitRequested_; });
   if (!frame_) return false;
   frame_->StartMetrics();
   StartControl();
-  QuitOnSignals();
   runningFrame = frame_.get();
   static const bool registered = std::atexit(CloseLogAtExit) == 0;
   (void)registered;
@@ -111,11 +125,16 @@ bool CMonitorApp::InitInstance() {
 
 // SIGTERM, SIGINT and the end of the desktop session end the program the way
 // Exit does, so the log is always closed and archived. SIGUSR1 comes from the
-// command line after it changed the host list.
+// command line after it changed the host list; before the main window is up
+// its hosts are read anyway.
 void CMonitorApp::QuitOnSignals() {
   new SignalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [this](int signal) {
-    if (signal == SIGUSR1) frame_->ReloadHosts();
-    else QApplication::quit();
+    if (signal != SIGUSR1) {
+      quitRequested_ = true;
+      QApplication::quit();
+    } else if (frame_) {
+      frame_->ReloadHosts();
+    }
   }, this);
   connect(this, &QGuiApplication::commitDataRequest, this, [] { QApplication::quit(); });
 }

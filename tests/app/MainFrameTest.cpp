@@ -342,6 +342,24 @@ TEST_F(MainFrameTest, StartUpWithoutATrayLeavesAnArchivedLogWithBothBanners) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("Kestrelon.dat")));
 }
 
+// A signal to quit while start-up waits for a tray ends it as Exit does, at
+// once and without the box about the missing tray.
+TEST_F(MainFrameTest, QuitWhileWaitingForATrayArchivesTheLogWithoutABox) {
+  CSystemTray::SetTrayAvailableForTest(false);
+  qputenv("KESTRELON_TRAY_WAIT_MS", "600000");
+  int asked = 0;
+  EXPECT_EQ(StartMainFrame(profile, dir.File("Kestrelon.dat"), "", [](CMainFrame&) {},
+                           [&] { return ++asked >= 3; }),
+            nullptr);
+  qunsetenv("KESTRELON_TRAY_WAIT_MS");
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(MessageBoxes::TakeShown().empty());
+  const std::string archive = ArchiveText();
+  EXPECT_EQ(archive.rfind("Kestrelon started at ", 0), 0u);
+  EXPECT_NE(archive.find("\nKestrelon terminated at "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Kestrelon.dat")));
+}
+
 TEST_F(MainFrameTest, NoTrayFailsStartUpSilently) {
   CSystemTray::SetTrayAvailableForTest(false);
   CMainFrame frame(profile, dir.File("Kestrelon.dat"));

@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts: a virtual desktop with a tray for the
 # real program. Set e2e_name before sourcing; it sets root (a scratch folder
-# removed at exit), pids (ended at exit), DISPLAY and a private HOME.
+# removed at exit), pids (ended at exit), DISPLAY and a private HOME, and
+# trayer_pid when the tray is trayer's.
 root="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -46,6 +47,7 @@ start_trayer() {
   for attempt in 1 2 3; do
     trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
       --expand false --transparent false >>"$root/trayer.log" 2>&1 &
+    trayer_pid=$!
     pids+=($!)
     wait_for 10 xdotool search --class trayer && return
   done

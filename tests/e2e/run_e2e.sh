@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a real (virtual) desktop: Xvfb with an XEmbed tray
 # (trayer). It checks the tray icon and its menu, Exit and SIGTERM closing
-# and archiving the log, that a second copy ends at once, and that a
-# double-click, not a single click, opens the Details window.
+# and archiving the log, that a second copy ends at once, that a
+# double-click, not a single click, opens the Details window, and that
+# SIGTERM while it waits for a tray archives the log too.
 set -euo pipefail
 bin="$(realpath "$1")"
 daemon="$(realpath "$2")"
@@ -97,7 +98,7 @@ wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program"
 check_archive "$root/run2"
 ok "SIGTERM writes both banners and archives the log"
 
-# 5. On this XEmbed tray a single left click does nothing and a double-click
+# 7. On this XEmbed tray a single left click does nothing and a double-click
 # opens the Details window.
 details_windows() { xdotool search --onlyvisible --name '^Kestrelon - Details$' | wc -l; }
 details_open() { [ "$(details_windows)" -eq 1 ]; }
@@ -113,5 +114,17 @@ wait_for 10 details_open || fail "a double-click did not open the Details window
 ok "a double-click opens the Details window"
 kill -TERM "$kpid"
 wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program with Details open"
+
+# 8. Without a tray it waits for one (10 s here); SIGTERM meanwhile ends it
+# as Exit does, at once and without the box about the missing tray.
+kill "$trayer_pid"
+wait_for 10 sh -c "! xdotool search --class trayer" || fail "trayer did not end"
+start "$root/run4"
+wait_for 10 grep -q '^Kestrelon started at ' "$root/run4/Kestrelon.dat" ||
+  fail "no start banner while waiting for a tray: $(cat "$root/run4.out")"
+kill -TERM "$kpid"
+wait_for 5 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program waiting for a tray"
+check_archive "$root/run4"
+ok "SIGTERM while waiting for a tray archives the log"
 
 echo "e2e: $passed passed, 0 failed"
