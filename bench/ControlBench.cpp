@@ -24,11 +24,7 @@ namespace kestrelon {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 // Processor time (user and system) of a process so far, from /proc.
 double CpuMs(pid_t pid) {

@@ -32,11 +32,7 @@
 namespace kestrelon {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 long StatusField(const char* field) {
   std::ifstream in("/proc/self/status");

@@ -21,11 +21,7 @@ namespace kestrelon {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 // The store, counting the values read: a figure the machine's load leaves alone.
 class CountingProfile final : public Profile {

@@ -24,11 +24,7 @@
 namespace kestrelon {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = BenchClock;
 
 // Answers every look-up at once, as an unlocked keyring nearly does.
 class OnePassword : public SmtpPasswords {

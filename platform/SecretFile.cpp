@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace kestrelon {
 namespace {
@@ -110,6 +111,24 @@ void Prompt(int fd, const std::string& prompt) {
     (void)!::write(STDERR_FILENO, prompt.data(), prompt.size());
 }
 
+// Reads the opened file when it is one Kestrelon takes and `ownerProblem` finds nothing
+// wrong with it; closes it either way.
+template <class OwnerProblem>
+Secret ReadCheckedFile(int fd, const std::string& path, OwnerProblem ownerProblem) {
+  struct stat st {};
+  Secret secret;
+  if (::fstat(fd, &st) != 0)
+    secret.error = path + " cannot be read: " + std::strerror(errno);
+  else if (std::string problem = FileProblem(path, st); !problem.empty())
+    secret.error = std::move(problem);
+  else if (std::string owner = ownerProblem(st); !owner.empty())
+    secret.error = std::move(owner);
+  else
+    secret = ReadFirstLine(fd, path);
+  ::close(fd);
+  return secret;
+}
+
 }  // namespace
 
 Secret ReadTypedSecret(int fd, const std::string& prompt) {
@@ -135,22 +154,14 @@ Secret ReadPrivateSecret(const std::string& path) {
   // Opened first and checked after, so the file checked is the file read.
   const int fd = OpenQuietly(path, O_NOFOLLOW);
   if (fd < 0) return {{}, OpenProblem(path, errno)};
-  struct stat st {};
-  Secret secret;
-  if (::fstat(fd, &st) != 0)
-    secret.error = path + " cannot be read: " + std::strerror(errno);
-  else if (const std::string problem = FileProblem(path, st); !problem.empty())
-    secret.error = problem;
-  else if (st.st_uid != ::geteuid())
-    secret.error = path + " must belong to the user who runs Kestrelon.";
-  else if ((st.st_mode & (S_IRWXG | S_IRWXO) & ~(S_IWGRP | S_IWOTH)) != 0)
-    secret.error = path + " can be read by others; make it private: chmod 600 " + path;
-  else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    secret.error = path + " can be changed by others; make it private: chmod 600 " + path;
-  else
-    secret = ReadFirstLine(fd, path);
-  ::close(fd);
-  return secret;
+  return ReadCheckedFile(fd, path, [&](const struct stat& st) -> std::string {
+    if (st.st_uid != ::geteuid()) return path + " must belong to the user who runs Kestrelon.";
+    if ((st.st_mode & (S_IRWXG | S_IRWXO) & ~(S_IWGRP | S_IWOTH)) != 0)
+      return path + " can be read by others; make it private: chmod 600 " + path;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+      return path + " can be changed by others; make it private: chmod 600 " + path;
+    return {};
+  });
 }
 
 Secret ReadCredential(const std::string& name) {
@@ -159,16 +170,7 @@ Secret ReadCredential(const std::string& name) {
   const std::string path = std::string(dir) + "/" + name;
   const int fd = OpenQuietly(path, 0);
   if (fd < 0) return errno == ENOENT ? Secret{} : Secret{{}, OpenProblem(path, errno)};
-  struct stat st {};
-  Secret secret;
-  if (::fstat(fd, &st) != 0)
-    secret.error = path + " cannot be read: " + std::strerror(errno);
-  else if (const std::string problem = FileProblem(path, st); !problem.empty())
-    secret.error = problem;
-  else
-    secret = ReadFirstLine(fd, path);
-  ::close(fd);
-  return secret;
+  return ReadCheckedFile(fd, path, [](const struct stat&) { return std::string(); });
 }
 
 Secret ReadGivenSecret(const std::string& name, const std::string& file, std::string* source) {
