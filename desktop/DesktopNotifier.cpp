@@ -15,7 +15,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The name the package installs the menu entry and the icon under.
 const QString kAppId = QStringLiteral(KESTRELON_APP_ID);
 
-// The notification specification types the urgency as a byte.
+// The desktop's notification service reads the urgency hint only as a D-Bus byte.
 constexpr uchar kNormalUrgency = 1;
 constexpr uchar kCriticalUrgency = 2;
 

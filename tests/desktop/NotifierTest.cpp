@@ -163,7 +163,7 @@ TEST_F(Notifier, ShowsNotificationsThroughTheDesktopServiceAndReportsTheirAction
   notifier_.Show(Request());
   notifier_.Show(Request(false, 4, "db"));
   ASSERT_TRUE(service.CallsReach(QStringLiteral("Notify"), 4));
-  // The notification specification types the urgency as a byte.
+  // The notification service reads the urgency hint only as a D-Bus byte.
   const std::vector<QVariantList> calls = service.Calls(QStringLiteral("Notify"));
   for (const auto& [call, urgency] : {std::pair{calls[0], 2}, {calls[1], 1}}) {
     const QVariant sent = Hints(call).value(QStringLiteral("urgency"));
