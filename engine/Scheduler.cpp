@@ -1,9 +1,46 @@
 #include "engine/Scheduler.h"
 
-namespace kestrelon {
+#include <chrono>
+#include <string>
 
-Scheduler::Scheduler(HostTable& hosts, TimerService& timers, StartCheck startCheck)
-    : hosts_(hosts), timers_(timers), startCheck_(std::move(startCheck)) {}
+namespace kestrelon {
+namespace {
+
+// FNV-1a: the same phase on every build and machine, unlike std::hash.
+std::uint64_t StableHash(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+// The wait until the host's next phase point that is at least half a period away.
+long long FirstWaitMs(const HostRecord& host, long long periodMs, long long nowMs) {
+  const long long intoPeriod = ((nowMs % periodMs) + periodMs) % periodMs;
+  long long wait = (CheckPhaseMs(host, periodMs) - intoPeriod + periodMs) % periodMs;
+  if (wait < periodMs / 2) wait += periodMs;
+  return wait;
+}
+
+}  // namespace
+
+long long CheckPhaseMs(const HostRecord& host, long long periodMs) {
+  if (periodMs <= 0) return 0;
+  std::string identity = host.name;
+  if (host.verify)
+    identity += "\n" + std::to_string(host.port) + (host.protocol == Udp ? "/udp" : "/tcp");
+  return static_cast<long long>(StableHash(identity) % static_cast<std::uint64_t>(periodMs));
+}
+
+long long WallClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Scheduler::Scheduler(HostTable& hosts, TimerService& timers, StartCheck startCheck, Clock nowMs)
+    : hosts_(hosts), timers_(timers), startCheck_(std::move(startCheck)), nowMs_(std::move(nowMs)) {}
 
 bool Scheduler::StartMonitor() {
   const int count = hosts_.Count();
@@ -26,8 +63,10 @@ void Scheduler::OnTimer(int id) {
 }
 
 bool Scheduler::SetHostTimer(int id) {
-  const long long period = hosts_.Get(id - 1).interval * 60000LL;
-  return timers_.SetTimer(id, period, period);
+  const HostRecord host = hosts_.Get(id - 1);
+  const long long period = host.interval * 60000LL;
+  if (period <= 0) return timers_.SetTimer(id, period, period);
+  return timers_.SetTimer(id, period, FirstWaitMs(host, period, nowMs_()));
 }
 
 bool Scheduler::Reload(const std::vector<int>& carriedFrom, int oldCount) {
@@ -40,9 +79,13 @@ bool Scheduler::Reload(const std::vector<int>& carriedFrom, int oldCount) {
     const int from = carriedFrom[static_cast<std::size_t>(id - 1)];
     const std::optional<long long> left =
         from >= 0 && from < oldCount ? due[static_cast<std::size_t>(from)] : std::nullopt;
-    const long long period = hosts_.Get(id - 1).interval * 60000LL;
-    if (!left) OnTimer(id);
-    if (!timers_.SetTimer(id, period, left.value_or(period))) return false;
+    if (left) {
+      const long long period = hosts_.Get(id - 1).interval * 60000LL;
+      if (!timers_.SetTimer(id, period, *left)) return false;
+      continue;
+    }
+    OnTimer(id);
+    if (!SetHostTimer(id)) return false;
   }
   return true;
 }
