@@ -105,12 +105,14 @@ struct Bench {
       }
     });
   }
-  // The round-trip time of count checks of one host, one echo each, in ms.
-  std::vector<double> LoopbackRtts(const std::string& address, int count) {
-    std::vector<double> rtts;
-    for (int i = 0; i < count; ++i) {
-      Round({address}, 1);
-      if (const auto rtt = hosts.Get(0).echo.last) rtts.push_back(rtt->count() / 1000.0);
+  // The round-trip times in ms of rounds rounds of the named hosts, by host.
+  std::vector<std::vector<double>> Rtts(const std::vector<std::string>& names, int rounds) {
+    std::vector<std::vector<double>> rtts(names.size());
+    for (int round = 0; round < rounds; ++round) {
+      Round(names, 1);
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (const auto rtt = hosts.Get(static_cast<int>(i)).echo.last)
+          rtts[i].push_back(rtt->count() / 1000.0);
     }
     return rtts;
   }
@@ -170,26 +172,53 @@ double Fping(const std::string& netns, const std::vector<std::string>& targets4,
   return ran ? MsSince(start) : -1;
 }
 
-// fping's round-trip times in ms for count echoes to one target ("-C").
-std::vector<double> FpingRtts(const std::string& netns, const std::string& target, int count) {
+// fping's round-trip times in ms by target: count echoes to each ("-C"),
+// period ms apart ("-p"), the targets interval ms apart ("-i").
+std::map<std::string, std::vector<double>> FpingRtts(const std::string& netns,
+                                                     const std::vector<std::string>& targets,
+                                                     int count, int period, int interval = 10) {
+  std::vector<std::string> args = {"-q", "-C", std::to_string(count), "-p", std::to_string(period),
+                                   "-i", std::to_string(interval)};
+  args.insert(args.end(), targets.begin(), targets.end());
   int errorOut = -1;
-  const pid_t child = StartFping(netns, {"-q", "-C", std::to_string(count), "-p", "20", target},
-                                 &errorOut);
+  const pid_t child = StartFping(netns, args, &errorOut);
   std::string text;
   char buffer[4096];
   ssize_t n;
   while ((n = ::read(errorOut, buffer, sizeof buffer)) > 0) text.append(buffer, n);
   ::close(errorOut);
-  if (!Reaped(child)) return {};
-  std::vector<double> rtts;
-  // "TARGET : 0.048 0.054 -": an IPv6 target has colons of its own.
-  const std::size_t colon = text.find(" : ");
-  if (colon == std::string::npos) return {};
-  std::istringstream fields(text.substr(colon + 3));
-  std::string field;
-  while (fields >> field)
-    if (field != "-") rtts.push_back(std::stod(field));
+  std::map<std::string, std::vector<double>> rtts;
+  if (!Reaped(child)) return rtts;
+  // "TARGET : 0.048 0.054 -" (an IPv6 target has colons of its own).
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t colon = line.find(" : ");
+    if (colon == std::string::npos) continue;
+    // Names are padded to the longest one.
+    auto& times = rtts[line.substr(0, line.find(' '))];
+    std::istringstream fields(line.substr(colon + 3));
+    std::string field;
+    while (fields >> field)
+      if (field != "-") times.push_back(std::stod(field));
+  }
   return rtts;
+}
+
+std::vector<double> Flatten(const std::vector<std::vector<double>>& perHost, std::size_t first,
+                            std::size_t count) {
+  std::vector<double> all;
+  for (std::size_t i = first; i < std::min(first + count, perHost.size()); ++i)
+    all.insert(all.end(), perHost[i].begin(), perHost[i].end());
+  return all.empty() ? std::vector<double>{-1} : all;
+}
+
+// Median RTT of all hosts, of the first and of the last 50 in the round.
+void PrintRttSpread(const char* who, const std::vector<std::vector<double>>& perHost) {
+  const std::size_t n = perHost.size();
+  std::printf("  %-7s median %.3f ms, first 50 hosts %.3f ms, last 50 hosts %.3f ms\n", who,
+              Median(Flatten(perHost, 0, n)), Median(Flatten(perHost, 0, 50)),
+              Median(Flatten(perHost, n - 50, 50)));
 }
 
 std::vector<std::string> Range(const std::string& prefix, int first, int count) {
@@ -207,6 +236,27 @@ bool AddAddresses(test::NetnsLab& lab, const std::string& part, const std::strin
     if (!lab.Exec(part, command)) return false;
   }
   return true;
+}
+
+// 500 loopback addresses, all checked at once, 5 rounds; fping sends 5
+// echoes to each as fast as it may. A host's place in the round must not
+// change its figure.
+void PrintLoopbackRound(Bench& bench, const std::string& netns) {
+  auto loopback = Range("127.0.1.", 1, 250);
+  const auto more = Range("127.0.2.", 1, 250);
+  loopback.insert(loopback.end(), more.begin(), more.end());
+  const auto engine = bench.Rtts(loopback, 5);
+  const auto byTarget = FpingRtts(netns, loopback, 5, 20, 0);
+  std::vector<std::vector<double>> fping;
+  for (const auto& target : loopback) {
+    const auto it = byTarget.find(target);
+    fping.push_back(it == byTarget.end() ? std::vector<double>{} : it->second);
+  }
+  std::printf("RTT of 500 loopback hosts in one round, 5 rounds (fping: -C 5 -p 20 -i 0)\n");
+  PrintRttSpread("engine", engine);
+  PrintRttSpread("fping", fping);
+  std::printf("  difference of the medians: %.3f ms\n",
+              Median(Flatten(engine, 0, 500)) - Median(Flatten(fping, 0, 500)));
 }
 
 int Main() {
@@ -263,13 +313,14 @@ int Main() {
   }
   const long threadsAfterRounds = StatusField("Threads:"), rssAfterRounds = StatusField("VmRSS:");
   for (const char* loopback : {"127.0.0.1", "::1"}) {
-    const std::vector<double> engine = bench->LoopbackRtts(loopback, 30);
-    const std::vector<double> fping = FpingRtts(lab.Name("c"), loopback, 30);
-    if (engine.empty() || fping.empty()) continue;
+    const auto engine = Flatten(bench->Rtts({loopback}, 30), 0, 1);
+    const auto fping = FpingRtts(lab.Name("c"), {loopback}, 30, 20)[loopback];
+    if (fping.empty()) continue;
     std::printf("RTT to %s, 30 echoes: engine median %.3f ms, fping median %.3f ms, "
                 "difference %.3f ms\n",
                 loopback, Median(engine), Median(fping), Median(engine) - Median(fping));
   }
+  PrintLoopbackRound(*bench, lab.Name("c"));
 
   // Shutdown with 500 checks waiting on silent hosts (20 s each).
   std::vector<std::string> silent500(silentHosts);

@@ -25,6 +25,18 @@ asio::ip::address AddressOf(const sockaddr_storage& from) {
   return endpoint.address();
 }
 
+// From the send to the kernel's stamp on the answer; where there is no
+// stamp, or the wall clock was set meanwhile (the stamp then falls outside
+// the time the monotonic clock saw pass), until now.
+EchoService::Rtt RoundTrip(std::chrono::steady_clock::time_point sent, WallTime sentAt,
+                           std::optional<WallTime> arrived) {
+  using std::chrono::duration_cast;
+  const auto elapsed = std::chrono::steady_clock::now() - sent;
+  if (arrived && *arrived >= sentAt && *arrived - sentAt <= elapsed)
+    return duration_cast<EchoService::Rtt>(*arrived - sentAt);
+  return duration_cast<EchoService::Rtt>(elapsed);
+}
+
 }  // namespace
 
 EchoService::EchoService(asio::io_context& io) : io_(io), v4_(io, AF_INET), v6_(io, AF_INET6) {
@@ -70,6 +82,7 @@ asio::awaitable<bool> EchoService::Send(Channel& channel, const std::vector<std:
   int staleErrors = 0;
   for (;;) {
     waiting.sent = Clock::now();
+    waiting.sentAt = WallClockNow();
     const ssize_t sent = ::sendto(channel.socket.native_handle(), request.data(), request.size(),
                                   MSG_DONTWAIT | MSG_NOSIGNAL, to.data(), to.size());
     if (sent >= 0) co_return true;
@@ -90,7 +103,7 @@ asio::awaitable<std::optional<EchoService::Rtt>> EchoService::Echo(
   Channel& channel = ChannelFor(destination);
   const std::uint16_t sequence = NextFreeSequence();
   asio::steady_timer timer(io_, timeout);
-  Waiting waiting{destination, &timer, Clock::now(), std::nullopt};
+  Waiting waiting{destination, &timer, Clock::now(), WallClockNow(), std::nullopt};
   waiting_.emplace(sequence, &waiting);
   struct Forget {
     std::map<std::uint16_t, Waiting*>& waiting;
@@ -122,7 +135,7 @@ asio::awaitable<void> EchoService::ReceiveAnswers(Channel& channel) {
 void EchoService::DrainErrorQueue(Channel& channel) {
   while (auto report = TakeQueuedError(channel.socket.native_handle())) {
     if (report->offender.ss_family == AF_UNSPEC) continue;  // a local error, no answer
-    OnAnswer(AddressOf(report->offender), report->sequence);
+    OnAnswer(AddressOf(report->offender), report->sequence, report->arrived);
   }
 }
 
@@ -130,12 +143,9 @@ void EchoService::DrainSocket(Channel& channel) {
   std::array<std::uint8_t, 2048> packet;
   bool failedBefore = false;
   for (;;) {
-    sockaddr_storage from{};
-    socklen_t fromSize = sizeof from;
-    const ssize_t size =
-        ::recvfrom(channel.socket.native_handle(), packet.data(), packet.size(), MSG_DONTWAIT,
-                   reinterpret_cast<sockaddr*>(&from), &fromSize);
-    if (size < 0) {
+    const auto received =
+        ReceivePacket(channel.socket.native_handle(), packet.data(), packet.size());
+    if (!received) {
       // A datagram socket also reports a queued error once as a failed
       // receive; its report was taken from the error queue.
       if (errno == EAGAIN || errno == EWOULDBLOCK || failedBefore) return;
@@ -143,20 +153,20 @@ void EchoService::DrainSocket(Channel& channel) {
       continue;
     }
     failedBefore = false;
-    const auto answer =
-        ParseEchoAnswer(packet.data(), static_cast<std::size_t>(size), channel.kind, channel.family);
+    const auto answer = ParseEchoAnswer(packet.data(), received->size, channel.kind, channel.family);
     if (!answer) continue;
     if (channel.kind == IcmpKind::Raw && answer->identifier != identifier_) continue;
-    OnAnswer(AddressOf(from), answer->sequence);
+    OnAnswer(AddressOf(received->from), answer->sequence, received->arrived);
   }
 }
 
-void EchoService::OnAnswer(const asio::ip::address& from, std::uint16_t sequence) {
+void EchoService::OnAnswer(const asio::ip::address& from, std::uint16_t sequence,
+                           std::optional<WallTime> arrived) {
   auto it = waiting_.find(sequence);
   if (it == waiting_.end()) return;
   Waiting& waiting = *it->second;
   if (waiting.rtt || from != waiting.destination) return;
-  waiting.rtt = std::chrono::duration_cast<Rtt>(Clock::now() - waiting.sent);
+  waiting.rtt = RoundTrip(waiting.sent, waiting.sentAt, arrived);
   waiting.timer->cancel();
 }
 

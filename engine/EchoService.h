@@ -39,7 +39,7 @@ class EchoService {
   void Close();
 
   // One request of dataSize bytes of 0xAA; the time from sending it to the
-  // destination's answer on the monotonic clock, nothing when no answer
+  // kernel's receipt of the destination's answer, nothing when no answer
   // came within timeout.
   asio::awaitable<std::optional<Rtt>> Echo(asio::ip::address destination, std::size_t dataSize,
                                            std::chrono::milliseconds timeout);
@@ -56,6 +56,7 @@ class EchoService {
     asio::ip::address destination;
     asio::steady_timer* timer;
     Clock::time_point sent;
+    WallTime sentAt{};
     std::optional<Rtt> rtt;
   };
 
@@ -63,7 +64,8 @@ class EchoService {
   asio::awaitable<void> ReceiveAnswers(Channel& channel);
   void DrainErrorQueue(Channel& channel);
   void DrainSocket(Channel& channel);
-  void OnAnswer(const asio::ip::address& from, std::uint16_t sequence);
+  void OnAnswer(const asio::ip::address& from, std::uint16_t sequence,
+                std::optional<WallTime> arrived);
   std::uint16_t NextFreeSequence();
   asio::awaitable<bool> Send(Channel& channel, const std::vector<std::uint8_t>& request,
                              const asio::ip::address& destination, Waiting& waiting);

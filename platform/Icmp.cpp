@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -88,6 +89,23 @@ void FilterRawSocket(int fd, int family) {
   ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
 }
 
+// Every packet the socket takes in, error reports included, carries the
+// time it arrived.
+void StampArrivals(int fd) {
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
+std::optional<WallTime> ArrivalStamp(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    return std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+  }
+  return std::nullopt;
+}
+
 std::string ProcessBinaryPath() {
   char path[4096];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -110,6 +128,7 @@ std::optional<int> OpenIcmpSocketOfKind(IcmpKind kind, int family) {
   if (fd < 0) return std::nullopt;
   if (kind == IcmpKind::Raw) FilterRawSocket(fd, family);
   else ReportErrorsToQueue(fd, family);
+  StampArrivals(fd);
   return fd;
 }
 
@@ -192,6 +211,30 @@ std::optional<EchoAnswer> ParseEchoAnswer(const std::uint8_t* packet, std::size_
   return QuotedRequest(packet + kIcmpHeaderSize, size - kIcmpHeaderSize, family);
 }
 
+WallTime WallClockNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::optional<ReceivedPacket> ReceivePacket(int fd, std::uint8_t* buffer, std::size_t capacity) {
+  ReceivedPacket packet;
+  alignas(cmsghdr) std::uint8_t control[128];
+  iovec data{buffer, capacity};
+  msghdr message{};
+  message.msg_name = &packet.from;
+  message.msg_namelen = sizeof packet.from;
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t size = ::recvmsg(fd, &message, MSG_DONTWAIT);
+  if (size < 0) return std::nullopt;
+  packet.size = static_cast<std::size_t>(size);
+  packet.arrived = ArrivalStamp(message);
+  return packet;
+}
+
 std::optional<QueuedEchoError> TakeQueuedError(int fd) {
   // The queue gives back the request itself (its ICMP header first) and
   // the report in a control message.
@@ -206,6 +249,7 @@ std::optional<QueuedEchoError> TakeQueuedError(int fd) {
   if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return std::nullopt;
   QueuedEchoError queued;
   queued.sequence = ReadBigEndian16(request + 6);
+  queued.arrived = ArrivalStamp(message);
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
     const bool report = (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) ||
                         (c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR);

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,11 +64,29 @@ struct EchoAnswer {
 std::optional<EchoAnswer> ParseEchoAnswer(const std::uint8_t* packet, std::size_t size,
                                           IcmpKind kind, int family = AF_INET);
 
+// The wall clock (CLOCK_REALTIME) as the kernel stamps arriving packets
+// with it: the send time of an echo is taken on it so that the round trip
+// ends when the answer arrived, not when the program got to it.
+using WallTime = std::chrono::nanoseconds;
+WallTime WallClockNow();
+
+// One packet taken from an echo socket: who sent it and, where the kernel
+// stamped it, when it arrived.
+struct ReceivedPacket {
+  std::size_t size = 0;
+  sockaddr_storage from{};
+  std::optional<WallTime> arrived;
+};
+// Nothing (errno set) when the socket has nothing or fails.
+std::optional<ReceivedPacket> ReceivePacket(int fd, std::uint8_t* buffer, std::size_t capacity);
+
 // An ICMP error report taken from a datagram socket's error queue: the
-// sequence of the request it is about and the address that sent it.
+// sequence of the request it is about, the address that sent it and, where
+// stamped, when it arrived.
 struct QueuedEchoError {
   std::uint16_t sequence = 0;
   sockaddr_storage offender{};
+  std::optional<WallTime> arrived;
 };
 // Nothing once the queue is empty; a report that did not come from the
 // network (a local error) gives an offender of family AF_UNSPEC.
