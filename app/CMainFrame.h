@@ -14,8 +14,8 @@
 #include "desktop/DesktopNotifier.h"
 #include "eventlog/EventLog.h"
 #include "history/HistoryWriter.h"
-#include "app/core/MetricsServer.h"
-#include "app/core/MonitorCore.h"
+#include "app/web/MetricsServer.h"
+#include "app/monitor/MonitorCore.h"
 #include "shell/CSystemTray.h"
 #include "ui/details/DetailsFrame.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/control/ControlServer.h"
-#include "app/core/SignalEvents.h"
+#include "app/monitor/SignalEvents.h"
 #include "platform/ControlSocket.h"
 #include "platform/TimeText.h"
 #include "history/HistoryStore.h"

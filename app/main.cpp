@@ -3,9 +3,9 @@
 
 #include "app/CMonitorApp.h"
 #include "app/control/ControlCommands.h"
-#include "app/core/HostCommands.h"
-#include "app/core/PasswordCommands.h"
-#include "app/core/ProgramInfo.h"
+#include "app/commands/HostCommands.h"
+#include "app/commands/PasswordCommands.h"
+#include "app/commands/ProgramInfo.h"
 #include "desktop/QtProfile.h"
 #include "platform/TimeText.h"
 

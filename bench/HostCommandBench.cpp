@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/HostCommands.h"
+#include "app/commands/HostCommands.h"
 #include "bench/Median.h"
 #include "desktop/QtProfile.h"
 #include "model/HostListRules.h"

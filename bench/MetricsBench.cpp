@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/Metrics.h"
-#include "app/core/MetricsEndpoint.h"
+#include "app/web/Metrics.h"
+#include "app/web/MetricsEndpoint.h"
 #include "bench/Median.h"
 #include "tests/support/LoopbackHttp.h"
 

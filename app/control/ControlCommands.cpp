@@ -6,7 +6,7 @@
 
 #include "app/control/ControlProtocol.h"
 #include "app/control/ControlText.h"
-#include "app/core/HostCommands.h"
+#include "app/commands/HostCommands.h"
 #include "model/HostStore.h"
 #include "model/PauseLengths.h"
 #include "platform/ControlSocket.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/control/WatchFeed.h"
-#include "app/core/MonitorCore.h"
+#include "app/monitor/MonitorCore.h"
 
 class QSocketNotifier;
 

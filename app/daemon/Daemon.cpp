@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/control/ControlServer.h"
-#include "app/core/MetricsServer.h"
-#include "app/core/MonitorCore.h"
-#include "app/core/SignalEvents.h"
+#include "app/web/MetricsServer.h"
+#include "app/monitor/MonitorCore.h"
+#include "app/monitor/SignalEvents.h"
 #include "app/daemon/DaemonPasswords.h"
 #include "app/daemon/DaemonServices.h"
 #include "desktop/Keyring.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/MetricsServer.h"
+#include "app/web/MetricsServer.h"
 #include "desktop/QtProfile.h"
 
 namespace kestrelon {

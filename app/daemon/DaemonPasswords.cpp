@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/core/PasswordCommands.h"
+#include "app/commands/PasswordCommands.h"
 #include "platform/SecretFile.h"
 
 namespace kestrelon {

@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "app/control/ControlCommands.h"
-#include "app/core/HostCommands.h"
-#include "app/core/PasswordCommands.h"
-#include "app/core/ProgramInfo.h"
+#include "app/commands/HostCommands.h"
+#include "app/commands/PasswordCommands.h"
+#include "app/commands/ProgramInfo.h"
 #include "app/daemon/Daemon.h"
 #include "platform/TimeText.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/core/PasswordCommands.h"
+#include "app/commands/PasswordCommands.h"
 #include "engine/SmtpPasswords.h"
 #include "tests/support/KeyringDaemon.h"
 

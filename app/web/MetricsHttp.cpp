@@ -1,4 +1,4 @@
-#include "app/core/MetricsHttp.h"
+#include "app/web/MetricsHttp.h"
 
 #include <libdeflate.h>
 

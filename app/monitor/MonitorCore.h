@@ -17,7 +17,7 @@
 #include "engine/FrameServices.h"
 #include "engine/Scheduler.h"
 #include "eventlog/EventLog.h"
-#include "app/core/Metrics.h"
+#include "app/web/Metrics.h"
 #include "history/HistoryWriter.h"
 #include "platform/TimeText.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/MetricsServer.h"
+#include "app/web/MetricsServer.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/SignalEvents.h"
+#include "app/monitor/SignalEvents.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "app/core/Metrics.h"
+#include "app/web/Metrics.h"
 
 #include <unordered_set>
 
-#include "app/core/ExpositionText.h"
+#include "app/web/ExpositionText.h"
 
 namespace kestrelon {
 namespace {

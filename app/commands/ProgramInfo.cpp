@@ -1,4 +1,4 @@
-#include "app/core/ProgramInfo.h"
+#include "app/commands/ProgramInfo.h"
 
 #include <algorithm>
 #include <ostream>

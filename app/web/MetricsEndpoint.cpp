@@ -1,4 +1,4 @@
-#include "app/core/MetricsEndpoint.h"
+#include "app/web/MetricsEndpoint.h"
 
 #include <microhttpd.h>
 #include <prometheus/counter.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/core/Metrics.h"
-#include "app/core/MetricsHttp.h"
+#include "app/web/Metrics.h"
+#include "app/web/MetricsHttp.h"
 #include "platform/ListenAddress.h"
 
 namespace kestrelon {

@@ -1,4 +1,4 @@
-#include "app/core/MetricsServer.h"
+#include "app/web/MetricsServer.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/core/Metrics.h"
+#include "app/web/Metrics.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {

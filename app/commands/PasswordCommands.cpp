@@ -1,4 +1,4 @@
-#include "app/core/PasswordCommands.h"
+#include "app/commands/PasswordCommands.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/core/MetricsServer.h"
+#include "app/web/MetricsServer.h"
 #include "desktop/Keyring.h"
 #include "engine/SmtpPasswords.h"
 #include "platform/SecretFile.h"

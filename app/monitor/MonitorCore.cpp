@@ -1,4 +1,4 @@
-#include "app/core/MonitorCore.h"
+#include "app/monitor/MonitorCore.h"
 
 #include <QMetaObject>
 #include <algorithm>

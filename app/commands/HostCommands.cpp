@@ -1,4 +1,4 @@
-#include "app/core/HostCommands.h"
+#include "app/commands/HostCommands.h"
 
 #include <signal.h>
 

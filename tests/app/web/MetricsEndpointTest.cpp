@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/MetricsEndpoint.h"
-#include "app/core/Metrics.h"
+#include "app/web/MetricsEndpoint.h"
+#include "app/web/Metrics.h"
 #include "tests/support/LoopbackHttp.h"
 
 namespace kestrelon {

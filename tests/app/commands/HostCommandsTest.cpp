@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/HostCommands.h"
+#include "app/commands/HostCommands.h"
 #include "desktop/QtProfile.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"

@@ -1,4 +1,4 @@
-#include "app/core/ExpositionText.h"
+#include "app/web/ExpositionText.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/Metrics.h"
-#include "app/core/MetricsEndpoint.h"
+#include "app/web/Metrics.h"
+#include "app/web/MetricsEndpoint.h"
 #include "model/Profile.h"
 #include "engine/SmtpPasswords.h"
 #include "platform/SecretFile.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/ProgramInfo.h"
+#include "app/commands/ProgramInfo.h"
 
 namespace kestrelon {
 namespace {
