@@ -124,17 +124,17 @@ bool CMonitorApp::InitInstance() {
 }
 
 // SIGTERM, SIGINT and the end of the desktop session end the program the way
-// Exit does, so the log is always closed and archived. SIGUSR1 comes from the
-// command line after it changed the host list; before the main window is up
-// its hosts are read anyway.
+// Exit does, so the log is always closed and archived. SIGUSR1 and SIGHUP
+// read the host list again, as they do in kestrelond; before the main window
+// is up its hosts are read anyway.
 void CMonitorApp::QuitOnSignals() {
   new SignalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [this](int signal) {
-    if (signal != SIGUSR1) {
-      quitRequested_ = true;
-      QApplication::quit();
-    } else if (frame_) {
-      frame_->ReloadHosts();
+    if (signal == SIGUSR1 || signal == SIGHUP) {
+      if (frame_) frame_->ReloadHosts();
+      return;
     }
+    quitRequested_ = true;
+    QApplication::quit();
   }, this);
   connect(this, &QGuiApplication::commitDataRequest, this, [] { QApplication::quit(); });
 }

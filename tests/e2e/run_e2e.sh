@@ -79,6 +79,24 @@ grep -q "^1	127.0.0.1	N/A	N/A	Host is alive	" <<<"$status" || fail "--status pri
 grep -q "	until [0-9-]* [0-9:]*\$" <<<"$(cd "$root/run1" && "$bin" --status)" || fail "the pause is not shown"
 ok "the tray program answers --status and --pause"
 (cd "$root/run1" && "$bin" --remove 127.0.0.1) || fail "--remove failed"
+# SIGHUP reads the host list again, as it does in kestrelond, and ends nothing:
+# a host written into the store by hand is checked.
+python3 - "$XDG_CONFIG_HOME/Quenmarsh/Kestrelon.conf" <<'PY'
+import configparser, sys
+store = configparser.ConfigParser(interpolation=None)
+store.optionxform = str
+store.read(sys.argv[1])
+store["Options"]["Host%20Number"] = "1"
+store["Options"]["Host%201%20Name"] = "127.0.0.1"
+store["Options"]["Host%201%20Description"] = "hangup"
+with open(sys.argv[1], "w") as out:
+    store.write(out, space_around_delimiters=False)
+PY
+kill -HUP "$kpid"
+wait_for 30 grep -q "Description: hangup Status: Host is alive" "$root/run1/Kestrelon.dat" ||
+  fail "SIGHUP did not read the host list again: $(cat "$root/run1.out")"
+kill -0 "$kpid" 2>/dev/null || fail "SIGHUP ended the program"
+ok "SIGHUP reads the host list again"
 
 # 5. Exit from the menu ends the program and archives the log.
 wait_for 10 windows_at_most 2 || true
