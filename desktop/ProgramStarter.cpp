@@ -64,8 +64,15 @@ std::optional<bool> ProgramStarter::Start(const FileRequest& request) {
   if (file.isEmpty() || (!startIn.isEmpty() && !QFileInfo(startIn).isDir())) return false;
   const QString program = ExecutableOf(file);
   if (program.isEmpty()) return std::nullopt;
-  return QProcess::startDetached(
-      program, SplitParameters(QString::fromStdString(request.parameters)), startIn);
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(SplitParameters(QString::fromStdString(request.parameters)));
+  process.setWorkingDirectory(startIn);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : request.environment)
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+  process.setProcessEnvironment(environment);
+  return process.startDetached();
 }
 
 }  // namespace kestrelon

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/AlertDue.h"
+#include "engine/AlertEvent.h"
 #include "engine/AsyncUi.h"
 #include "engine/HoldBack.h"
 #include "engine/PasswordLookup.h"
@@ -255,7 +256,8 @@ class AlertRun {
 
   asio::awaitable<void> File() {
     const FileSettings& file = host_.file;
-    FileRequest request{file.file, file.parameters, file.startIn, file.mode};
+    FileRequest request{file.file, file.parameters, file.startIn, file.mode,
+                        EventEnvironment(Event(kEventDown, host_.outage.downSince))};
     const bool started = co_await AwaitStartFile(context_.frame, executor_, std::move(request));
     if (!started) co_await ShowError("Error occurred during file execution!");
     WriteCounter(&AlertCounters::fileAlertsGiven, host_.counters.fileAlertsGiven + 1);
@@ -288,6 +290,13 @@ class AlertRun {
     WriteCounter(&AlertCounters::notificationAlertsGiven,
                  host_.counters.notificationAlertsGiven + 1);
     NoteAlerted(kNotificationKind);
+  }
+
+  // The snapshot's texts with the echo figures this check left in the record.
+  AlertEvent Event(const char* event, const std::string& since) {
+    HostRecord host = host_;
+    EditOwnRecord([&](HostRecord& record) { host.echo = record.echo; });
+    return DescribeEvent(host, result_, event, since, endTime_);
   }
 
   std::string StandardMessage() const {

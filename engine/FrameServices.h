@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrelon {
 
@@ -53,6 +55,9 @@ struct FileRequest {
   std::string parameters;
   std::string startIn;
   int mode = 0;
+  // Added to the started program's environment: what happened, for a program
+  // that passes it on (KESTRELON_HOST, ...). A document gets none.
+  std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 // A desktop notification about the host at position; its actions ("Details",

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -71,6 +72,26 @@ TEST_F(FileLauncherTest, RunsTheProgramWithItsWordsInTheStartInFolder) {
                                                 "pwned)"}));
   EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "work" / "victim"));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "work" / "pwned"));
+}
+
+// Values travel as they are, quotes and line breaks too; the program keeps
+// the environment it would have had without them.
+TEST_F(FileLauncherTest, TheProgramFindsWhatHappenedInItsEnvironment) {
+  const std::string script = dir_.File("env.sh");
+  const std::string out = dir_.File("env.out");
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s|%s' \"$KESTRELON_HOST\" \"$KESTRELON_DESCRIPTION\" "
+                           "\"$HOME\" > " << out << ".tmp\nmv " << out << ".tmp " << out << "\n";
+  chmod(script.c_str(), 0755);
+  FileRequest request{script, "", "", 0};
+  request.environment = {{"KESTRELON_HOST", "web-1"},
+                         {"KESTRELON_DESCRIPTION", "say \"hi\"\n$(id) \xc3\xa4"}};
+  ASSERT_TRUE(FileLauncher::Start(request));
+  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(out);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(written, std::string("web-1|say \"hi\"\n$(id) \xc3\xa4|") + (home ? home : ""));
 }
 
 TEST_F(FileLauncherTest, WhatCannotStart) {

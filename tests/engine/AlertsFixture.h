@@ -44,6 +44,10 @@ class RecordingFrame : public FrameServices {
   void StartFile(FileRequest request, std::function<void(bool)> done) override {
     Add("file " + request.file + " | " + request.parameters + " | " + request.startIn + " | " +
         std::to_string(request.mode));
+    {
+      std::lock_guard lock(mutex_);
+      files.push_back(request);
+    }
     done(fileStarts);
   }
   void ShowNotification(NotificationRequest request) override {
@@ -62,6 +66,7 @@ class RecordingFrame : public FrameServices {
 
   bool fileStarts = true;
   std::vector<MessageBoxRequest> boxes;
+  std::vector<FileRequest> files;
   std::vector<NotificationRequest> notifications;
 
  private:

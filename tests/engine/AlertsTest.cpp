@@ -188,6 +188,30 @@ TEST_F(AlertsTest, FileThatCannotStartIsReportedAndCounted) {
   EXPECT_EQ(Counters().fileAlertsGiven, 1u);
 }
 
+// The program learns what happened from its environment; the outage's
+// start stays that of its first failure.
+TEST_F(AlertsTest, FileAlertTellsTheProgramWhatHappened) {
+  Configure([](HostRecord& h) {
+    h.verify = 1;
+    h.port = 443;
+    h.protocol = Udp;
+    h.description = "Front \"door\"\nsecond line";
+    h.fileAlert = 1;
+    h.file = {"/bin/true", "", "", 0, {1, 1, 2}};
+  });
+  Fail(ServiceFailed);
+  Fail(NoAnswer);
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  ASSERT_EQ(frame_.files.size(), 2u);
+  EXPECT_EQ(frame_.files[0].environment, (Environment{
+      {"KESTRELON_HOST", "server1"}, {"KESTRELON_PORT", "443"}, {"KESTRELON_PROTOCOL", "UDP"},
+      {"KESTRELON_DESCRIPTION", "Front \"door\"\nsecond line"},
+      {"KESTRELON_STATUS", "Service failed"}, {"KESTRELON_EVENT", "down"},
+      {"KESTRELON_SINCE", "12/12/26 21:00:00"}}));
+  EXPECT_EQ(frame_.files[1].environment[4].second, "No answer from host");
+  EXPECT_EQ(frame_.files[1].environment[6].second, "12/12/26 21:00:00");
+}
+
 // Every mail outcome is reported before the file alert starts, and still
 // lets the file and message alerts follow.
 struct MailCase {
