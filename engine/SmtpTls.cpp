@@ -15,19 +15,6 @@
 namespace kestrelon {
 namespace {
 
-std::string Sha256Fingerprint(X509* certificate) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
-  std::string text;
-  char pair[4];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, i ? ":%02X" : "%02X", digest[i]);
-    text += pair;
-  }
-  return text;
-}
-
 // An IP literal as the certificate's addresses are compared with: IPv4 in
 // its dotted form ("127.1" too), IPv6 without a zone; nothing for a name.
 std::optional<std::string> AddressText(const std::string& server) {
@@ -123,6 +110,19 @@ bool VersionRefused(const asio::error_code& error) {
 
 }  // namespace
 
+std::string CertificateFingerprint(X509* certificate) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+  std::string text;
+  char pair[4];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, i ? ":%02X" : "%02X", digest[i]);
+    text += pair;
+  }
+  return text;
+}
+
 std::string CertificateCheck::Problem() const {
   if (protocolTooOld)
     return "The SMTP server does not speak TLS 1.2 or newer, which Kestrelon requires!\n\n" +
@@ -172,7 +172,7 @@ TlsStream::TlsStream(asio::ip::tcp::socket& socket, const std::string& server, s
 // fingerprint is known, so the user can be shown which one it was.
 bool TlsStream::Verify(bool preverified, X509_STORE_CTX* store) {
   if (X509* leaf = X509_STORE_CTX_get0_cert(store); leaf && check_.fingerprint.empty())
-    check_.fingerprint = Sha256Fingerprint(leaf);
+    check_.fingerprint = CertificateFingerprint(leaf);
   if (!pinned_.empty()) return true;
   if (!preverified && check_.error == 0) check_.error = X509_STORE_CTX_get_error(store);
   return preverified;

@@ -26,6 +26,10 @@ struct CertificateCheck {
 // ("sha256 Fingerprint=AB:…"), or "SHA256:" and hex or base64.
 std::string NormalFingerprint(std::string_view text);
 
+// "AB:CD:...", the SHA-256 of a certificate as openssl x509 -fingerprint
+// prints it.
+std::string CertificateFingerprint(X509* certificate);
+
 using TlsSocketStream = asio::ssl::stream<asio::ip::tcp::socket&>;
 
 // A client TLS stream over the mail server's socket. The certificate must

@@ -93,6 +93,24 @@ struct NotificationSettings {
   bool operator==(const NotificationSettings&) const = default;
 };
 
+// The push kind: one message to one phone or chat service over HTTP.
+// Tokens and passwords are never here but in the keyring (PushAccount).
+struct PushSettings {
+  std::string service = "ntfy";  // "ntfy", "gotify", "matrix" or "webhook"
+  // ntfy: the server with the topic as its path; Gotify, Matrix: the
+  // server; webhook: where it posts.
+  std::string url;
+  std::string room;  // Matrix: the room's ID, "!id:server"
+  std::string method = "POST";  // webhook: POST or PUT
+  std::string headers;  // webhook: "Name: value" a line
+  std::string body;  // webhook: the template, "{host}" and the others in it
+  AlertSchedule pushSchedule;
+  // SHA-256 of the one certificate the user chose to trust on Test, in hex;
+  // empty: the system's certificate authorities decide.
+  std::string serverFingerprint{};
+  bool operator==(const PushSettings&) const = default;
+};
+
 // What happens when a host is back: a notice through the kinds that alerted
 // (e-mail, notification), and, counting in a row, the schedule starts again from zero.
 struct RecoverySettings {

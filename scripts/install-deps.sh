@@ -12,8 +12,8 @@ packages=(
   qtkeychain-qt6-dev libsecret-1-0
   # the metrics endpoint
   prometheus-cpp-dev libmicrohttpd-dev libdeflate-dev
-  # the control socket's JSON
-  nlohmann-json3-dev
+  # the control socket's JSON and the push alerts' bodies; their HTTP
+  nlohmann-json3-dev libcurl4-openssl-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
   scdoc dpkg-dev file lintian appstream man-db libcap2-bin
   # run: sound themes and the Qt Multimedia back end
@@ -24,7 +24,7 @@ packages=(
   xfce4-panel dbus dbus-bin gnome-keyring libsecret-tools
   # a notification service on a private session bus
   python3-dbusmock
-  python3-aiosmtpd openssl desktop-file-utils procps prometheus prometheus-alertmanager curl
+  python3-aiosmtpd openssl apprise desktop-file-utils procps prometheus prometheus-alertmanager curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15
 )
