@@ -31,8 +31,26 @@ void EventLog::WriteEventLine(const std::string& time, const std::string& host,
   std::string line = "Time: " + time + " Host: " + OneLine(host) + " Port: " + portText +
                      " Protocol: " + protocolText + " Description: " + OneLine(description) +
                      " Status: " + StatusText(status) + "\n";
-  std::lock_guard lock(mutex_);
-  if (!closed_) Append(line);
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    Append(line);
+  }
+  if (notes_) notes_->Note(StateChangeNote(host, portText, protocolText, description, status));
+}
+
+OperatorNote StateChangeNote(const std::string& host, const std::string& portText,
+                             const std::string& protocolText, const std::string& description,
+                             int status) {
+  OperatorNote note;
+  note.priority = IsGoodStatus(status) ? NotePriority::Notice : NotePriority::Warning;
+  const std::string service = portText == "N/A" ? "" : " " + portText + "/" + protocolText;
+  note.message = OneLine(host) + service + ": " + StatusText(status);
+  note.host = host;
+  note.status = StatusText(status);
+  if (!service.empty()) note.fields = {{"PORT", portText}, {"PROTOCOL", protocolText}};
+  if (!description.empty()) note.fields.emplace_back("DESCRIPTION", description);
+  return note;
 }
 
 void EventLog::Close(const std::string& time) {

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Journal.h"
+
 namespace kestrelon {
 
 inline constexpr const char* kEventLogFile = "Kestrelon.dat";
@@ -16,6 +18,9 @@ class EventLog {
   explicit EventLog(std::string path = kEventLogFile);
 
   void WriteStartBanner(const std::string& time);
+  // Every result line also goes to notes as a state change (set before the
+  // first check; null: nowhere).
+  void TellOperator(OperatorLog* notes) { notes_ = notes; }
   // portText/protocolText are "N/A" for a host without service check.
   void WriteEventLine(const std::string& time, const std::string& host,
                       const std::string& portText, const std::string& protocolText,
@@ -31,9 +36,16 @@ class EventLog {
   void Append(const std::string& text);
 
   std::mutex mutex_;
+  OperatorLog* notes_ = nullptr;
   std::string path_;
   bool closed_ = false;
 };
+
+// A result line as the operator reads it: "HOST[ PORT/PROTOCOL]: STATUS",
+// a failure a warning, a good result a notice.
+OperatorNote StateChangeNote(const std::string& host, const std::string& portText,
+                             const std::string& protocolText, const std::string& description,
+                             int status);
 
 // The time text with ":" → "." and "/" → "-", then ".log".
 std::string ArchiveName(const std::string& time);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrelon {
 
@@ -200,6 +202,11 @@ struct HostRecord {
   // UTC seconds until which no alert is raised for the host; kPausedUntilResumed
   // holds until the user resumes; 0 or a time past: not paused.
   std::int64_t pausedUntil = 0;
+
+  // A host of the hosts file: never written to the store, edited only there.
+  bool fromFile = false;
+  // Free labels the hosts file gives it (NAME, VALUE), for metrics and alert texts.
+  std::vector<std::pair<std::string, std::string>> labels;
 
   AlertCounters counters;
   EchoStats echo;

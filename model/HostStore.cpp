@@ -66,13 +66,18 @@ void LoadHost(Profile& profile, int n, HostRecord& h, Wanted wanted) {
 
 }  // namespace
 
-void LoadHostTable(Profile& profile, HostTable& table) {
-  const int count = StoredHostCount(profile);
+void LoadHostTable(Profile& profile, HostTable& table, const std::vector<HostRecord>& fileHosts) {
+  const int stored = StoredHostCount(profile);
   HostTable::Records loaded;
-  for (int n = 1; n <= count; ++n)
+  for (int n = 1; n <= stored; ++n)
     LoadHost(profile, n, loaded[static_cast<std::size_t>(n - 1)], [](const std::string&) {
       return true;
     });
+  int count = stored;
+  for (const HostRecord& host : fileHosts) {
+    if (count == kMaxHosts) break;
+    loaded[static_cast<std::size_t>(count++)] = host;
+  }
   table.Edit([&](HostTable::Records& records, int& tableCount) {
     for (int i = 0; i < count; ++i) records[i] = std::move(loaded[i]);
     tableCount = count;
@@ -84,6 +89,7 @@ namespace {
 // Both hold the same stored settings, the pause aside: a pause changes no
 // check, so a reload takes it as stored without restarting the host.
 bool SameSettings(HostRecord a, HostRecord b) {
+  if (a.fromFile != b.fromFile || a.labels != b.labels) return false;
   a.pausedUntil = b.pausedUntil;
   std::vector<Field> fieldsOfA, fieldsOfB;
   ForEachHostField(a, [&](const std::string&, const Field& f) { fieldsOfA.push_back(f); });
@@ -125,9 +131,10 @@ class OldHosts {
 
 }  // namespace
 
-std::vector<int> ReloadHostTable(Profile& profile, HostTable& table) {
+std::vector<int> ReloadHostTable(Profile& profile, HostTable& table,
+                                 const std::vector<HostRecord>& fileHosts) {
   HostTable fresh;
-  LoadHostTable(profile, fresh);
+  LoadHostTable(profile, fresh, fileHosts);
   const int freshCount = fresh.Count();
   std::vector<int> carried(static_cast<std::size_t>(freshCount), -1);
   table.Edit([&](HostTable::Records& records, int& count) {
@@ -139,8 +146,9 @@ std::vector<int> ReloadHostTable(Profile& profile, HostTable& table) {
       if (from >= 0) {
         // Everything the run added comes along, a check under way included.
         const std::int64_t pausedUntil = host.pausedUntil;
+        const bool stored = !host.fromFile;
         host = old[static_cast<std::size_t>(from)];
-        host.pausedUntil = pausedUntil;
+        if (stored) host.pausedUntil = pausedUntil;
         carried[static_cast<std::size_t>(i)] = from;
       }
       records[static_cast<std::size_t>(i)] = std::move(host);
@@ -161,18 +169,22 @@ std::vector<HostRecord> LoadHostIdentities(Profile& profile) {
 
 void SetPausedUntil(HostTable& table, Profile& profile, const std::vector<int>& positions,
                     std::int64_t until) {
+  // The store numbers of the stored hosts paused: hosts of the hosts file
+  // may stand between them.
   const std::vector<int> paused = table.Edit([&](HostTable::Records& records, int count) {
-    std::vector<int> inUse;
+    std::vector<int> numbers;
     for (int position : positions) {
       if (position < 0 || position >= count) continue;
       records[static_cast<std::size_t>(position)].pausedUntil = until;
-      inUse.push_back(position);
+      if (records[static_cast<std::size_t>(position)].fromFile) continue;
+      numbers.push_back(1 + static_cast<int>(std::count_if(
+                                records.begin(), records.begin() + position,
+                                [](const HostRecord& h) { return !h.fromFile; })));
     }
-    return inUse;
+    return numbers;
   });
-  for (int position : paused)
-    profile.WriteString(kOptionsSection, HostKey(position + 1, "Paused Until"),
-                        std::to_string(until));
+  for (int number : paused)
+    profile.WriteString(kOptionsSection, HostKey(number, "Paused Until"), std::to_string(until));
 }
 
 void WriteHostKeys(Profile& profile, int number, const HostRecord& host) {

@@ -13,14 +13,19 @@ namespace kestrelon {
 // clamped and written back; values a hand edit put out of range are clamped
 // to their range and texts of 80-character fields cut (at 80 characters,
 // never inside one), so no check or timer ever sees them. Every host starts
-// NotChecked with zero counters.
-void LoadHostTable(Profile& profile, HostTable& table);
+// NotChecked with zero counters. The hosts of the hosts file (HostsToAdd)
+// follow the stored ones.
+void LoadHostTable(Profile& profile, HostTable& table,
+                   const std::vector<HostRecord>& fileHosts = {});
 
 // Loads the table again after another program changed the store. A host
 // whose stored settings did not change (its pause aside) keeps everything the
 // run gave it, a check under way too; every other host starts afresh. For
-// each host now in the table: the position it had before, -1 when it starts afresh.
-std::vector<int> ReloadHostTable(Profile& profile, HostTable& table);
+// each host now in the table: the position it had before, -1 when it starts
+// afresh. A host of the hosts file is the same while its entry is, labels
+// included, and keeps its pause, which only this run knows.
+std::vector<int> ReloadHostTable(Profile& profile, HostTable& table,
+                                 const std::vector<HostRecord>& fileHosts = {});
 
 // The stored hosts with only what tells them apart loaded (name, verify,
 // port, protocol), as LoadHostTable loads it; the rest as a HostRecord
@@ -28,7 +33,7 @@ std::vector<int> ReloadHostTable(Profile& profile, HostTable& table);
 std::vector<HostRecord> LoadHostIdentities(Profile& profile);
 
 // Pauses (or, with 0, resumes) the alerts of the hosts at positions, in the
-// table and under "Host %u Paused Until".
+// table and, for a stored host, under "Host %u Paused Until".
 void SetPausedUntil(HostTable& table, Profile& profile, const std::vector<int>& positions,
                     std::int64_t until);
 

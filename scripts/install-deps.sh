@@ -14,6 +14,8 @@ packages=(
   prometheus-cpp-dev libmicrohttpd-dev libdeflate-dev
   # the control socket's JSON and the push alerts' bodies; their HTTP
   nlohmann-json3-dev libcurl4-openssl-dev
+  # the hosts file (YAML) and the journal's structured fields
+  libyaml-cpp-dev libsystemd-dev
   # the Debian package: manual pages, dependencies from the binaries, its checks
   scdoc dpkg-dev file lintian appstream man-db libcap2-bin
   # run: sound themes and the Qt Multimedia back end

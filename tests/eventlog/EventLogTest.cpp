@@ -45,6 +45,40 @@ TEST(EventLog, BannersAndResultLines) {
             "Status: No answer from host\n");
 }
 
+struct KeptNotes : OperatorLog {
+  void Note(const OperatorNote& note) override { notes.push_back(note); }
+  std::vector<OperatorNote> notes;
+};
+
+// The operator reads each state change with its host and status as fields;
+// the file has the same lines as without.
+TEST(EventLog, EveryResultLineIsAlsoANoteForTheOperator) {
+  test::TempDir dir;
+  EventLog plain(dir.File("plain.dat")), told(dir.File("told.dat"));
+  KeptNotes kept;
+  told.TellOperator(&kept);
+  for (EventLog* log : {&plain, &told}) {
+    log->WriteEventLine(kTime, "ns1", "53", "UDP", "Resolver", ServiceFailed);
+    log->WriteEventLine(kTime, "gate", "N/A", "N/A", "", Alive);
+  }
+  EXPECT_EQ(Read(told.Path()), Read(plain.Path()));
+  ASSERT_EQ(kept.notes.size(), 2u);
+  const OperatorNote& failed = kept.notes[0];
+  EXPECT_EQ(failed.message, "ns1 53/UDP: Service failed");
+  EXPECT_EQ(failed.priority, NotePriority::Warning);
+  EXPECT_EQ(failed.host, "ns1");
+  EXPECT_EQ(failed.status, "Service failed");
+  EXPECT_EQ(failed.fields, (std::vector<std::pair<std::string, std::string>>{
+                               {"PORT", "53"}, {"PROTOCOL", "UDP"}, {"DESCRIPTION", "Resolver"}}));
+  EXPECT_EQ(kept.notes[1].message, "gate: Host is alive");
+  EXPECT_EQ(kept.notes[1].priority, NotePriority::Notice);
+  EXPECT_TRUE(kept.notes[1].fields.empty());
+
+  told.Close(kTime);
+  told.WriteEventLine(kTime, "late", "N/A", "N/A", "", NoAnswer);
+  EXPECT_EQ(kept.notes.size(), 2u) << "nothing after the terminate banner";
+}
+
 TEST(EventLog, LineBreaksInTextsKeepOneLinePerResult) {
   test::TempDir dir;
   EventLog log(dir.File("Kestrelon.dat"));
