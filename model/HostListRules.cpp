@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "model/AlertKinds.h"
+
 namespace kestrelon {
 
 std::string MaxHostsText() {
@@ -53,19 +55,11 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.port = 0;
   host.protocol = Tcp;
   host.verify = 0;
-  host.audibleAlert = 1;
   host.timeout = defaults.timeout;
   host.packetSize = defaults.packetSize;
   host.retries = defaults.retries;
   host.addressFamily = defaults.addressFamily;
-  host.audible = defaults.audible;
-  host.messageBox = defaults.messageBox;
-  host.emailAlert = defaults.emailAlert;
-  host.email = defaults.email;
-  host.fileAlert = defaults.fileAlert;
-  host.file = defaults.file;
-  host.notificationAlert = defaults.notificationAlert;
-  host.notification = defaults.notification;
+  TakeKindsFromDefaults(defaults, host);
   host.recovery = defaults.recovery;
   return host;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "model/AlertKinds.h"
+
 namespace kestrelon {
 namespace {
 
@@ -17,20 +19,19 @@ const char* YesNo(int on) { return on != 0 ? "Yes" : "No"; }
 }  // namespace
 
 HostRowTexts FormatHostRow(const HostRecord& h) {
-  return {h.name,
-          PortText(h),
-          ProtocolText(h),
-          h.description,
-          std::string(),
-          std::string(),
-          Unsigned(static_cast<std::uint32_t>(h.interval), "min"),
-          Unsigned(static_cast<std::uint32_t>(h.timeout), "sec"),
-          Unsigned(static_cast<std::uint32_t>(h.packetSize), "bytes"),
-          Unsigned(h.retries),
-          YesNo(h.audibleAlert),
-          YesNo(h.messageAlert),
-          YesNo(h.emailAlert),
-          YesNo(h.fileAlert)};
+  HostRowTexts texts = {h.name,
+                        PortText(h),
+                        ProtocolText(h),
+                        h.description,
+                        std::string(),
+                        std::string(),
+                        Unsigned(static_cast<std::uint32_t>(h.interval), "min"),
+                        Unsigned(static_cast<std::uint32_t>(h.timeout), "sec"),
+                        Unsigned(static_cast<std::uint32_t>(h.packetSize), "bytes"),
+                        Unsigned(h.retries)};
+  for (const AlertKind& kind : AlertKinds())
+    if (kind.listColumn >= 0) texts[static_cast<std::size_t>(kind.listColumn)] = YesNo(h.*kind.on);
+  return texts;
 }
 
 int NumberAtStart(const std::string& text) {

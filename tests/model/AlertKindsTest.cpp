@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/AlertKinds.h"
+#include "model/HostListRules.h"
+#include "model/HostStore.h"
+
+namespace kestrelon {
+namespace {
+
+// Every kind's keys as users' stores hold them, spelt out.
+struct StoredKind {
+  AlertKindId id;
+  const char* switchWord;     // "Host 1 " + this
+  const char* scheduleWord;   // + " First After Failures" ...
+  const char* defaultSwitch;  // among the defaults; nullptr: none
+  int addedOn;                // what Add gives where the defaults keep no switch
+  const char* label;
+};
+
+const StoredKind kStoredKinds[] = {
+    {AlertKindId::Audible, "Audible Alert", "Audible", nullptr, 1, "audible"},
+    {AlertKindId::Message, "Message Alert", "Message", nullptr, 0, "message"},
+    {AlertKindId::Email, "E-mail Alert", "E-mail", "E-mail Alert", -1, "email"},
+    {AlertKindId::File, "File Alert", "File", "File Alert", -1, "file"},
+    {AlertKindId::Notification, "Notification Alert", "Notification", "Notification Alert", -1,
+     "notification"},
+};
+
+std::string ScheduleKey(const char* prefix, const char* word, const char* part) {
+  return std::string(prefix) + word + " " + part;
+}
+
+TEST(AlertKinds, EveryKindIsListedOnceInItsOrder) {
+  ASSERT_EQ(AlertKinds().size(), std::size(kStoredKinds));
+  for (std::size_t k = 0; k < std::size(kStoredKinds); ++k) {
+    const AlertKind& kind = AlertKinds()[k];
+    EXPECT_EQ(kind.id, kStoredKinds[k].id);
+    EXPECT_EQ(&KindOf(kind.id), &kind);
+    EXPECT_STREQ(kind.label, kStoredKinds[k].label);
+  }
+}
+
+// A store written before the kinds were described as data reads the same:
+// each kind's switch and schedule under the keys users have.
+TEST(AlertKinds, AStoreWrittenBeforeReadsEachKindsSwitchAndSchedule) {
+  for (const StoredKind& stored : kStoredKinds) {
+    MemoryProfile p;
+    p.WriteInt("Options", "Host Number", 1);
+    p.WriteString("Options", "Host 1 Name", "gate");
+    p.WriteInt("Options", std::string("Host 1 ") + stored.switchWord, 1);
+    p.WriteInt("Options", ScheduleKey("Host 1 ", stored.scheduleWord, "First After Failures"), 4);
+    p.WriteInt("Options", ScheduleKey("Host 1 ", stored.scheduleWord, "Every Failures"), 6);
+    p.WriteInt("Options", ScheduleKey("Host 1 ", stored.scheduleWord, "Alerts"), 9);
+    HostTable t;
+    LoadHostTable(p, t);
+    const HostRecord h = t.Get(0);
+    for (const AlertKind& kind : AlertKinds()) {
+      const bool this_one = kind.id == stored.id;
+      EXPECT_EQ(kind.IsOn(h), this_one) << stored.switchWord << " / " << kind.label;
+      if (this_one) {
+        EXPECT_EQ(kind.ScheduleOf(h), (AlertSchedule{4, 6, 9})) << kind.label;
+      }
+    }
+  }
+}
+
+TEST(AlertKinds, EachKindsKeysRoundTripInAHostAndInTheDefaults) {
+  for (const StoredKind& stored : kStoredKinds) {
+    const AlertKind& kind = KindOf(stored.id);
+    HostRecord h = NewHostValues(HostDefaults::Factory());
+    h.name = "gate";
+    for (const AlertKind& other : AlertKinds()) h.*other.on = 0;
+    h.*kind.on = 1;
+    kind.schedule(h) = {3, 5, 11};
+    MemoryProfile p;
+    p.WriteInt("Options", "Host Number", 1);
+    WriteHostKeys(p, 1, h);
+    EXPECT_EQ(p.GetInt("Options", std::string("Host 1 ") + stored.switchWord, 0), 1);
+    EXPECT_EQ(p.GetInt("Options", ScheduleKey("Host 1 ", stored.scheduleWord, "Alerts"), 0), 11);
+    HostTable t;
+    LoadHostTable(p, t);
+    EXPECT_EQ(t.Get(0), h) << stored.label;
+
+    // The defaults keep the same words without "Host %u ".
+    MemoryProfile stored_defaults;
+    stored_defaults.WriteInt("Options", ScheduleKey("", stored.scheduleWord, "Alerts"), 11);
+    if (stored.defaultSwitch) stored_defaults.WriteInt("Options", stored.defaultSwitch, 1);
+    const HostDefaults d = LoadDefaults(stored_defaults);
+    MemoryProfile written;
+    SaveDefaults(written, d);
+    EXPECT_EQ(written.GetInt("Options", ScheduleKey("", stored.scheduleWord, "Alerts"), 0), 11);
+    EXPECT_EQ(written.Has("Options", stored.switchWord), stored.defaultSwitch != nullptr)
+        << stored.label;
+    if (stored.defaultSwitch) {
+      EXPECT_EQ(written.GetInt("Options", stored.defaultSwitch, 0), 1);
+    }
+    EXPECT_EQ(LoadDefaults(written), d) << stored.label;
+  }
+}
+
+// Add takes every kind's settings from the defaults, and its switch from them
+// where they keep one.
+TEST(AlertKinds, AddCopiesEachKindFromTheDefaults) {
+  for (const StoredKind& stored : kStoredKinds) {
+    MemoryProfile p;
+    p.WriteInt("Options", ScheduleKey("", stored.scheduleWord, "First After Failures"), 2);
+    p.WriteInt("Options", ScheduleKey("", stored.scheduleWord, "Every Failures"), 7);
+    p.WriteInt("Options", ScheduleKey("", stored.scheduleWord, "Alerts"), 13);
+    if (stored.defaultSwitch) p.WriteInt("Options", stored.defaultSwitch, 1);
+    const HostRecord added = NewHostValues(LoadDefaults(p));
+    const AlertKind& kind = KindOf(stored.id);
+    EXPECT_EQ(kind.ScheduleOf(added), (AlertSchedule{2, 7, 13})) << stored.label;
+    EXPECT_EQ(added.*kind.on, stored.defaultSwitch ? 1 : stored.addedOn) << stored.label;
+  }
+  const HostRecord factory = NewHostValues(HostDefaults::Factory());
+  for (const StoredKind& stored : kStoredKinds)
+    EXPECT_EQ(factory.*KindOf(stored.id).on, stored.addedOn == 1 ? 1 : 0) << stored.label;
+}
+
+}  // namespace
+}  // namespace kestrelon
