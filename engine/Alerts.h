@@ -12,8 +12,8 @@
 namespace kestrelon {
 
 // A failure while monitoring: counts it for the host at position and raises,
-// in the order audible, e-mail, file, message, notification, each alert whose schedule
-// comes due (AlertDue.h), from the snapshot the check took at its start. The
+// in the senders' order (AlertSenders.h: audible, e-mail, file, message,
+// notification), each alert whose schedule comes due (AlertDue.h), from the snapshot the check took at its start. The
 // mail server's name is looked up through resolver; smtp gives its waits, and
 // a port that stands in for the host's. A host whose alerts are held back
 // (HoldBack.h) counts its failures and raises nothing.

@@ -6,12 +6,10 @@
 namespace kestrelon {
 namespace {
 
-constexpr std::array<const char*, 5> kAlertKinds = {"audible", "message", "email", "file",
-                                                    "notification"};
-
-std::array<std::uint32_t, 5> AlertsGiven(const AlertCounters& c) {
-  return {c.audibleAlertsGiven, c.messageAlertsGiven, c.emailAlertsGiven, c.fileAlertsGiven,
-          c.notificationAlertsGiven};
+std::array<std::uint32_t, kAlertKindCount> AlertsGiven(const AlertCounters& c) {
+  std::array<std::uint32_t, kAlertKindCount> given{};
+  for (const AlertKind& kind : AlertKinds()) given[kind.Index()] = c.*kind.given;
+  return given;
 }
 
 std::string Key(const HostRecord& host) {
@@ -66,9 +64,9 @@ void WatchFeed::Compare(const Seen& before, const Seen& now, const HostRecord& h
   if (now.pausedUntil != before.pausedUntil)
     lines.push_back(EventLine(now.pausedUntil != 0 ? "pause" : "resume", host, number, utcNow));
   // Counters start again after a recovery; only a rise is an alert.
-  for (std::size_t k = 0; k < kAlertKinds.size(); ++k)
-    for (std::uint32_t n = before.alerts[k]; n < now.alerts[k]; ++n)
-      lines.push_back(EventLine("alert", host, number, utcNow, kAlertKinds[k]));
+  for (const AlertKind& kind : AlertKinds())
+    for (std::uint32_t n = before.alerts[kind.Index()]; n < now.alerts[kind.Index()]; ++n)
+      lines.push_back(EventLine("alert", host, number, utcNow, kind.label));
 }
 
 }  // namespace kestrelon

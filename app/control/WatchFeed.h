@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AlertKinds.h"
 #include "model/HostTable.h"
 
 namespace kestrelon {
@@ -24,7 +25,7 @@ class WatchFeed {
   struct Seen {
     int status = NotChecked;  // the last settled one: a running check is not a status
     std::int64_t pausedUntil = 0;  // 0 while not paused
-    std::array<std::uint32_t, 5> alerts{};
+    std::array<std::uint32_t, kAlertKindCount> alerts{};  // by AlertKindId
   };
   static Seen SeenOf(const HostRecord& host, std::int64_t utcNow, const Seen* before);
   static void Compare(const Seen& before, const Seen& now, const HostRecord& host, int number,

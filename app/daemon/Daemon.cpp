@@ -138,7 +138,7 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   });
   std::string error;
   // Sound and message boxes are skipped here: none of theirs is raised.
-  core.Metrics()->SetUnraisedKinds({.audible = true, .message = true});
+  core.Metrics()->SetWithoutDesktop();
   MetricsServer metrics(store, core.Metrics(),
                         [&keyring](const std::string& account) { return keyring.FindNow(account); });
   metrics.onNote = Diagnostic;

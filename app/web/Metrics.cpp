@@ -1,7 +1,11 @@
 #include "app/web/Metrics.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
+#include "model/AlertKinds.h"
 #include "app/web/ExpositionText.h"
 
 namespace kestrelon {
@@ -64,17 +68,25 @@ std::string HostLabels(const HostRecord& host) {
   return labels;
 }
 
+// The kinds by label, the order scrapers have always seen.
+std::vector<const AlertKind*> KindsByLabel() {
+  std::vector<const AlertKind*> kinds;
+  for (const AlertKind& kind : AlertKinds()) kinds.push_back(&kind);
+  std::ranges::sort(kinds, [](const AlertKind* a, const AlertKind* b) {
+    return std::string_view(a->label) < std::string_view(b->label);
+  });
+  return kinds;
+}
+
 // The schedule counts an alert of a kind the program does not raise too; it
 // is none raised.
 void AlertLines(ExpositionText& out, const std::string& labels, const AlertCounters& c,
-                const MetricsCollector::UnraisedKinds& unraised) {
-  const std::pair<const char*, std::uint32_t> alerts[] = {
-      {"audible", unraised.audible ? 0 : c.audibleAlertsGiven},
-      {"email", c.emailAlertsGiven},
-      {"file", c.fileAlertsGiven},
-      {"message", unraised.message ? 0 : c.messageAlertsGiven},
-      {"notification", c.notificationAlertsGiven}};
-  for (const auto& [kind, given] : alerts) out.Line(kAlerts, labels, given, "kind", kind);
+                bool withoutDesktop) {
+  static const std::vector<const AlertKind*> kinds = KindsByLabel();
+  for (const AlertKind* kind : kinds) {
+    const bool unraised = withoutDesktop && kind->needsDesktop;
+    out.Line(kAlerts, labels, unraised ? 0 : c.*kind->given, "kind", kind->label);
+  }
 }
 
 }  // namespace
@@ -128,7 +140,7 @@ std::string MetricsCollector::Exposition() const {
         kept.insert(found->first);
         CheckedHostLines(out, labels, found->second);
       }
-      AlertLines(out, labels, host.counters, unraised_);
+      AlertLines(out, labels, host.counters, withoutDesktop_);
       out.Line(kPaused, labels, IsPaused(host, utcNow) ? 1 : 0);
     }
   });

@@ -30,13 +30,10 @@ class MetricsCollector final : public CheckSink {
 
   void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override;
 
-  // Alert kinds a program skips (kestrelond has no desktop for a sound or a
-  // message box): their alerts count as none raised. Set before serving.
-  struct UnraisedKinds {
-    bool audible = false;
-    bool message = false;
-  };
-  void SetUnraisedKinds(UnraisedKinds kinds) { unraised_ = kinds; }
+  // A program without a desktop (kestrelond) skips the kinds that need one
+  // (AlertKind::needsDesktop): their alerts count as none raised. Set before
+  // serving.
+  void SetWithoutDesktop() { withoutDesktop_ = true; }
 
   // The series in Prometheus's text exposition format.
   std::string Exposition() const;
@@ -55,7 +52,7 @@ class MetricsCollector final : public CheckSink {
   const HostTable& hosts_;
   const std::atomic<int>& monitoring_;
   Clock now_;
-  UnraisedKinds unraised_;
+  bool withoutDesktop_ = false;
   mutable std::mutex mutex_;
   mutable std::map<std::string, HostStats> stats_;  // by host identity
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "model/AlertKinds.h"
 #include "model/HostListRules.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
@@ -31,10 +32,8 @@ void TakeNumbersAndSwitches(HostRecord& host, const HostRowTexts& texts) {
   host.timeout = NumberAtStart(texts[7]);
   host.packetSize = NumberAtStart(texts[8]);
   host.retries = static_cast<std::uint32_t>(NumberAtStart(texts[9]));
-  host.audibleAlert = IsYes(texts[10]);
-  host.messageAlert = IsYes(texts[11]);
-  host.emailAlert = IsYes(texts[12]);
-  host.fileAlert = IsYes(texts[13]);
+  for (const AlertKind& kind : AlertKinds())
+    if (kind.listColumn >= 0) host.*kind.on = IsYes(texts[static_cast<std::size_t>(kind.listColumn)]);
 }
 
 // Status a remaining host keeps after a removal, by its row's status text. A
@@ -70,12 +69,11 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
   entry.protocol = values.protocol;
   entry.description = texts[3];
   TakeNumbersAndSwitches(entry, texts);
-  entry.audible = values.audible;
-  entry.messageBox = values.messageBox;
-  entry.email = values.email;
-  entry.file = values.file;
-  entry.notificationAlert = values.notificationAlert;
-  entry.notification = values.notification;
+  for (const AlertKind& kind : AlertKinds()) {
+    // A switch without a list column has only the dialog's value.
+    if (kind.listColumn < 0) entry.*kind.on = values.*kind.on;
+    kind.copySettings(values, entry);
+  }
   entry.recovery = values.recovery;
   entry.ResetCounters();
 }

@@ -110,7 +110,7 @@ TEST_F(MetricsTest, KindsTheProgramDoesNotRaiseCountNone) {
     return std::string("kestrelon_host_alerts_total{") + kGate + ",kind=\"" + kind + "\"}";
   };
   EXPECT_TRUE(Has(alerts("audible") + " 3")) << "the tray program raises every kind";
-  collector.SetUnraisedKinds({.audible = true, .message = true});
+  collector.SetWithoutDesktop();
   EXPECT_TRUE(Has(alerts("audible") + " 0")) << Exposition();
   EXPECT_TRUE(Has(alerts("message") + " 0"));
   EXPECT_TRUE(Has(alerts("file") + " 3"));

@@ -1,0 +1,123 @@
+#include "engine/AlertRun.h"
+
+#include <algorithm>
+#include <asio/this_coro.hpp>
+#include <utility>
+
+#include "engine/AlertDue.h"
+#include "engine/Alerts.h"
+#include "engine/AlertSenders.h"
+#include "engine/AsyncUi.h"
+#include "engine/HoldBack.h"
+
+namespace kestrelon {
+
+asio::awaitable<void> AlertRun::Run() {
+  executor_ = co_await asio::this_coro::executor;
+  const std::uint32_t n = host_.counters.failures + 1;
+  WriteCounter(&AlertCounters::failures, n);
+  NoteOutage();
+  if (AlertsHeldBack(host_, context_.utcNow()) != HoldBack::None) co_return;
+  const Firing firing = Decide(n);
+  for (const KindSender& sender : KindSenders())
+    if (firing[static_cast<std::size_t>(sender.kind)]) co_await sender.raise(*this);
+}
+
+// A good result ends the outage; a host that alerted during it sends its
+// recovery notices, and one that counts in a row starts counting again.
+asio::awaitable<void> AlertRun::Recover() {
+  executor_ = co_await asio::this_coro::executor;
+  Outage outage;
+  EditOwnRecord([&](HostRecord& record) {
+    outage = std::exchange(record.outage, {});
+    if (host_.recovery.countInARow) record.counters = {};
+  });
+  const bool notice = host_.recovery.notifyRecovery && !outage.downSince.empty() &&
+                      AlertsHeldBack(host_, context_.utcNow()) == HoldBack::None;
+  for (const KindSender& sender : KindSenders()) {
+    const std::uint32_t bit = KindOf(sender.kind).recoveryBit;
+    if (bit == 0 || (outage.alertedKinds & bit) == 0) continue;
+    if (notice && sender.recover) co_await sender.recover(*this, outage);
+    if (!notice && sender.withdraw) sender.withdraw(*this);
+  }
+}
+
+// Only while the position still holds this host: after a removal it may
+// hold another one.
+template <class F>
+void AlertRun::EditOwnRecord(F&& edit) {
+  context_.hosts.Edit([&](HostTable::Records& records, int count) {
+    if (position_ >= 0 && position_ < count && records[position_].name == host_.name)
+      edit(records[position_]);
+  });
+}
+
+// Every kind decides from the snapshot before any alert runs; a kind that
+// fires comes due next from this failure on.
+AlertRun::Firing AlertRun::Decide(std::uint32_t n) {
+  Firing firing{};
+  for (const AlertKind& kind : AlertKinds()) {
+    const AlertSchedule& schedule = kind.ScheduleOf(host_);
+    const bool fires = AlertFires(host_.*kind.on, host_.counters.*kind.given, schedule,
+                                  host_.counters.*kind.due, n);
+    firing[kind.Index()] = fires;
+    if (fires) WriteCounter(kind.due, DueAfter(schedule, n));
+  }
+  return firing;
+}
+
+// Counters are written as snapshot + 1.
+void AlertRun::WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value) {
+  EditOwnRecord([&](HostRecord& record) { record.counters.*counter = value; });
+}
+
+void AlertRun::CountRaised(const AlertKind& kind) {
+  WriteCounter(kind.given, host_.counters.*kind.given + 1);
+  if (kind.recoveryBit == 0) return;
+  EditOwnRecord([&](HostRecord& record) { record.outage.alertedKinds |= kind.recoveryBit; });
+}
+
+void AlertRun::NoteOutage() {
+  EditOwnRecord([&](HostRecord& record) {
+    Outage& outage = record.outage;
+    if (!outage.downSince.empty()) return;
+    outage.downSince = endTime_;
+    outage.downSinceUtc = context_.utcNow();
+  });
+}
+
+asio::awaitable<void> AlertRun::ShowError(const char* text) {
+  MessageBoxRequest request;
+  request.text = text;
+  request.style = MB_OK | MB_ICONERROR;
+  co_await AwaitMessageBox(context_.frame, executor_, std::move(request));
+}
+
+// lineBreak differs between the mail and the message box.
+std::string AlertRun::StatusLines(const char* lineBreak) const {
+  std::string lines = "Time: " + endTime_ + lineBreak + "Host: " + host_.name + lineBreak;
+  if (result_ == ServiceFailed) lines += "Port: " + std::to_string(host_.port) + lineBreak;
+  return lines + "Status: " + StatusText(result_);
+}
+
+std::string AlertRun::StandardMessage() const { return kMessageIntro + StatusLines("\n"); }
+
+std::string AlertRun::RecoveryBody(const std::string& intro, const Outage& outage) const {
+  const std::int64_t down = std::max<std::int64_t>(0, context_.utcNow() - outage.downSinceUtc);
+  return intro + "Host: " + host_.name + "\n" +
+         (host_.verify == 1 ? "Port: " + std::to_string(host_.port) + "\n" : "") +
+         "Down since: " + outage.downSince + "\nRecovered: " + endTime_ +
+         "\nDown for: " + DurationText(down) + "\nStatus: " + StatusText(result_);
+}
+
+AlertEvent AlertRun::Event(const char* event, const std::string& since) {
+  HostRecord host = host_;
+  EditOwnRecord([&](HostRecord& record) { host.echo = record.echo; });
+  return DescribeEvent(host, result_, event, since, endTime_);
+}
+
+std::string AlertRun::NameAndPort() const {
+  return host_.name + (host_.port != 0 ? " [port " + std::to_string(host_.port) + "]" : "");
+}
+
+}  // namespace kestrelon

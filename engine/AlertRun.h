@@ -1,0 +1,84 @@
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/AlertKinds.h"
+#include "model/HostRecord.h"
+#include "engine/AlertEvent.h"
+#include "engine/Engine.h"
+#include "engine/Resolver.h"
+#include "engine/SmtpClient.h"
+
+namespace kestrelon {
+
+// One check's alerts or recovery notices, all from the snapshot taken when
+// the check started. The senders (AlertSenders.h) raise a kind through it.
+class AlertRun {
+ public:
+  AlertRun(EngineContext& context, Resolver& resolver, int position, const HostRecord& snapshot,
+           int result, const std::string& endTime, const SmtpOptions& smtp)
+      : context_(context), resolver_(resolver), position_(position), host_(snapshot),
+        result_(result), endTime_(endTime), smtp_(smtp) {}
+
+  // A failure: counts it and raises each kind that comes due, in the
+  // senders' order, unless the host's alerts are held back.
+  asio::awaitable<void> Run();
+  // A good result: ends the outage and sends the notices Alerts.h describes.
+  asio::awaitable<void> Recover();
+
+  // For the senders.
+  EngineContext& Context() { return context_; }
+  Resolver& Resolve() { return resolver_; }
+  const asio::any_io_executor& Executor() const { return executor_; }
+  int Position() const { return position_; }
+  const HostRecord& Snapshot() const { return host_; }
+  int Result() const { return result_; }
+  const std::string& EndTime() const { return endTime_; }
+  const SmtpOptions& Smtp() const { return smtp_; }
+
+  // One more alert of the kind given (the snapshot's count + 1), and for a
+  // kind that sends recovery notices, that it alerted in this outage.
+  void CountRaised(const AlertKind& kind);
+  asio::awaitable<void> ShowError(const char* text);
+
+  // The standard text of the message box and the notification.
+  std::string StandardMessage() const;
+  // "Time: ...\nHost: ...\n[Port: ...\n]Status: ..."
+  std::string StatusLines(const char* lineBreak) const;
+  // What a recovery notice says after intro.
+  std::string RecoveryBody(const std::string& intro, const Outage& outage) const;
+  // "web [port 80]": the port part follows the port alone.
+  std::string NameAndPort() const;
+  // The snapshot's texts with the echo figures this check left in the record.
+  AlertEvent Event(const char* event, const std::string& since);
+
+ private:
+  using Firing = std::array<bool, kAlertKindCount>;
+  Firing Decide(std::uint32_t failures);
+  template <class F>
+  void EditOwnRecord(F&& edit);
+  void WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value);
+  void NoteOutage();
+
+  EngineContext& context_;
+  Resolver& resolver_;
+  const int position_;
+  const HostRecord& host_;
+  const int result_;
+  const std::string& endTime_;
+  const SmtpOptions smtp_;
+  asio::any_io_executor executor_;
+};
+
+inline constexpr const char* kMailIntro =
+    "This is an e-mail sent automatically by Kestrelon while verifying the network "
+    "connectivity.\n\n";
+inline constexpr const char* kMessageIntro =
+    "This is a message sent automatically by Kestrelon while verifying the network "
+    "connectivity.\n\n";
+
+}  // namespace kestrelon

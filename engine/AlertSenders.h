@@ -1,0 +1,30 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <span>
+
+#include "model/AlertKinds.h"
+#include "engine/AlertRun.h"
+
+namespace kestrelon {
+
+// How each kind is raised: through FrameServices or a sender of its own.
+struct KindSender {
+  AlertKindId kind;
+  // One alert; it counts itself (AlertRun::CountRaised).
+  asio::awaitable<void> (*raise)(AlertRun& run);
+  // Kinds with a recovery bit: the notice when the host is back, and what
+  // goes when none is sent.
+  asio::awaitable<void> (*recover)(AlertRun& run, const Outage& outage) = nullptr;
+  void (*withdraw)(AlertRun& run) = nullptr;
+};
+
+// Every kind's sender in the order a failure raises them: those that wait
+// for nobody first, the message box, which waits for the user, late.
+std::span<const KindSender> KindSenders();
+
+// The e-mail kind's (MailSender.cpp).
+asio::awaitable<void> RaiseMail(AlertRun& run);
+asio::awaitable<void> RecoverMail(AlertRun& run, const Outage& outage);
+
+}  // namespace kestrelon
