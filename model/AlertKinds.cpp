@@ -58,6 +58,7 @@ struct Settings {
     Fields(k, d.*InDefaults, f);
   }
   static void FromDefaults(const HostDefaults& d, HostRecord& h) { h.*InHost = d.*InDefaults; }
+  static void ToDefaults(const HostRecord& h, HostDefaults& d) { d.*InDefaults = h.*InHost; }
   static void Copy(const HostRecord& from, HostRecord& to) { to.*InHost = from.*InHost; }
   static AlertSchedule& ScheduleOf(HostRecord& h) { return (h.*InHost).*Schedule; }
 };
@@ -80,6 +81,7 @@ constexpr AlertKind WithSettings(AlertKind kind) {
   kind.hostSettings = Parts::Host;
   kind.defaultSettings = Parts::Defaults;
   kind.copyFromDefaults = Parts::FromDefaults;
+  kind.copyToDefaults = Parts::ToDefaults;
   kind.copySettings = Parts::Copy;
   kind.schedule = Parts::ScheduleOf;
   return kind;

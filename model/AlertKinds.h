@@ -72,9 +72,11 @@ struct AlertKind {
   // schedule's among them.
   void (*hostSettings)(const AlertKind&, HostRecord&, const FieldVisitor&) = nullptr;
   void (*defaultSettings)(const AlertKind&, HostDefaults&, const FieldVisitor&) = nullptr;
-  // Its settings (not the switch) from the defaults, as Add takes them, and
-  // from one host to another, as Edit does.
+  // Its settings (not the switch) from the defaults, as Add takes them, back
+  // (the defaults pages edit them in a host record), and from one host to
+  // another, as Edit does.
   void (*copyFromDefaults)(const HostDefaults&, HostRecord&) = nullptr;
+  void (*copyToDefaults)(const HostRecord&, HostDefaults&) = nullptr;
   void (*copySettings)(const HostRecord& from, HostRecord& to) = nullptr;
   AlertSchedule& (*schedule)(HostRecord&) = nullptr;
 

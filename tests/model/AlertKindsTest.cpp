@@ -101,7 +101,7 @@ TEST(AlertKinds, EachKindsKeysRoundTripInAHostAndInTheDefaults) {
 }
 
 // Add takes every kind's settings from the defaults, and its switch from them
-// where they keep one.
+// where they keep one; the defaults pages copy them back.
 TEST(AlertKinds, AddCopiesEachKindFromTheDefaults) {
   for (const StoredKind& stored : kStoredKinds) {
     MemoryProfile p;
@@ -113,6 +113,15 @@ TEST(AlertKinds, AddCopiesEachKindFromTheDefaults) {
     const AlertKind& kind = KindOf(stored.id);
     EXPECT_EQ(kind.ScheduleOf(added), (AlertSchedule{2, 7, 13})) << stored.label;
     EXPECT_EQ(added.*kind.on, stored.defaultSwitch ? 1 : stored.addedOn) << stored.label;
+
+    // The defaults pages edit a kind's settings in a host record and copy them back.
+    HostDefaults back = HostDefaults::Factory();
+    kind.copyToDefaults(added, back);
+    MemoryProfile written;
+    SaveDefaults(written, back);
+    EXPECT_EQ(written.GetInt("Options", ScheduleKey("", stored.scheduleWord, "Every Failures"), 0),
+              7)
+        << stored.label;
   }
   const HostRecord factory = NewHostValues(HostDefaults::Factory());
   for (const StoredKind& stored : kStoredKinds)

@@ -12,49 +12,14 @@
 #include "model/HostListRules.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
-#include "ui/dialogs/AlertSettingsDialogs.h"
 #include "ui/dialogs/DialogControls.h"
+#include "ui/dialogs/KindPanels.h"
 
 namespace kestrelon {
 namespace {
 
-enum Alert { kAudible, kMessage, kEmail, kFile, kNotification };
-
-struct AlertControl {
-  const char* checkText;
-  int checkId;  // Add ids
-  const char* buttonText;
-  int buttonId;
-  // Later controls keep one id in both forms: each form is a window of its own.
-  bool sameIdInBothForms = false;
-
-  int Id(DialogVariant variant, int addId) const {
-    return sameIdInBothForms ? addId : ControlId(variant, addId);
-  }
-};
-
-constexpr AlertControl kAlertControls[] = {{"A&udible", 1033, "&Settings...", 1034},
-                                           {"&Message", 1047, "S&ettings...", 1048},
-                                           {"E-mai&l", 1064, "Setti&ngs...", 1065},
-                                           {"&File", 1078, "Settin&gs...", 1079},
-                                           // every letter of these is taken: no mnemonic
-                                           {"Notification", 1447, "Settings...", 1448, true}};
-
-// Opens the alert dialog of the host dialog's variant on `group`; the group
-// changes only when that dialog ends with OK.
-template <class AddDialog, class EditDialog, class Settings>
-void EditGroup(DialogVariant variant, QWidget* parent, Settings& group) {
-  auto run = [&](auto& dialog) {
-    dialog.SetValues(group);
-    if (RunModal(dialog) == QDialog::Accepted) group = dialog.Values();
-  };
-  if (variant == DialogVariant::Add) {
-    AddDialog dialog(parent);
-    run(dialog);
-  } else {
-    EditDialog dialog(parent);
-    run(dialog);
-  }
+int AlertControlId(const KindControls& c, DialogVariant variant, int addId) {
+  return c.sameIdInBothForms ? addId : ControlId(variant, addId);
 }
 
 QLabel* Labelled(const QString& text, QWidget* buddy) {
@@ -77,7 +42,8 @@ HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
   layout->addWidget(OkCancelButtons(this));
 
   held_.interval = 10;
-  if (add) held_.audibleAlert = 1;
+  if (add)
+    for (const AlertKind& kind : AlertKinds()) held_.*kind.on = kind.addOn;
   ShowValues();
 }
 
@@ -134,12 +100,12 @@ QWidget* HostDialog::BuildIcmpSettings() {
 QWidget* HostDialog::BuildAlerts() {
   auto* group = new QGroupBox(QStringLiteral("Alerts"));
   auto* grid = new QGridLayout(group);
-  for (int alert = kAudible; alert <= kNotification; ++alert) {
-    const AlertControl& c = kAlertControls[alert];
-    alertBoxes_[alert] =
-        Named(new QCheckBox(QString::fromLatin1(c.checkText)), c.Id(variant_, c.checkId));
-    settingsButtons_[alert] =
-        Named(new QPushButton(QString::fromLatin1(c.buttonText)), c.Id(variant_, c.buttonId));
+  for (const KindControls& c : KindControlsTable()) {
+    const int alert = static_cast<int>(c.kind);
+    alertBoxes_[alert] = Named(new QCheckBox(QString::fromLatin1(c.checkText)),
+                               AlertControlId(c, variant_, c.checkId));
+    settingsButtons_[alert] = Named(new QPushButton(QString::fromLatin1(c.buttonText)),
+                                    AlertControlId(c, variant_, c.buttonId));
     grid->addWidget(alertBoxes_[alert], alert / 2, (alert % 2) * 2);
     grid->addWidget(settingsButtons_[alert], alert / 2, (alert % 2) * 2 + 1);
     connect(alertBoxes_[alert], &QCheckBox::toggled, this, &HostDialog::UpdateSettingsEnabling);
@@ -149,22 +115,23 @@ QWidget* HostDialog::BuildAlerts() {
   // Both forms give these one id: each form is a window of its own.
   notifyRecovery_ = Named(new QCheckBox(QStringLiteral("Notify re&covery")), 1445);
   countInARow_ = Named(new QCheckBox(QStringLiteral("Count failures in a ro&w")), 1446);
-  grid->addWidget(notifyRecovery_, 3, 0, 1, 2);
-  grid->addWidget(countInARow_, 3, 2, 1, 2);
+  const int belowKinds = (kAlertKindCount + 1) / 2;
+  grid->addWidget(notifyRecovery_, belowKinds, 0, 1, 2);
+  grid->addWidget(countInARow_, belowKinds, 2, 1, 2);
   return group;
 }
 
 void HostDialog::SetValues(const HostRecord& host) {
   HostRecord given = host;
   if (variant_ == DialogVariant::Add) {
-    // Whatever the defaults say, a new host starts like this; only the
-    // e-mail, file and notification alerts have switches among the defaults.
+    // Whatever the defaults say, a new host starts like this; only some
+    // kinds have switches among the defaults.
     given.interval = 10;
     given.port = 0;
     given.protocol = Tcp;
     given.verify = 0;
-    given.audibleAlert = 1;
-    given.messageAlert = 0;
+    for (const AlertKind& kind : AlertKinds())
+      if (!kind.defaultOn) given.*kind.on = kind.addOn;
   }
   held_ = given;
   ShowValues();
@@ -181,10 +148,8 @@ void HostDialog::ShowValues() {
   retries_->SetNumber(held_.retries);
   verify_->setChecked(held_.verify != 0);
   protocol_->setCurrentIndex(held_.protocol == Udp ? 1 : 0);
-  const int switches[] = {held_.audibleAlert, held_.messageAlert, held_.emailAlert,
-                          held_.fileAlert, held_.notificationAlert};
-  for (int alert = kAudible; alert <= kNotification; ++alert)
-    alertBoxes_[alert]->setChecked(switches[alert] != 0);
+  for (const AlertKind& kind : AlertKinds())
+    alertBoxes_[kind.Index()]->setChecked(kind.IsOn(held_));
   notifyRecovery_->setChecked(held_.recovery.notifyRecovery != 0);
   countInARow_->setChecked(held_.recovery.countInARow != 0);
   UpdateServiceEnabling();
@@ -198,36 +163,12 @@ void HostDialog::UpdateServiceEnabling() {
 }
 
 void HostDialog::UpdateSettingsEnabling() {
-  for (int alert = kAudible; alert <= kNotification; ++alert)
+  for (int alert = 0; alert < kAlertKindCount; ++alert)
     settingsButtons_[alert]->setEnabled(alertBoxes_[alert]->isChecked());
 }
 
 void HostDialog::EditAlertSettings(int alert) {
-  switch (alert) {
-    case kAudible:
-      // The alert dialog takes the two switches as 0 or 1.
-      held_.audible.playWavFile = held_.audible.playWavFile != 0;
-      held_.audible.playSoundRepeatedly = held_.audible.playSoundRepeatedly != 0;
-      EditGroup<CMonitorAddAudibleSettingsDlg, CMonitorEditAudibleSettingsDlg>(variant_, this,
-                                                                               held_.audible);
-      break;
-    case kMessage:
-      EditGroup<CMonitorAddMessageSettingsDlg, CMonitorEditMessageSettingsDlg>(variant_, this,
-                                                                               held_.messageBox);
-      break;
-    case kEmail:
-      EditGroup<CMonitorAddEmailSettingsDlg, CMonitorEditEmailSettingsDlg>(variant_, this,
-                                                                           held_.email);
-      break;
-    case kFile:
-      EditGroup<CMonitorAddFileSettingsDlg, CMonitorEditFileSettingsDlg>(variant_, this,
-                                                                         held_.file);
-      break;
-    case kNotification:
-      EditGroup<CMonitorAddNotificationSettingsDlg, CMonitorEditNotificationSettingsDlg>(
-          variant_, this, held_.notification);
-      break;
-  }
+  ControlsOf(static_cast<AlertKindId>(alert)).editSettings(variant_, this, held_);
 }
 
 bool HostDialog::ReadNumbers(HostRecord& into) {
@@ -244,26 +185,18 @@ void HostDialog::accept() {
   accepted.description = description_->text().toStdString();
   if (!ReadNumbers(accepted)) return;
 
-  const EmailSettings& email = held_.email;
-  if (alertBoxes_[kEmail]->isChecked() &&
-      (email.server.empty() || email.sender.empty() || email.recipient.empty())) {
-    ShowFieldMessage(QStringLiteral("Unrecognized e-mail data."), this);
-    EditAlertSettings(kEmail);
-    return;
-  }
-  if (alertBoxes_[kFile]->isChecked() && held_.file.file.empty()) {
-    ShowFieldMessage(QStringLiteral("Unrecognized file data."), this);
-    EditAlertSettings(kFile);
+  for (const KindControls& c : KindControlsTable()) {
+    const int alert = static_cast<int>(c.kind);
+    if (!c.complete || !alertBoxes_[alert]->isChecked() || c.complete(held_)) continue;
+    ShowFieldMessage(QString::fromLatin1(c.incompleteText), this);
+    EditAlertSettings(alert);
     return;
   }
   accepted.addressFamily = addressFamily_->currentIndex();
   accepted.verify = verify_->isChecked() ? 1 : 0;
   accepted.protocol = protocol_->currentIndex() == 1 ? Udp : Tcp;
-  accepted.audibleAlert = alertBoxes_[kAudible]->isChecked() ? 1 : 0;
-  accepted.messageAlert = alertBoxes_[kMessage]->isChecked() ? 1 : 0;
-  accepted.emailAlert = alertBoxes_[kEmail]->isChecked() ? 1 : 0;
-  accepted.fileAlert = alertBoxes_[kFile]->isChecked() ? 1 : 0;
-  accepted.notificationAlert = alertBoxes_[kNotification]->isChecked() ? 1 : 0;
+  for (const AlertKind& kind : AlertKinds())
+    accepted.*kind.on = alertBoxes_[kind.Index()]->isChecked() ? 1 : 0;
   accepted.recovery = {notifyRecovery_->isChecked() ? 1 : 0, countInARow_->isChecked() ? 1 : 0};
   if (isDuplicate_ && isDuplicate_(accepted)) {
     MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), this);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "model/AlertKinds.h"
 #include "model/HostRecord.h"
 #include "ui/dialogs/DialogVariant.h"
 
@@ -60,8 +61,8 @@ class HostDialog : public QDialog {
   NumberField* timeout_ = nullptr;
   NumberField* packetSize_ = nullptr;
   NumberField* retries_ = nullptr;
-  QCheckBox* alertBoxes_[5] = {};
-  QPushButton* settingsButtons_[5] = {};
+  QCheckBox* alertBoxes_[kAlertKindCount] = {};  // by AlertKindId
+  QPushButton* settingsButtons_[kAlertKindCount] = {};
   QCheckBox* notifyRecovery_ = nullptr;
   QCheckBox* countInARow_ = nullptr;
 };

@@ -10,13 +10,9 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
-#include "ui/dialogs/AudiblePanel.h"
 #include "ui/dialogs/DialogControls.h"
-#include "ui/dialogs/EmailPanel.h"
-#include "ui/dialogs/FilePanel.h"
-#include "ui/dialogs/MessagePanel.h"
+#include "ui/dialogs/KindPanels.h"
 #include "ui/options/MetricsGroup.h"
-#include "ui/dialogs/NotificationPanel.h"
 
 namespace kestrelon {
 
@@ -128,171 +124,47 @@ void CMonitorOptionsTCPIPPage::UseDefault() {
   Load();
 }
 
-// --- Audible
+// --- One alert kind
 
-CMonitorOptionsAudiblePage::CMonitorOptionsAudiblePage(HostDefaults& defaults, QWidget* parent)
-    : DefaultsPage(defaults, 116, parent),
-      panel_(new AudiblePanel({1177, 1178, 1179, 1180, 1181, 1182, 1188},
-                              {QStringLiteral("Pla&y sound repeatedly"), {}})) {
-  connect(panel_, &AudiblePanel::Edited, this, &PropertyPage::Changed);
-  SetContent(panel_, QStringLiteral("&Use Default"), 1189);
+AlertKindPage::AlertKindPage(AlertKindId kind, HostDefaults& defaults, QWidget* parent)
+    : DefaultsPage(defaults, ControlsOf(kind).pageId, parent),
+      kind_(KindOf(kind)),
+      panel_(ControlsOf(kind).makePagePanel()) {
+  const KindControls& controls = ControlsOf(kind);
+  connect(panel_, &KindPanel::Edited, this, &PropertyPage::Changed);
+  QWidget* content = panel_;
+  if (kind_.defaultOn) {
+    on_ = Named(new QCheckBox(QString::fromUtf8(controls.switchText)), controls.switchId);
+    content = WithSwitch(on_, panel_);
+  }
+  SetContent(content, QString::fromUtf8(controls.useDefaultText), controls.useDefaultId);
 }
 
-void CMonitorOptionsAudiblePage::Initialize() {
-  values_.audible = defaults_.audible;
-  panel_->Load(values_.audible);
+void AlertKindPage::Initialize() {
+  kind_.copyFromDefaults(defaults_, held_);
+  if (on_) on_->setChecked(defaults_.*kind_.defaultOn != 0);
+  panel_->Load(held_);
 }
 
-bool CMonitorOptionsAudiblePage::Leave() { return panel_->Save(&values_.audible); }
-
-void CMonitorOptionsAudiblePage::Apply() { defaults_.audible = values_.audible; }
-
-void CMonitorOptionsAudiblePage::UseDefault() {
-  values_.audible = HostDefaults::Factory().audible;
-  panel_->Load(values_.audible);
-}
-
-// --- Message
-
-CMonitorOptionsMessagePage::CMonitorOptionsMessagePage(HostDefaults& defaults, QWidget* parent)
-    : DefaultsPage(defaults, 117, parent),
-      panel_(new MessagePanel({1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197, 1198, 1204},
-                              {QStringLiteral("&Icon:"),
-                               QStringLiteral("A&lways on top "),
-                               QStringLiteral("Cl&ose manually"),
-                               {}})) {
-  connect(panel_, &MessagePanel::Edited, this, &PropertyPage::Changed);
-  SetContent(panel_, QStringLiteral("&Use Default"), 1205);
-}
-
-void CMonitorOptionsMessagePage::Initialize() {
-  values_.messageBox = defaults_.messageBox;
-  panel_->Load(values_.messageBox);
-}
-
-bool CMonitorOptionsMessagePage::Leave() { return panel_->Save(&values_.messageBox); }
-
-void CMonitorOptionsMessagePage::Apply() { defaults_.messageBox = values_.messageBox; }
-
-void CMonitorOptionsMessagePage::UseDefault() {
-  values_.messageBox = HostDefaults::Factory().messageBox;
-  panel_->Load(values_.messageBox);
-}
-
-// --- E-mail
-
-CMonitorOptionsEmailPage::CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent)
-    : DefaultsPage(defaults, 118, parent),
-      on_(Named(new QCheckBox(QStringLiteral("Send new hosts' failures &by e-mail")), 1470)),
-      panel_(new EmailPanel(
-          {1206, 1207, 1208, 1209, 1210, 1211, 1217, 1420, 1421, {1425, 1426, 1427}},
-          {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("A&lerts:")})) {
-  connect(panel_, &EmailPanel::Edited, this, &PropertyPage::Changed);
-  SetContent(WithSwitch(on_, panel_), QStringLiteral("Use &Default"), 1218);
-}
-
-void CMonitorOptionsEmailPage::Initialize() {
-  values_.emailAlert = defaults_.emailAlert;
-  values_.email = defaults_.email;
-  on_->setChecked(values_.emailAlert != 0);
-  panel_->Load(values_.email);
-}
-
-// Where to send is asked for only once new hosts would send.
-bool CMonitorOptionsEmailPage::Leave() {
-  const bool on = on_->isChecked();
-  if (!panel_->Save(&values_.email, on)) return false;
-  values_.emailAlert = on ? 1 : 0;
+// What the alert needs is asked for only once new hosts would raise it.
+bool AlertKindPage::Leave() {
+  const bool on = on_ && on_->isChecked();
+  if (!panel_->Save(&held_, on)) return false;
+  switchedOn_ = on;
   return true;
 }
 
-void CMonitorOptionsEmailPage::Apply() {
-  defaults_.emailAlert = values_.emailAlert;
-  defaults_.email = values_.email;
+void AlertKindPage::Apply() {
+  kind_.copyToDefaults(held_, defaults_);
+  if (on_) defaults_.*kind_.defaultOn = switchedOn_ ? 1 : 0;
 }
 
-// Server, sender and recipient are the user's own and stay.
-void CMonitorOptionsEmailPage::UseDefault() {
-  on_->setChecked(HostDefaults::Factory().emailAlert != 0);
-  panel_->LoadContent(HostDefaults::Factory().email);
-}
-
-// --- File
-
-CMonitorOptionsFilePage::CMonitorOptionsFilePage(HostDefaults& defaults, QWidget* parent)
-    : DefaultsPage(defaults, 119, parent),
-      on_(Named(new QCheckBox(QStringLiteral("E&xecute the file on new hosts' failures")), 1471)),
-      panel_(new FilePanel(
-          {1219, 1220, 1221, 1222, 1223, 1224, 1230},
-          {QStringLiteral("&First after"), QStringLiteral("&Every"), QStringLiteral("A&lerts:")})) {
-  connect(panel_, &FilePanel::Edited, this, &PropertyPage::Changed);
-  SetContent(WithSwitch(on_, panel_), QStringLiteral("&Use Default"), 1231);
-}
-
-void CMonitorOptionsFilePage::Initialize() {
-  values_.fileAlert = defaults_.fileAlert;
-  values_.file = defaults_.file;
-  on_->setChecked(values_.fileAlert != 0);
-  panel_->Load(values_.file);
-}
-
-// The file is asked for only once new hosts would start it.
-bool CMonitorOptionsFilePage::Leave() {
-  const bool on = on_->isChecked();
-  if (!panel_->Save(&values_.file, on)) return false;
-  values_.fileAlert = on ? 1 : 0;
-  return true;
-}
-
-void CMonitorOptionsFilePage::Apply() {
-  defaults_.fileAlert = values_.fileAlert;
-  defaults_.file = values_.file;
-}
-
-// File, parameters and start-in are the user's own and stay.
-void CMonitorOptionsFilePage::UseDefault() {
-  on_->setChecked(HostDefaults::Factory().fileAlert != 0);
-  panel_->LoadContent(HostDefaults::Factory().file);
-}
-
-// --- Notification
-
-CMonitorOptionsNotificationPage::CMonitorOptionsNotificationPage(HostDefaults& defaults,
-                                                                 QWidget* parent)
-    : DefaultsPage(defaults, 1460, parent),
-      on_(Named(new QCheckBox(QStringLiteral("&Notify new hosts' failures on the desktop")),
-                1461)),
-      panel_(new NotificationPanel(1462)) {
-  connect(panel_, &NotificationPanel::Edited, this, &PropertyPage::Changed);
-  SetContent(WithSwitch(on_, panel_), QStringLiteral("&Use Default"), 1468);
-}
-
-void CMonitorOptionsNotificationPage::Initialize() {
-  values_.notificationAlert = defaults_.notificationAlert;
-  values_.notification = defaults_.notification;
-  Load();
-}
-
-void CMonitorOptionsNotificationPage::Load() {
-  on_->setChecked(values_.notificationAlert != 0);
-  panel_->Load(values_.notification);
-}
-
-bool CMonitorOptionsNotificationPage::Leave() {
-  values_.notificationAlert = on_->isChecked() ? 1 : 0;
-  return panel_->Save(&values_.notification);
-}
-
-void CMonitorOptionsNotificationPage::Apply() {
-  defaults_.notificationAlert = values_.notificationAlert;
-  defaults_.notification = values_.notification;
-}
-
-void CMonitorOptionsNotificationPage::UseDefault() {
+void AlertKindPage::UseDefault() {
   const HostDefaults factory = HostDefaults::Factory();
-  values_.notificationAlert = factory.notificationAlert;
-  values_.notification = factory.notification;
-  Load();
+  HostRecord fromFactory;
+  kind_.copyFromDefaults(factory, fromFactory);
+  if (on_) on_->setChecked(factory.*kind_.defaultOn != 0);
+  panel_->LoadFactory(fromFactory);
 }
 
 // --- Recovery

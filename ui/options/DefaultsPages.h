@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AlertKinds.h"
 #include "model/HostDefaults.h"
 #include "ui/options/PropertySheet.h"
 
@@ -8,13 +9,9 @@ class QComboBox;
 
 namespace kestrelon {
 
-class AudiblePanel;
-class EmailPanel;
-class FilePanel;
-class MessagePanel;
+class KindPanel;
 class MetricsGroup;
 class MetricsService;
-class NotificationPanel;
 class NumberField;
 
 // A page of the defaults for new hosts: copies its part of `defaults` when
@@ -62,80 +59,25 @@ class CMonitorOptionsTCPIPPage : public DefaultsPage {
   bool loading_ = false;
 };
 
-class CMonitorOptionsAudiblePage : public DefaultsPage {
+// One alert kind's defaults for new hosts: its switch where the defaults
+// keep one, and its panel (ui/dialogs/KindPanels.h) with the page's ids.
+class AlertKindPage : public DefaultsPage {
   Q_OBJECT
 
  public:
-  explicit CMonitorOptionsAudiblePage(HostDefaults& defaults, QWidget* parent = nullptr);
+  AlertKindPage(AlertKindId kind, HostDefaults& defaults, QWidget* parent = nullptr);
   void Initialize() override;
   bool Leave() override;
   void Apply() override;
 
  private:
   void UseDefault() override;
-  AudiblePanel* panel_;
-};
 
-class CMonitorOptionsMessagePage : public DefaultsPage {
-  Q_OBJECT
-
- public:
-  explicit CMonitorOptionsMessagePage(HostDefaults& defaults, QWidget* parent = nullptr);
-  void Initialize() override;
-  bool Leave() override;
-  void Apply() override;
-
- private:
-  void UseDefault() override;
-  MessagePanel* panel_;
-};
-
-class CMonitorOptionsEmailPage : public DefaultsPage {
-  Q_OBJECT
-
- public:
-  explicit CMonitorOptionsEmailPage(HostDefaults& defaults, QWidget* parent = nullptr);
-  void Initialize() override;
-  bool Leave() override;
-  void Apply() override;
-
- private:
-  void UseDefault() override;
-  QCheckBox* on_;
-  EmailPanel* panel_;
-};
-
-class CMonitorOptionsFilePage : public DefaultsPage {
-  Q_OBJECT
-
- public:
-  explicit CMonitorOptionsFilePage(HostDefaults& defaults, QWidget* parent = nullptr);
-  void Initialize() override;
-  bool Leave() override;
-  void Apply() override;
-
- private:
-  void UseDefault() override;
-  QCheckBox* on_;
-  FilePanel* panel_;
-};
-
-// The desktop notification of new hosts: on or off, and its schedule.
-class CMonitorOptionsNotificationPage : public DefaultsPage {
-  Q_OBJECT
-
- public:
-  explicit CMonitorOptionsNotificationPage(HostDefaults& defaults, QWidget* parent = nullptr);
-  void Initialize() override;
-  bool Leave() override;
-  void Apply() override;
-
- private:
-  void UseDefault() override;
-  void Load();
-
-  QCheckBox* on_;
-  NotificationPanel* panel_;
+  const AlertKind& kind_;
+  QCheckBox* on_ = nullptr;
+  KindPanel* panel_;
+  HostRecord held_;  // the kind's settings as the page last read them
+  bool switchedOn_ = false;
 };
 
 // What new hosts do when they are back: send recovery notices, count their

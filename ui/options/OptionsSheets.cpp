@@ -1,6 +1,7 @@
 #include "ui/options/OptionsSheets.h"
 
 #include "desktop/Modal.h"
+#include "ui/dialogs/KindPanels.h"
 #include "ui/options/DefaultsPages.h"
 #include "ui/options/ShowFieldsPage.h"
 
@@ -11,11 +12,8 @@ CMonitorOptionsSheet::CMonitorOptionsSheet(QWidget* parent, HostDefaults& defaul
     : PropertySheet(parent) {
   AddPage(new CMonitorOptionsShowFieldsPage(monitorColumns), QStringLiteral("Show Fields"));
   AddPage(new CMonitorOptionsTCPIPPage(defaults, metrics), QStringLiteral("TCP/IP"));
-  AddPage(new CMonitorOptionsAudiblePage(defaults), QStringLiteral("Audible"));
-  AddPage(new CMonitorOptionsMessagePage(defaults), QStringLiteral("Message"));
-  AddPage(new CMonitorOptionsEmailPage(defaults), QStringLiteral("E-mail"));
-  AddPage(new CMonitorOptionsFilePage(defaults), QStringLiteral("File"));
-  AddPage(new CMonitorOptionsNotificationPage(defaults), QStringLiteral("Notification"));
+  for (const KindControls& kind : KindControlsTable())
+    AddPage(new AlertKindPage(kind.kind, defaults), QString::fromUtf8(kind.pageTitle));
   AddPage(new CMonitorOptionsRecoveryPage(defaults), QStringLiteral("Recovery"));
 }
 

@@ -1,0 +1,201 @@
+#include "ui/dialogs/KindPanels.h"
+
+#include <QVBoxLayout>
+
+#include "desktop/Modal.h"
+#include "ui/dialogs/AlertSettingsDialogs.h"
+
+namespace kestrelon {
+namespace {
+
+// A kind's typed panel shown on a host record's member.
+template <class Panel, class Settings, Settings HostRecord::*Member>
+class KindPanelOf final : public KindPanel {
+ public:
+  explicit KindPanelOf(Panel* panel) : panel_(panel) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(panel);
+    connect(panel, &Panel::Edited, this, &KindPanel::Edited);
+  }
+
+  void Load(const HostRecord& host) override { panel_->Load(host.*Member); }
+
+  bool Save(HostRecord* host, bool required) override {
+    if constexpr (requires { panel_->Save(&(host->*Member), required); })
+      return panel_->Save(&(host->*Member), required);
+    else
+      return panel_->Save(&(host->*Member));
+  }
+
+  void LoadFactory(const HostRecord& factory) override {
+    if constexpr (requires { panel_->LoadContent(factory.*Member); })
+      panel_->LoadContent(factory.*Member);
+    else
+      panel_->Load(factory.*Member);
+  }
+
+ private:
+  Panel* panel_;
+};
+
+// Opens the alert dialog of the variant on held's member; it changes only
+// when that dialog ends with OK.
+template <class AddDialog, class EditDialog, class Settings, Settings HostRecord::*Member>
+void EditSettings(DialogVariant variant, QWidget* parent, HostRecord& held) {
+  auto run = [&](auto& dialog) {
+    dialog.SetValues(held.*Member);
+    if (RunModal(dialog) == QDialog::Accepted) held.*Member = dialog.Values();
+  };
+  if (variant == DialogVariant::Add) {
+    AddDialog dialog(parent);
+    run(dialog);
+  } else {
+    EditDialog dialog(parent);
+    run(dialog);
+  }
+}
+
+// The audible dialog takes its two switches as 0 or 1.
+void EditAudible(DialogVariant variant, QWidget* parent, HostRecord& held) {
+  held.audible.playWavFile = held.audible.playWavFile != 0;
+  held.audible.playSoundRepeatedly = held.audible.playSoundRepeatedly != 0;
+  EditSettings<CMonitorAddAudibleSettingsDlg, CMonitorEditAudibleSettingsDlg, AudibleSettings,
+               &HostRecord::audible>(variant, parent, held);
+}
+
+bool MailComplete(const HostRecord& host) {
+  const EmailSettings& email = host.email;
+  return !email.server.empty() && !email.sender.empty() && !email.recipient.empty();
+}
+
+bool FileComplete(const HostRecord& host) { return !host.file.file.empty(); }
+
+// The defaults pages' panels, with the pages' own ids.
+KindPanel* AudiblePagePanel() {
+  return new KindPanelOf<AudiblePanel, AudibleSettings, &HostRecord::audible>(
+      new AudiblePanel({1177, 1178, 1179, 1180, 1181, 1182, 1188},
+                       {QStringLiteral("Pla&y sound repeatedly"), {}}));
+}
+
+KindPanel* MessagePagePanel() {
+  return new KindPanelOf<MessagePanel, MessageSettings, &HostRecord::messageBox>(
+      new MessagePanel({1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197, 1198, 1204},
+                       {QStringLiteral("&Icon:"), QStringLiteral("A&lways on top "),
+                        QStringLiteral("Cl&ose manually"), {}}));
+}
+
+KindPanel* EmailPagePanel() {
+  return new KindPanelOf<EmailPanel, EmailSettings, &HostRecord::email>(new EmailPanel(
+      {1206, 1207, 1208, 1209, 1210, 1211, 1217, 1420, 1421, {1425, 1426, 1427}},
+      {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("A&lerts:")}));
+}
+
+KindPanel* FilePagePanel() {
+  return new KindPanelOf<FilePanel, FileSettings, &HostRecord::file>(new FilePanel(
+      {1219, 1220, 1221, 1222, 1223, 1224, 1230},
+      {QStringLiteral("&First after"), QStringLiteral("&Every"), QStringLiteral("A&lerts:")}));
+}
+
+KindPanel* NotificationPagePanel() {
+  return new KindPanelOf<NotificationPanel, NotificationSettings, &HostRecord::notification>(
+      new NotificationPanel(1462));
+}
+
+const KindControls kControls[kAlertKindCount] = {
+    {.kind = AlertKindId::Audible,
+     .checkText = "A&udible",
+     .checkId = 1033,
+     .buttonText = "&Settings...",
+     .buttonId = 1034,
+     .sameIdInBothForms = false,
+     .incompleteText = nullptr,
+     .complete = nullptr,
+     .editSettings = EditAudible,
+     .pageTitle = "Audible",
+     .pageId = 116,
+     .switchText = nullptr,
+     .switchId = 0,
+     .useDefaultText = "&Use Default",
+     .useDefaultId = 1189,
+     .makePagePanel = AudiblePagePanel},
+    {.kind = AlertKindId::Message,
+     .checkText = "&Message",
+     .checkId = 1047,
+     .buttonText = "S&ettings...",
+     .buttonId = 1048,
+     .sameIdInBothForms = false,
+     .incompleteText = nullptr,
+     .complete = nullptr,
+     .editSettings = EditSettings<CMonitorAddMessageSettingsDlg, CMonitorEditMessageSettingsDlg,
+                                  MessageSettings, &HostRecord::messageBox>,
+     .pageTitle = "Message",
+     .pageId = 117,
+     .switchText = nullptr,
+     .switchId = 0,
+     .useDefaultText = "&Use Default",
+     .useDefaultId = 1205,
+     .makePagePanel = MessagePagePanel},
+    {.kind = AlertKindId::Email,
+     .checkText = "E-mai&l",
+     .checkId = 1064,
+     .buttonText = "Setti&ngs...",
+     .buttonId = 1065,
+     .sameIdInBothForms = false,
+     .incompleteText = "Unrecognized e-mail data.",
+     .complete = MailComplete,
+     .editSettings = EditSettings<CMonitorAddEmailSettingsDlg, CMonitorEditEmailSettingsDlg,
+                                  EmailSettings, &HostRecord::email>,
+     .pageTitle = "E-mail",
+     .pageId = 118,
+     .switchText = "Send new hosts' failures &by e-mail",
+     .switchId = 1470,
+     .useDefaultText = "Use &Default",
+     .useDefaultId = 1218,
+     .makePagePanel = EmailPagePanel},
+    {.kind = AlertKindId::File,
+     .checkText = "&File",
+     .checkId = 1078,
+     .buttonText = "Settin&gs...",
+     .buttonId = 1079,
+     .sameIdInBothForms = false,
+     .incompleteText = "Unrecognized file data.",
+     .complete = FileComplete,
+     .editSettings = EditSettings<CMonitorAddFileSettingsDlg, CMonitorEditFileSettingsDlg,
+                                  FileSettings, &HostRecord::file>,
+     .pageTitle = "File",
+     .pageId = 119,
+     .switchText = "E&xecute the file on new hosts' failures",
+     .switchId = 1471,
+     .useDefaultText = "&Use Default",
+     .useDefaultId = 1231,
+     .makePagePanel = FilePagePanel},
+    // Every letter of its host dialog texts is taken: no mnemonic. Both
+    // forms give its controls one id: each form is a window of its own.
+    {.kind = AlertKindId::Notification,
+     .checkText = "Notification",
+     .checkId = 1447,
+     .buttonText = "Settings...",
+     .buttonId = 1448,
+     .sameIdInBothForms = true,
+     .incompleteText = nullptr,
+     .complete = nullptr,
+     .editSettings =
+         EditSettings<CMonitorAddNotificationSettingsDlg, CMonitorEditNotificationSettingsDlg,
+                      NotificationSettings, &HostRecord::notification>,
+     .pageTitle = "Notification",
+     .pageId = 1460,
+     .switchText = "&Notify new hosts' failures on the desktop",
+     .switchId = 1461,
+     .useDefaultText = "&Use Default",
+     .useDefaultId = 1468,
+     .makePagePanel = NotificationPagePanel},
+};
+
+}  // namespace
+
+std::span<const KindControls> KindControlsTable() { return kControls; }
+
+const KindControls& ControlsOf(AlertKindId id) { return kControls[static_cast<std::size_t>(id)]; }
+
+}  // namespace kestrelon
