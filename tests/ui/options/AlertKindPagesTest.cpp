@@ -95,14 +95,18 @@ TEST_F(AlertKindPagesTest, EachKindsPageEditsItsDefaultsAndPutsTheFactorysBack) 
     sheet->accept();
     ASSERT_EQ(sheet->result(), QDialog::Accepted) << page.title;
     EXPECT_EQ(page.schedule(defaults_), (AlertSchedule{9, 8, 7})) << page.title;
-    if (int* on = page.on(defaults_)) EXPECT_EQ(*on, 1) << page.title;
+    if (int* on = page.on(defaults_)) {
+      EXPECT_EQ(*on, 1) << page.title;
+    }
 
     HostDefaults others = defaults_;
     sheet = Open(page);
     Control<QPushButton>(sheet.get(), page.useDefaultId)->click();
     sheet->accept();
     EXPECT_EQ(page.schedule(defaults_), page.factorySchedule) << page.title;
-    if (int* on = page.on(defaults_)) EXPECT_EQ(*on, 0) << page.title;
+    if (int* on = page.on(defaults_)) {
+      EXPECT_EQ(*on, 0) << page.title;
+    }
     page.schedule(others) = page.factorySchedule;
     if (int* on = page.on(others)) *on = 0;
     EXPECT_EQ(defaults_, others) << page.title << ": nothing else changes";
