@@ -63,24 +63,27 @@ struct ProbeOutcome {
   EchoRound round;
 };
 
-// The round trip of the echo that was answered, in microseconds; the check
-// stops echoing at the first answer, so it is the last one.
-std::optional<std::int64_t> AnsweredRtt(const EchoRound& round) {
-  if (round.rtts.empty() || !round.rtts.back()) return std::nullopt;
-  return round.rtts.back()->count();
+EchoService::Plan PlanOf(const HostRecord& host, std::chrono::milliseconds second) {
+  EchoService::Plan plan;
+  plan.count = std::clamp<std::uint32_t>(host.echoes, 1, kMaxEchoes);
+  plan.spacing = std::chrono::milliseconds(std::max(host.echoSpacing, 0));
+  plan.timeout = host.timeout * second;
+  return plan;
 }
 
-// The echo attempts and, once answered, the service check.
+// The echo attempts, each of the host's echoes, and, once one is answered,
+// the service check.
 asio::awaitable<ProbeOutcome> Probe(EchoService& echo, const HostRecord& host,
                                     asio::ip::address destination, std::size_t dataSize,
                                     std::chrono::milliseconds second) {
-  const std::chrono::milliseconds timeout = host.timeout * second;
+  const EchoService::Plan plan = PlanOf(host, second);
+  const std::chrono::milliseconds timeout = plan.timeout;
   ProbeOutcome outcome;
   outcome.round.address = destination.to_string();
   for (std::uint32_t attempt = 0; attempt <= host.retries; ++attempt) {
-    const auto rtt = co_await echo.Echo(destination, dataSize, timeout);
-    outcome.round.rtts.push_back(rtt);
-    if (!rtt) continue;
+    const auto rtts = co_await echo.Echoes(destination, dataSize, plan);
+    outcome.round.rtts.insert(outcome.round.rtts.end(), rtts.begin(), rtts.end());
+    if (std::ranges::none_of(rtts, [](const auto& rtt) { return rtt.has_value(); })) continue;
     outcome.result =
         host.verify == 1
             ? co_await CheckService(destination, host.port, host.protocol, timeout, second)
@@ -103,7 +106,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   if (!address) {
     const std::optional<int> at = RecordUnknownHost(context.hosts, position, *start, FormatNow());
     if (!at) co_return;
-    RecordInHistory(context.history, host, HostUnknown, std::nullopt);
+    RecordInHistory(context.history, host, HostUnknown);
     context.frame.PostToDetails(WM_HOST_STATUS, *at, HostUnknown);
     AfterUnknownHost(context, host);
     co_return;
@@ -132,7 +135,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const std::optional<int> at =
       RecordResult(context.hosts, context.log, position, *start, result, endTime, outcome->round);
   if (!at) co_return;
-  RecordInHistory(context.history, host, result, AnsweredRtt(outcome->round));
+  RecordInHistory(context.history, host, result, SummariseEchoes(outcome->round.rtts));
   context.frame.PostToDetails(WM_HOST_STATUS, *at, result);
   co_await AfterResult(context, tools, *at, *start, result, endTime);
 }

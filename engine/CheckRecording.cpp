@@ -52,7 +52,7 @@ std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position,
     HostRecord& record = *checked;
     record.status = result;
     record.echo.address = round.address;
-    for (const auto& rtt : round.rtts) record.echo.Add(rtt);
+    record.echo.Add(SummariseEchoes(round.rtts));
     if (result != start.previous && start.previous != Verifying) {
       record.since = endTime;
       description = record.description;
@@ -79,8 +79,10 @@ std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const Check
 }
 
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
-                     std::optional<std::int64_t> rttUs) {
+                     const CheckEchoes& echoes) {
   if (!history) return;
+  std::optional<std::int64_t> rttUs;
+  if (echoes.median) rttUs = echoes.median->count();
   history->RecordWithInterval(
       IdentityOf(snapshot.name, snapshot.verify, snapshot.port, snapshot.protocol), result, rttUs,
       std::int64_t{snapshot.interval} * 60);

@@ -44,10 +44,10 @@ std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position, c
 std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
 
-// Hands a recorded result to history, under the identity and with the
-// interval the check started with; nothing without a history.
+// Hands a recorded result and its echoes' median to history, under the
+// identity and with the interval the check started with; nothing without a history.
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
-                     std::optional<std::int64_t> rttUs);
+                     const CheckEchoes& echoes = {});
 
 // Every host in use is Alive or ServiceOk.
 bool AllHostsGood(const HostTable& hosts);

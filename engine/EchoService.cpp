@@ -7,6 +7,7 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/ip/udp.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cstring>
 #include <random>
@@ -64,6 +65,7 @@ bool EchoService::Open(const asio::ip::address& forDestination) {
 }
 
 void EchoService::Close() {
+  closed_ = true;
   std::error_code ignored;
   v4_.socket.close(ignored);
   v6_.socket.close(ignored);
@@ -98,26 +100,49 @@ asio::awaitable<bool> EchoService::Send(Channel& channel, const std::vector<std:
   }
 }
 
-asio::awaitable<std::optional<EchoService::Rtt>> EchoService::Echo(
-    asio::ip::address destination, std::size_t dataSize, std::chrono::milliseconds timeout) {
+asio::awaitable<void> EchoService::WaitUntil(asio::steady_timer& timer, Clock::time_point when) {
+  // Answers wake the timer early; the caller looks again and waits on.
+  timer.expires_at(when);
+  co_await timer.async_wait(kNoThrow);
+  const auto state = co_await asio::this_coro::cancellation_state;
+  if (closed_ || state.cancelled() != asio::cancellation_type::none)
+    throw std::system_error(asio::error::operation_aborted);
+}
+
+asio::awaitable<std::vector<std::optional<EchoService::Rtt>>> EchoService::Echoes(
+    asio::ip::address destination, std::size_t dataSize, Plan plan) {
   Channel& channel = ChannelFor(destination);
-  const std::uint16_t sequence = NextFreeSequence();
-  asio::steady_timer timer(io_, timeout);
-  Waiting waiting{destination, &timer, Clock::now(), WallClockNow(), std::nullopt};
-  waiting_.emplace(sequence, &waiting);
+  asio::steady_timer timer(io_);
+  // Sized once: the map below points into it.
+  std::vector<Waiting> waits(plan.count, Waiting{destination, &timer});
+  std::vector<std::uint16_t> sequences;
   struct Forget {
     std::map<std::uint16_t, Waiting*>& waiting;
-    std::uint16_t sequence;
-    ~Forget() { waiting.erase(sequence); }
-  } forget{waiting_, sequence};
+    std::vector<std::uint16_t>& sequences;
+    ~Forget() {
+      for (std::uint16_t sequence : sequences) waiting.erase(sequence);
+    }
+  } forget{waiting_, sequences};
 
-  // A request that cannot leave (no route) is an attempt without an answer.
-  const auto request = BuildEchoRequest(identifier_, sequence, dataSize, channel.family);
-  if (!co_await Send(channel, request, destination, waiting)) co_return std::nullopt;
-  auto [error] = co_await timer.async_wait(kNoThrow);
-  if (waiting.rtt) co_return waiting.rtt;
-  if (error == asio::error::operation_aborted) throw std::system_error(error);
-  co_return std::nullopt;
+  const Clock::time_point first = Clock::now();
+  for (std::uint32_t i = 0; i < plan.count; ++i) {
+    const Clock::time_point due = first + i * plan.spacing;
+    while (Clock::now() < due) co_await WaitUntil(timer, due);
+    const std::uint16_t sequence = NextFreeSequence();
+    waiting_.emplace(sequence, &waits[i]);
+    sequences.push_back(sequence);
+    const auto request = BuildEchoRequest(identifier_, sequence, dataSize, channel.family);
+    // A request that cannot leave (no route) is one without an answer.
+    waits[i].unsent = !co_await Send(channel, request, destination, waits[i]);
+  }
+  for (Waiting& waiting : waits) {
+    const Clock::time_point deadline = waiting.sent + plan.timeout;
+    while (!waiting.unsent && !waiting.rtt && Clock::now() < deadline)
+      co_await WaitUntil(timer, deadline);
+  }
+  std::vector<std::optional<Rtt>> rtts;
+  for (const Waiting& waiting : waits) rtts.push_back(waiting.rtt);
+  co_return rtts;
 }
 
 asio::awaitable<void> EchoService::ReceiveAnswers(Channel& channel) {

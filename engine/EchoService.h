@@ -38,11 +38,16 @@ class EchoService {
   // Stops receiving; a waiting echo ends as cancelled.
   void Close();
 
-  // One request of dataSize bytes of 0xAA; the time from sending it to the
-  // kernel's receipt of the destination's answer, nothing when no answer
-  // came within timeout.
-  asio::awaitable<std::optional<Rtt>> Echo(asio::ip::address destination, std::size_t dataSize,
-                                           std::chrono::milliseconds timeout);
+  struct Plan {
+    std::uint32_t count = 1;
+    std::chrono::milliseconds spacing{0};  // from one request's send to the next
+    std::chrono::milliseconds timeout{0};  // each request's own wait for its answer
+  };
+  // count requests of dataSize bytes of 0xAA, spacing apart; for each, the
+  // time from sending it to the kernel's receipt of the destination's
+  // answer, nothing when no answer came within its timeout.
+  asio::awaitable<std::vector<std::optional<Rtt>>> Echoes(asio::ip::address destination,
+                                                          std::size_t dataSize, Plan plan);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -55,8 +60,9 @@ class EchoService {
   struct Waiting {
     asio::ip::address destination;
     asio::steady_timer* timer;
-    Clock::time_point sent;
+    Clock::time_point sent{};
     WallTime sentAt{};
+    bool unsent = false;  // the request could not leave: no answer to wait for
     std::optional<Rtt> rtt;
   };
 
@@ -67,6 +73,7 @@ class EchoService {
   void OnAnswer(const asio::ip::address& from, std::uint16_t sequence,
                 std::optional<WallTime> arrived);
   std::uint16_t NextFreeSequence();
+  asio::awaitable<void> WaitUntil(asio::steady_timer& timer, Clock::time_point when);
   asio::awaitable<bool> Send(Channel& channel, const std::vector<std::uint8_t>& request,
                              const asio::ip::address& destination, Waiting& waiting);
 
@@ -75,6 +82,7 @@ class EchoService {
   Channel v6_;
   std::uint16_t identifier_ = 0;
   std::uint16_t nextSequence_ = 0;
+  bool closed_ = false;
   std::map<std::uint16_t, Waiting*> waiting_;
 };
 

@@ -43,6 +43,10 @@ Scheduler::Scheduler(HostTable& hosts, TimerService& timers, StartCheck startChe
     : hosts_(hosts), timers_(timers), startCheck_(std::move(startCheck)), nowMs_(std::move(nowMs)) {}
 
 bool Scheduler::StartMonitor() {
+  // Avg RTT and Loss cover the checks since monitoring started.
+  hosts_.Edit([](HostTable::Records& records, int count) {
+    for (int i = 0; i < count; ++i) records[static_cast<std::size_t>(i)].echo.RestartWindow();
+  });
   const int count = hosts_.Count();
   for (int id = 1; id <= count; ++id) {
     OnTimer(id);

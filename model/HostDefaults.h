@@ -9,6 +9,8 @@ struct HostDefaults {
   int timeout = 0;
   int packetSize = 0;
   std::uint32_t retries = 0;
+  std::uint32_t echoes = 0;
+  int echoSpacing = 0;
   int addressFamily = AnyFamily;
   AudibleSettings audible;
   MessageSettings messageBox;

@@ -58,6 +58,8 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.timeout = defaults.timeout;
   host.packetSize = defaults.packetSize;
   host.retries = defaults.retries;
+  host.echoes = defaults.echoes;
+  host.echoSpacing = defaults.echoSpacing;
   host.addressFamily = defaults.addressFamily;
   TakeKindsFromDefaults(defaults, host);
   host.recovery = defaults.recovery;

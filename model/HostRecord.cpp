@@ -19,26 +19,6 @@ const char* StatusText(int status) {
 bool IsGoodStatus(int status) { return status == Alive || status == ServiceOk; }
 bool IsFailureStatus(int status) { return status == NoAnswer || status == ServiceFailed; }
 
-void EchoStats::Add(std::optional<Rtt> rtt) {
-  ++sent;
-  last = rtt;
-  if (!rtt) return;
-  ++answered;
-  sum += *rtt;
-  min = min ? std::min(*min, *rtt) : *rtt;
-  max = max ? std::max(*max, *rtt) : *rtt;
-}
-
-std::optional<EchoStats::Rtt> EchoStats::Average() const {
-  if (answered == 0) return std::nullopt;
-  return sum / answered;
-}
-
-std::optional<double> EchoStats::LossPercent() const {
-  if (sent == 0) return std::nullopt;
-  return 100.0 * (sent - answered) / sent;
-}
-
 bool IsPaused(const HostRecord& host, std::int64_t utcNow) {
   return host.pausedUntil == kPausedUntilResumed || host.pausedUntil > utcNow;
 }

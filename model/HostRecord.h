@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/EchoFigures.h"
+
 namespace kestrelon {
 
 inline constexpr int kMaxHosts = 500;
@@ -151,25 +153,6 @@ struct AlertCounters {
   bool operator==(const AlertCounters&) const = default;
 };
 
-// This run's echo figures of a host, for the monitor list: never stored.
-struct EchoStats {
-  using Rtt = std::chrono::microseconds;
-
-  std::string address;      // the address the last check used; empty: none
-  std::optional<Rtt> last;  // of the last echo; empty when it went unanswered
-  std::optional<Rtt> min;
-  std::optional<Rtt> max;
-  Rtt sum{0};
-  std::uint32_t sent = 0;
-  std::uint32_t answered = 0;
-
-  // One echo request and its round-trip time, none when unanswered.
-  void Add(std::optional<Rtt> rtt);
-  std::optional<Rtt> Average() const;
-  std::optional<double> LossPercent() const;  // of the requests sent
-  bool operator==(const EchoStats&) const = default;
-};
-
 struct HostRecord {
   std::string name;
   int addressFamily = Ipv4Only;
@@ -187,6 +170,9 @@ struct HostRecord {
   int timeout = 0;
   int packetSize = 0;
   std::uint32_t retries = 0;
+  // Echo requests per check and the milliseconds between them.
+  std::uint32_t echoes = 1;
+  int echoSpacing = 200;
 
   int audibleAlert = 0;
   AudibleSettings audible;

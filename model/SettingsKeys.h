@@ -27,14 +27,14 @@ inline constexpr const char* kMetricsListenKey = "Listen";
 inline constexpr const char* kMetricsUserKey = "User";
 inline constexpr const char* kMetricsPasswordFileKey = "Password File";
 
-// f(key word, Field) for the 54 stored fields of a host, key words without
+// f(key word, Field) for the 56 stored fields of a host, key words without
 // the "Host %u " prefix ("Name", "Verify", ... "Retries", "Address Family",
 // then each alert kind's keys (AlertKinds.h), "Notify Recovery",
-// "Count In A Row", "Paused Until").
+// "Count In A Row", "Paused Until", "Echoes", "Echo Spacing").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 46 default keys, with their factory values; each
+// f(key, Field) for the 48 default keys, with their factory values; each
 // alert kind's among them.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
@@ -89,6 +89,9 @@ void ForEachHostField(HostRecord& h, F&& f) {
   detail::ForEachRecovery(h.recovery, f);
   f(std::string("Paused Until"),
     Field{&h.pausedUntil, kPausedUntilResumed, INT64_MAX, 0, false, true});
+  // A host stored before several echoes per check sends one, as it did.
+  f(std::string("Echoes"), Field{&h.echoes, 1, kMaxEchoes, 5});
+  f(std::string("Echo Spacing"), Field{&h.echoSpacing, 10, 1000, 200, false, true});
 }
 
 template <class F>
@@ -100,6 +103,8 @@ void ForEachDefaultField(HostDefaults& d, F&& f) {
   const FieldVisitor visit = std::ref(f);
   for (const AlertKind& kind : AlertKinds()) ForEachKindDefaultField(kind, d, visit);
   detail::ForEachRecovery(d.recovery, f);
+  f(std::string("Echoes"), Field{&d.echoes, 1, kMaxEchoes, 5, false, true});
+  f(std::string("Echo Spacing"), Field{&d.echoSpacing, 10, 1000, 200, false, true});
 }
 
 }  // namespace kestrelon

@@ -242,7 +242,7 @@ std::string Describe(const HostRecord& h) {
   return h.name + " status " + std::to_string(h.status) + " since " + h.since + " failures " +
          std::to_string(h.counters.failures) + " audible alerts " +
          std::to_string(h.counters.audibleAlertsGiven) + " down since " + h.outage.downSince +
-         " echoes " + std::to_string(h.echo.sent);
+         " echo checks " + std::to_string(h.echo.window.size());
 }
 
 // Runs the event loop until done() holds, 20 s at most.

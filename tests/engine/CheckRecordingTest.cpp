@@ -123,7 +123,7 @@ TEST_F(CheckRecordingTest, ResultIsDroppedWhenTheHostChangedMeanwhile) {
   EXPECT_EQ(LogText(), "");
 }
 
-TEST_F(CheckRecordingTest, EchoFiguresAddUpOverTheRunAndTheAddressIsTheLastUsed) {
+TEST_F(CheckRecordingTest, EchoFiguresAddUpOverTheWindowAndTheAddressIsTheLastUsed) {
   using std::chrono::microseconds;
   ASSERT_TRUE(RecordResult(hosts_, log_, 0, Begin(NotChecked), Alive, kEnd,
                            {"2001:db8::7", {std::nullopt, microseconds(1500)}}));
@@ -132,8 +132,7 @@ TEST_F(CheckRecordingTest, EchoFiguresAddUpOverTheRunAndTheAddressIsTheLastUsed)
   EchoStats echo = hosts_.Get(0).echo;
   EXPECT_EQ(echo.address, "2001:db8::8");
   EXPECT_EQ(echo.last, microseconds(500));
-  EXPECT_EQ(echo.min, microseconds(500));
-  EXPECT_EQ(echo.max, microseconds(1500));
+  EXPECT_EQ(echo.lastCheck.sent, 1u);
   EXPECT_EQ(echo.Average(), microseconds(1000));
   EXPECT_NEAR(echo.LossPercent().value(), 100.0 / 3, 1e-9);
 
@@ -146,7 +145,7 @@ TEST_F(CheckRecordingTest, EchoFiguresAddUpOverTheRunAndTheAddressIsTheLastUsed)
 
   ASSERT_TRUE(RecordUnknownHost(hosts_, 0, BeginCheck(hosts_, 0, kStart).value(), kEnd));
   EXPECT_EQ(hosts_.Get(0).echo.address, "") << "the last check used no address";
-  EXPECT_EQ(hosts_.Get(0).echo.sent, 4u);
+  EXPECT_EQ(hosts_.Get(0).echo.window.size(), 3u) << "an unknown host sent no echo";
 }
 
 TEST_F(CheckRecordingTest, DescriptionIsTheOneAtRecordingTimeAndServiceTextsFollowVerify) {

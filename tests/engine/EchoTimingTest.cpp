@@ -71,9 +71,9 @@ class EchoTimingTest : public ::testing::TestWithParam<IcmpKind> {
     const auto destination = asio::ip::make_address(address);
     if (!echo.Open(destination)) return std::nullopt;
     std::optional<EchoService::Rtt> rtt;
-    asio::co_spawn(io, echo.Echo(destination, 32, std::chrono::seconds(5)),
-                   [&](std::exception_ptr, std::optional<EchoService::Rtt> result) {
-                     rtt = result;
+    asio::co_spawn(io, echo.Echoes(destination, 32, {1, {}, std::chrono::seconds(5)}),
+                   [&](std::exception_ptr, std::vector<std::optional<EchoService::Rtt>> result) {
+                     if (!result.empty()) rtt = result.front();
                      echo.Close();
                    });
     asio::post(io, [] { std::this_thread::sleep_for(kHeldUp); });

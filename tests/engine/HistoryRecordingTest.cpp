@@ -113,9 +113,13 @@ TEST_F(HistoryRecordingTest, ALoopbackEchoIsTimedToTheMicrosecond) {
   const std::string path = dir_.File("history.sqlite");
   StartEngine(path);
   const int host = AddHost("127.0.0.1", 0, 0);
-  for (int round = 0; round < 10; ++round) CheckAll();
-  const std::optional<EchoStats::Rtt> fastest = hosts_.Get(host).echo.min;
-  ASSERT_TRUE(fastest);
+  std::optional<EchoStats::Rtt> fastest;
+  for (int round = 0; round < 10; ++round) {
+    CheckAll();
+    const auto last = hosts_.Get(host).echo.last;
+    ASSERT_TRUE(last);
+    fastest = fastest ? std::min(*fastest, *last) : *last;
+  }
   EXPECT_GE(*fastest, 1us);
   EXPECT_LT(*fastest, 1ms);
   std::int64_t fastestKept = 1'000'000;

@@ -324,21 +324,18 @@ TEST_P(ProbeTest, RoundTripTimesAndLossOfThisRun) {
     SCOPED_TRACE(answered.address);
     EXPECT_EQ(answered.address, position == late ? test::kLabResponderToo
                                                  : test::kLabResponderToo6);
-    EXPECT_EQ(answered.sent, 2u);
-    EXPECT_EQ(answered.answered, 2u);
+    EXPECT_EQ(answered.window.size(), 2u);
     EXPECT_EQ(answered.LossPercent(), 0.0);
-    ASSERT_TRUE(answered.last && answered.min && answered.max && answered.Average());
+    ASSERT_TRUE(answered.last && answered.Average());
     // At least the responder's delay, and not much more: the loop is idle.
-    EXPECT_GE(*answered.min, kResponderDelay);
-    EXPECT_LT(*answered.max, kResponderDelay + std::chrono::milliseconds(300));
-    EXPECT_LE(*answered.min, *answered.Average());
-    EXPECT_LE(*answered.Average(), *answered.max);
+    EXPECT_GE(*answered.last, kResponderDelay);
+    EXPECT_GE(*answered.Average(), kResponderDelay);
+    EXPECT_LT(*answered.Average(), kResponderDelay + std::chrono::milliseconds(300));
   }
 
   const EchoStats lost = hosts_.Get(silent).echo;
   EXPECT_EQ(lost.address, test::kLabSilent);
-  EXPECT_EQ(lost.sent, 4u) << "two attempts per check";
-  EXPECT_EQ(lost.answered, 0u);
+  EXPECT_EQ(lost.lastCheck.sent, 2u) << "two attempts per check";
   EXPECT_EQ(lost.LossPercent(), 100.0);
   EXPECT_FALSE(lost.last || lost.Average());
 }

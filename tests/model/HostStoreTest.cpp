@@ -154,10 +154,15 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.notification = {{2, 3, 4}};
   h.recovery = {1, 1};
   h.pausedUntil = kPausedUntilResumed;
+  h.echoes = 7;
+  h.echoSpacing = 150;
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 56u) << "48 host keys, notification, recovery, the pause and the count";
+  EXPECT_EQ(p.Size(), 58u)
+      << "48 host keys, notification, recovery, the pause, the echoes and the count";
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Echoes", 0), 7);
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Echo Spacing", 0), 150);
   for (const char* word : test::kHostKeyWords)
     EXPECT_TRUE(p.Has("Options", std::string("Host 1 ") + word)) << word;
   EXPECT_EQ(p.GetInt("Options", "Host 1 Address Family", -1), 2);
@@ -169,6 +174,29 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   HostTable t;
   LoadHostTable(p, t);
   EXPECT_EQ(t.Get(0), h);
+}
+
+// A host stored before several echoes per check sends one, as it did; the
+// spacing between echoes is within 10 ms .. 1 s.
+TEST(HostStore, EchoesPerCheckLoadFromTheStore) {
+  struct Case {
+    int echoes, spacing;  // -1: no key
+    std::uint32_t loadedEchoes;
+    int loadedSpacing;
+  };
+  const Case cases[] = {{-1, -1, 1, 200}, {5, 200, 5, 200}, {0, 5, 1, 10},
+                        {21, 5000, 20, 1000}, {1, 10, 1, 10}, {20, 1000, 20, 1000}};
+  for (const Case& c : cases) {
+    MemoryProfile p;
+    p.WriteInt("Options", "Host Number", 1);
+    p.WriteString("Options", "Host 1 Name", "gw");
+    if (c.echoes >= 0) p.WriteInt("Options", "Host 1 Echoes", c.echoes);
+    if (c.spacing >= 0) p.WriteInt("Options", "Host 1 Echo Spacing", c.spacing);
+    HostTable t;
+    LoadHostTable(p, t);
+    EXPECT_EQ(t.Get(0).echoes, c.loadedEchoes) << c.echoes;
+    EXPECT_EQ(t.Get(0).echoSpacing, c.loadedSpacing) << c.spacing;
+  }
 }
 
 TEST(HostStore, APauseIsStoredAndKeptOverARestart) {
@@ -208,13 +236,15 @@ TEST(HostStore, APauseIsStoredAndKeptOverARestart) {
   EXPECT_EQ(reloaded.Get(2).pausedUntil, 4102444800) << "a restart keeps the pause";
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll46) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll48) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
   EXPECT_EQ(d.timeout, 5);
   EXPECT_EQ(d.packetSize, 32);
   EXPECT_EQ(d.retries, 3u);
+  EXPECT_EQ(d.echoes, 5u) << "new hosts send five echoes per check";
+  EXPECT_EQ(d.echoSpacing, 200);
   EXPECT_EQ(d.addressFamily, 0) << "new hosts use any IP version";
   EXPECT_EQ(d.audible.audibleSchedule, (AlertSchedule{1, 1, 100}));
   EXPECT_EQ(d.messageBox.alwaysOnTop, 1);
@@ -227,7 +257,7 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll46) {
   EXPECT_EQ(d.notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 46u);
+  EXPECT_EQ(p.Size(), 48u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)
@@ -266,7 +296,7 @@ void GiveRunState(HostRecord& h, int status) {
   h.counters.failures = 4;
   h.counters.fileAlertsGiven = 2;
   h.echo.address = "127.0.0.1";
-  h.echo.Add(std::chrono::microseconds(420));
+  h.echo.Add(SummariseEchoes({std::chrono::microseconds(420)}));
   h.outage = {"12/01/26 10:00:00", 1796119200, kEmailKind};
 }
 

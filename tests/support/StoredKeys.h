@@ -17,6 +17,8 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Timeout", 5},
     {"Options", "Packet Size", 32},
     {"Options", "Retries", 3},
+    {"Options", "Echoes", 5},
+    {"Options", "Echo Spacing", 200},
     {"Options", "Address Family", 0},
     {"Options", "Play WAV File", 0},
     {"Options", "Play Sound Repeatedly", 0},
@@ -102,7 +104,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
     "File Every Failures", "File Alerts", "Address Family", "Notification Alert",
     "Notification First After Failures", "Notification Every Failures", "Notification Alerts", "Notify Recovery", "Count In A Row",
-    "Paused Until",
+    "Paused Until", "Echoes", "Echo Spacing",
 };
 
 }  // namespace kestrelon::test

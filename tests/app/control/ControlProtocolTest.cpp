@@ -104,8 +104,8 @@ TEST(ControlProtocol, AHostShowsItsStatusEchoesAndPause) {
   host.since = "12/13/26 09:00:00";
   host.counters.failures = 3;
   host.echo.address = "192.0.2.7";
-  host.echo.Add(std::chrono::microseconds(1500));
-  host.echo.Add(std::nullopt);
+  host.echo.Add(SummariseEchoes({std::chrono::microseconds(1500)}));
+  host.echo.Add(SummariseEchoes({std::nullopt}));
   host.pausedUntil = 1797156000;
   const json j = HostJson(host, 2, 1797152400);
   EXPECT_EQ(j, json::parse(R"({"number":2,"name":"www.example.org","port":443,"protocol":"TCP",

@@ -130,7 +130,7 @@ TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
   frame.monitoring = true;
   HostRecord checked = MakeHost("gw");
   checked.echo.address = "2001:db8::1";
-  checked.echo.Add(std::chrono::microseconds(42));
+  checked.echo.Add(SummariseEchoes({std::chrono::microseconds(42)}));
   frame.AddHosts({checked, MakeHost("beta")});
   CDetailsDlg dlg(frame);
   const QStringList titles = {"Address", "RTT", "Avg RTT", "Loss"};
@@ -142,9 +142,9 @@ TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
   frame.hosts.Edit([](HostTable::Records& r, int&) {
     r[1].status = Alive;
     r[1].echo.address = "198.18.1.2";
-    r[1].echo.Add(std::nullopt);
-    r[1].echo.Add(std::chrono::microseconds(12'340));
-    r[1].echo.Add(std::chrono::microseconds(1'204'000));
+    r[1].echo.Add(SummariseEchoes({std::nullopt}));
+    r[1].echo.Add(SummariseEchoes({std::chrono::microseconds(12'340)}));
+    r[1].echo.Add(SummariseEchoes({std::chrono::microseconds(1'204'000)}));
   });
   frame.sink(WM_HOST_STATUS, 1, Alive);
   EXPECT_EQ(Cell(dlg, 1, 14), "198.18.1.2");
@@ -154,7 +154,7 @@ TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
 
   frame.hosts.Edit([](HostTable::Records& r, int&) {
     r[1].status = NoAnswer;
-    r[1].echo.Add(std::nullopt);
+    r[1].echo.Add(SummariseEchoes({std::nullopt}));
   });
   frame.sink(WM_HOST_STATUS, 1, NoAnswer);
   EXPECT_EQ(Cell(dlg, 1, 15), "") << "the last echo went unanswered";
