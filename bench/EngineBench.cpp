@@ -91,6 +91,8 @@ struct Bench {
       std::make_unique<Engine>(EngineContext{hosts, log, frame, monitoring, soundPlaying});
   Scheduler scheduler{hosts, timers, [this](int position) { engine->StartCheck(position); }};
 
+  std::uint32_t echoes = 1;  // per check, 200 ms apart
+
   void SetHosts(const std::vector<std::string>& names, int timeout) {
     hosts.Edit([&](HostTable::Records& records, int& count) {
       count = static_cast<int>(names.size());
@@ -101,6 +103,8 @@ struct Bench {
         records[i].timeout = timeout;
         records[i].packetSize = 32;
         records[i].retries = 0;
+        records[i].echoes = echoes;
+        records[i].echoSpacing = 200;
         records[i].addressFamily = AnyFamily;
       }
     });
@@ -238,6 +242,48 @@ bool AddAddresses(test::NetnsLab& lab, const std::string& part, const std::strin
   return true;
 }
 
+// 500 answering hosts, 5 echoes each 200 ms apart, beside fping -C 5 -p 200
+// -q (and fping -6) on the same targets in the same run; the CPU time of a
+// round is the CPU time per minute at a 1-minute interval.
+void PrintFiveEchoRounds(Bench& bench, const std::string& netns,
+                         const std::vector<std::string>& targets4,
+                         const std::vector<std::string>& targets6) {
+  std::vector<std::string> all(targets4);
+  all.insert(all.end(), targets6.begin(), targets6.end());
+  bench.echoes = 5;
+  std::vector<double> engineMs, fpingMs, cpuMs;
+  std::vector<std::vector<double>> engineRtts(all.size()), fpingRtts(all.size());
+  for (int run = 0; run < 3; ++run) {
+    const double cpuStart = CpuMs();
+    engineMs.push_back(bench.Round(all, 1));
+    cpuMs.push_back(CpuMs() - cpuStart);
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (const auto rtt = bench.hosts.Get(static_cast<int>(i)).echo.last)
+        engineRtts[i].push_back(rtt->count() / 1000.0);
+    const auto start = Clock::now();
+    std::map<std::string, std::vector<double>> four, six;
+    std::thread sixes([&] { six = FpingRtts(netns, targets6, 5, 200, 0); });
+    four = FpingRtts(netns, targets4, 5, 200, 0);
+    sixes.join();
+    fpingMs.push_back(MsSince(start));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const auto& byTarget = i < targets4.size() ? four : six;
+      if (const auto it = byTarget.find(all[i]); it != byTarget.end())
+        fpingRtts[i].insert(fpingRtts[i].end(), it->second.begin(), it->second.end());
+    }
+  }
+  bench.echoes = 1;
+  std::printf("500 answering hosts x 5 echoes 200 ms apart (fping -C 5 -p 200 -q), 3 rounds\n");
+  std::printf("  engine round: median %.1f ms; fping and fping -6 at once: median %.1f ms; "
+              "ratio %.2f\n",
+              Median(engineMs), Median(fpingMs), Median(engineMs) / Median(fpingMs));
+  std::printf("  process CPU per round = per minute at a 1-minute interval: median %.1f ms "
+              "(%.2f %% of one core)\n",
+              Median(cpuMs), Median(cpuMs) / 600.0);
+  PrintRttSpread("engine", engineRtts);
+  PrintRttSpread("fping", fpingRtts);
+}
+
 // 500 loopback addresses, all checked at once, 5 rounds; fping sends 5
 // echoes to each as fast as it may. A host's place in the round must not
 // change its figure.
@@ -321,6 +367,7 @@ int Main() {
                 loopback, Median(engine), Median(fping), Median(engine) - Median(fping));
   }
   PrintLoopbackRound(*bench, lab.Name("c"));
+  PrintFiveEchoRounds(*bench, lab.Name("c"), labHosts, labHosts6);
 
   // Shutdown with 500 checks waiting on silent hosts (20 s each).
   std::vector<std::string> silent500(silentHosts);

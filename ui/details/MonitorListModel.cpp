@@ -1,6 +1,7 @@
 #include "ui/details/MonitorListModel.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "model/SettingsKeys.h"
 #include "shell/PauseMenu.h"
@@ -154,10 +155,30 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
+namespace {
+
+// What the echo columns cover, where the title cannot say it.
+QVariant EchoColumnTip(std::string_view title) {
+  const int window = static_cast<int>(kEchoWindowChecks);
+  if (title == "RTT") return QStringLiteral("Median round trip of the last check's echoes");
+  if (title == "Avg RTT")
+    return QStringLiteral("Average round trip over the last %1 checks since monitoring started")
+        .arg(window);
+  if (title == "Loss")
+    return QStringLiteral("Echoes unanswered over the last %1 checks since monitoring started")
+        .arg(window);
+  return {};
+}
+
+}  // namespace
+
 QVariant MonitorListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    return {};
   if (section < 0 || section >= kMonitorColumns) return {};
-  return QString::fromLatin1(kMonitorColumnKeys[section].title);
+  const char* title = kMonitorColumnKeys[section].title;
+  if (role == Qt::ToolTipRole) return EchoColumnTip(title);
+  return QString::fromLatin1(title);
 }
 
 }  // namespace kestrelon

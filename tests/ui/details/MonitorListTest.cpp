@@ -136,6 +136,13 @@ TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
   const QStringList titles = {"Address", "RTT", "Avg RTT", "Loss"};
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(dlg.MonitorModel().headerData(14 + i, Qt::Horizontal, Qt::DisplayRole), titles[i]);
+  const auto tip = [&](int column) {
+    return dlg.MonitorModel().headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+  };
+  EXPECT_EQ(tip(15), "Median round trip of the last check's echoes");
+  EXPECT_EQ(tip(16), "Average round trip over the last 20 checks since monitoring started");
+  EXPECT_EQ(tip(17), "Echoes unanswered over the last 20 checks since monitoring started");
+  EXPECT_EQ(tip(14), "");
   EXPECT_EQ(Cell(dlg, 0, 14), "2001:db8::1") << "filled from the table";
   EXPECT_EQ(Cell(dlg, 0, 15), "0.042 ms");
 
