@@ -44,8 +44,11 @@ double RoundMs(MetricsCollector& collector, const std::vector<HostRecord>& hosts
   const auto start = Clock::now();
   for (int round = 0; round < 20; ++round)
     for (const HostRecord& h : hosts)
-      collector.Record(IdentityOf(h.name, h.verify, h.port, h.protocol), round % 2 ? Alive : NoAnswer,
-                       1200);
+    {
+      const SeriesKey series = IdentityOf(h.name, h.verify, h.port, h.protocol);
+      collector.RecordEchoes(series, {1200, 1100, std::nullopt, 1300, 1250});
+      collector.Record(series, round % 2 ? Alive : NoAnswer, 1200);
+    }
   const double ms = MsSince(start) / 20;
   stop = true;
   scraper.join();
@@ -111,8 +114,12 @@ int main() {
   });
   std::atomic<int> monitoring{1};
   auto collector = std::make_shared<MetricsCollector>(table, monitoring);
-  for (const HostRecord& h : hosts)
-    collector->Record(IdentityOf(h.name, h.verify, h.port, h.protocol), Alive, 1200);
+  // Every host with a check of five echoes, one lost: each has its histogram.
+  for (const HostRecord& h : hosts) {
+    const SeriesKey series = IdentityOf(h.name, h.verify, h.port, h.protocol);
+    collector->RecordEchoes(series, {1200, 1100, std::nullopt, 25'000, 900'000});
+    collector->Record(series, Alive, 1200);
+  }
 
   std::vector<double> expositions;
   std::size_t bytes = 0;

@@ -135,7 +135,7 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const std::optional<int> at =
       RecordResult(context.hosts, context.log, position, *start, result, endTime, outcome->round);
   if (!at) co_return;
-  RecordInHistory(context.history, host, result, SummariseEchoes(outcome->round.rtts));
+  RecordInHistory(context.history, host, result, outcome->round.rtts);
   context.frame.PostToDetails(WM_HOST_STATUS, *at, result);
   co_await AfterResult(context, tools, *at, *start, result, endTime);
 }

@@ -79,13 +79,18 @@ std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const Check
 }
 
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
-                     const CheckEchoes& echoes) {
+                     const std::vector<std::optional<EchoRtt>>& rtts) {
   if (!history) return;
-  std::optional<std::int64_t> rttUs;
-  if (echoes.median) rttUs = echoes.median->count();
-  history->RecordWithInterval(
-      IdentityOf(snapshot.name, snapshot.verify, snapshot.port, snapshot.protocol), result, rttUs,
-      std::int64_t{snapshot.interval} * 60);
+  const SeriesKey series =
+      IdentityOf(snapshot.name, snapshot.verify, snapshot.port, snapshot.protocol);
+  std::vector<std::optional<std::int64_t>> rttsUs;
+  for (const auto& rtt : rtts)
+    rttsUs.push_back(rtt ? std::optional<std::int64_t>(rtt->count()) : std::nullopt);
+  if (!rttsUs.empty()) history->RecordEchoes(series, rttsUs);
+  const auto median = SummariseEchoes(rtts).median;
+  history->RecordWithInterval(series, result,
+                              median ? std::optional<std::int64_t>(median->count()) : std::nullopt,
+                              std::int64_t{snapshot.interval} * 60);
 }
 
 bool AllHostsGood(const HostTable& hosts) {

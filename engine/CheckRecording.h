@@ -44,10 +44,11 @@ std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position, c
 std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
 
-// Hands a recorded result and its echoes' median to history, under the
-// identity and with the interval the check started with; nothing without a history.
+// Hands a recorded result, its echoes and their median to history, under
+// the identity and with the interval the check started with; nothing
+// without a history.
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
-                     const CheckEchoes& echoes = {});
+                     const std::vector<std::optional<EchoRtt>>& rtts = {});
 
 // Every host in use is Alive or ServiceOk.
 bool AllHostsGood(const HostTable& hosts);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrelon {
 
@@ -32,6 +33,14 @@ class CheckSink {
                                   std::int64_t intervalSeconds) {
     (void)intervalSeconds;
     Record(std::move(series), result, rttUs);
+  }
+  // Every echo request of a recorded check: its round trip in microseconds,
+  // none when it went unanswered. For a sink that counts echoes; others
+  // keep what Record gives.
+  virtual void RecordEchoes(const SeriesKey& series,
+                            const std::vector<std::optional<std::int64_t>>& rttsUs) {
+    (void)series;
+    (void)rttsUs;
   }
 };
 

@@ -36,6 +36,11 @@ class CheckSinks final : public CheckSink {
     if (first_) first_->RecordWithInterval(series, result, rttUs, intervalSeconds);
     if (second_) second_->RecordWithInterval(std::move(series), result, rttUs, intervalSeconds);
   }
+  void RecordEchoes(const SeriesKey& series,
+                    const std::vector<std::optional<std::int64_t>>& rttsUs) override {
+    if (first_) first_->RecordEchoes(series, rttsUs);
+    if (second_) second_->RecordEchoes(series, rttsUs);
+  }
 
  private:
   CheckSink* first_;

@@ -52,8 +52,29 @@ std::string& ExpositionText::LinesOf(const SeriesFamily& family) {
 
 void ExpositionText::Line(const SeriesFamily& family, std::string_view labels, double value,
                           std::string_view extraName, std::string_view extraValue) {
+  Sample(LinesOf(family), family.name, {}, labels, value, extraName, extraValue);
+}
+
+void ExpositionText::Histogram(const SeriesFamily& family, std::string_view labels,
+                               const double* bounds, const double* cumulative, std::size_t size,
+                               double sum, double count) {
   std::string& out = LinesOf(family);
-  out += family.name;
+  std::string bound;
+  for (std::size_t i = 0; i < size; ++i) {
+    bound.clear();
+    AppendValue(bound, bounds[i]);
+    Sample(out, family.name, "_bucket", labels, cumulative[i], "le", bound);
+  }
+  Sample(out, family.name, "_bucket", labels, count, "le", "+Inf");
+  Sample(out, family.name, "_sum", labels, sum, {}, {});
+  Sample(out, family.name, "_count", labels, count, {}, {});
+}
+
+void ExpositionText::Sample(std::string& out, std::string_view name, std::string_view suffix,
+                            std::string_view labels, double value, std::string_view extraName,
+                            std::string_view extraValue) {
+  out += name;
+  out += suffix;
   if (!labels.empty() || !extraName.empty()) {
     out += '{';
     out += labels;

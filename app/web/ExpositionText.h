@@ -24,6 +24,10 @@ class ExpositionText {
   // extra label name, when given, comes after them.
   void Line(const SeriesFamily& family, std::string_view labels, double value,
             std::string_view extraName = {}, std::string_view extraValue = {});
+  // A histogram's lines: cumulative counts of observations at most each
+  // bound ("le"), then "+Inf", "_sum" and "_count".
+  void Histogram(const SeriesFamily& family, std::string_view labels, const double* bounds,
+                 const double* cumulative, std::size_t size, double sum, double count);
   std::string Take();
 
   // Adds name="value" to a label text, with a comma before it when the text
@@ -36,6 +40,9 @@ class ExpositionText {
     std::string text;
   };
   std::string& LinesOf(const SeriesFamily& family);
+  static void Sample(std::string& out, std::string_view name, std::string_view suffix,
+                     std::string_view labels, double value, std::string_view extraName,
+                     std::string_view extraValue);
 
   std::vector<Lines> families_;
 };

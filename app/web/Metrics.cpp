@@ -33,7 +33,12 @@ constexpr SeriesFamily kUp{"kestrelon_host_up",
                            "1 when the last check succeeded, 0 when it failed.", "gauge"};
 constexpr SeriesFamily kStatus{"kestrelon_host_status", "The result of the last check, one-hot.",
                                "gauge"};
-constexpr SeriesFamily kRtt{"kestrelon_host_rtt_seconds", "The last echo's round trip.", "gauge"};
+constexpr SeriesFamily kRtt{"kestrelon_host_rtt_seconds",
+                            "Round trips of the host's answered echo requests.", "histogram"};
+constexpr SeriesFamily kRequests{"kestrelon_host_echo_requests_total",
+                                 "Echo requests sent to the host.", "counter"};
+constexpr SeriesFamily kReplies{"kestrelon_host_echo_replies_total",
+                                "Echo requests the host answered.", "counter"};
 constexpr SeriesFamily kLastCheck{"kestrelon_host_last_check_timestamp_seconds",
                                   "When the last check of the host ended.", "gauge"};
 constexpr SeriesFamily kLastChange{"kestrelon_host_last_change_timestamp_seconds",
@@ -96,7 +101,15 @@ void MetricsCollector::CheckedHostLines(ExpositionText& out, const std::string& 
   out.Line(kUp, labels, IsGoodStatus(s.result) ? 1 : 0);
   for (const ResultName& r : kResults)
     out.Line(kStatus, labels, s.result == r.status ? 1 : 0, "status", r.name);
-  if (s.rtt) out.Line(kRtt, labels, *s.rtt);
+  if (s.requests > 0) {
+    std::array<double, kRttBounds.size()> cumulative{};
+    double below = 0;
+    for (std::size_t i = 0; i < kRttBounds.size(); ++i) cumulative[i] = below += s.rttBuckets[i];
+    out.Histogram(kRtt, labels, kRttBounds.data(), cumulative.data(), kRttBounds.size(), s.rttSum,
+                  s.replies);
+    out.Line(kRequests, labels, s.requests);
+    out.Line(kReplies, labels, s.replies);
+  }
   out.Line(kLastCheck, labels, s.lastCheck);
   out.Line(kLastChange, labels, s.lastChange);
   for (std::size_t i = 0; i < kResults.size(); ++i)
@@ -107,17 +120,32 @@ MetricsCollector::MetricsCollector(const HostTable& hosts, const std::atomic<int
                                    Clock now)
     : hosts_(hosts), monitoring_(monitoring), now_(std::move(now)) {}
 
-void MetricsCollector::Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) {
+// The round trips come one by one through RecordEchoes.
+void MetricsCollector::Record(SeriesKey series, int result, std::optional<std::int64_t>) {
   const double now = Seconds(now_());
   std::lock_guard lock(mutex_);
   HostStats& s = stats_[Key(series)];
   if (s.result != result) s.lastChange = now;
   s.result = result;
-  // A check without an answer has no round trip: the last one is no longer true.
-  s.rtt = rttUs ? std::optional<double>(static_cast<double>(*rttUs) / 1e6) : std::nullopt;
   s.lastCheck = now;
   for (std::size_t i = 0; i < kResults.size(); ++i)
     if (kResults[i].status == result) s.checks[i] += 1;
+}
+
+void MetricsCollector::RecordEchoes(const SeriesKey& series,
+                                    const std::vector<std::optional<std::int64_t>>& rttsUs) {
+  std::lock_guard lock(mutex_);
+  HostStats& s = stats_[Key(series)];
+  for (const auto& rttUs : rttsUs) {
+    s.requests += 1;
+    if (!rttUs) continue;
+    const double seconds = static_cast<double>(*rttUs) / 1e6;
+    s.replies += 1;
+    s.rttSum += seconds;
+    // Above the last bound it counts in "+Inf" only.
+    const auto bucket = std::ranges::lower_bound(kRttBounds, seconds);
+    if (bucket != kRttBounds.end()) s.rttBuckets[bucket - kRttBounds.begin()] += 1;
+  }
 }
 
 std::string MetricsCollector::Exposition() const {

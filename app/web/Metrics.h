@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/HostTable.h"
 #include "history/CheckSink.h"
@@ -29,6 +30,14 @@ class MetricsCollector final : public CheckSink {
                    Clock now = std::chrono::system_clock::now);
 
   void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override;
+  void RecordEchoes(const SeriesKey& series,
+                    const std::vector<std::optional<std::int64_t>>& rttsUs) override;
+
+  // The upper bounds of the round-trip histogram's buckets, in seconds:
+  // 100 µs to 5 s in steps of 1, 2.5 and 5 per decade.
+  static constexpr std::array<double, 15> kRttBounds = {
+      0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+      0.05,   0.1,     0.25,   0.5,   1,      2.5,   5};
 
   // A program without a desktop (kestrelond) skips the kinds that need one
   // (AlertKind::needsDesktop): their alerts count as none raised. Set before
@@ -41,10 +50,14 @@ class MetricsCollector final : public CheckSink {
  private:
   struct HostStats {
     int result = NotChecked;
-    std::optional<double> rtt;  // seconds
     double lastCheck = 0;       // seconds since the epoch
     double lastChange = 0;
     std::array<double, 5> checks{};  // by result, in the order of the exposition
+    // Answered echoes by bucket (not yet cumulative), their round trips' sum in seconds.
+    std::array<double, kRttBounds.size()> rttBuckets{};
+    double rttSum = 0;
+    double requests = 0;
+    double replies = 0;
   };
   static void CheckedHostLines(ExpositionText& out, const std::string& labels,
                                const HostStats& stats);

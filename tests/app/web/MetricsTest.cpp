@@ -53,6 +53,7 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
   EXPECT_EQ(Exposition().find("kestrelon_host_up{"), std::string::npos)
       << "no up series before the first check";
   EXPECT_TRUE(Has(std::string("kestrelon_host_alerts_total{") + kGate + R"(,kind="email"} 0)"));
+  collector.RecordEchoes(Series(gate), {1500, std::nullopt});
   collector.Record(Series(gate), Alive, 1500);
   collector.Record(Series(web), ServiceOk, std::nullopt);
   now += seconds(60);
@@ -61,8 +62,9 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
   collector.Record(Series(web), ServiceFailed, std::nullopt);
 
   EXPECT_TRUE(Has(std::string("kestrelon_host_up{") + kGate + "} 1")) << Exposition();
-  EXPECT_TRUE(Has(std::string("kestrelon_host_rtt_seconds{") + kGate + "} 0.0015"));
-  EXPECT_EQ(Exposition().find(std::string("kestrelon_host_rtt_seconds{") + kWeb), std::string::npos)
+  EXPECT_TRUE(Has(std::string("kestrelon_host_rtt_seconds_sum{") + kGate + "} 0.0015"));
+  EXPECT_TRUE(Has(std::string("kestrelon_host_echo_requests_total{") + kGate + "} 2"));
+  EXPECT_EQ(Exposition().find(std::string("kestrelon_host_rtt_seconds_count{") + kWeb), std::string::npos)
       << "no round trip, no series";
   EXPECT_TRUE(Has(std::string("kestrelon_host_up{") + kWeb + "} 0"));
   EXPECT_TRUE(Has(std::string("kestrelon_host_status{") + kWeb + R"(,status="service_failed"} 1)"));
@@ -85,17 +87,26 @@ TEST_F(MetricsTest, HostSeriesFollowTheirChecks) {
   EXPECT_EQ(Exposition().find(R"(host="web")"), std::string::npos) << "a removed host's series go";
 }
 
-// A host that stops answering has no round trip any more: a "slow" rule
-// must not keep firing on a dead host.
-TEST_F(MetricsTest, AHostWithoutAnswerHasNoRoundTrip) {
-  const std::string rtt = std::string("kestrelon_host_rtt_seconds{") + kGate + "}";
-  collector.Record(Series(gate), Alive, 601000);
-  EXPECT_TRUE(Has(rtt + " 0.601")) << Exposition();
-  collector.Record(Series(gate), NoAnswer, std::nullopt);
-  EXPECT_EQ(Exposition().find(rtt), std::string::npos) << Exposition();
-  EXPECT_TRUE(Has(std::string("kestrelon_host_up{") + kGate + "} 0"));
-  collector.Record(Series(gate), Alive, 2000);
-  EXPECT_TRUE(Has(rtt + " 0.002"));
+// Every echo request counts, every answered one's round trip goes into the
+// histogram: a bound holds what equals it, beyond 5 s only "+Inf".
+TEST_F(MetricsTest, EchoRoundTripsAsAHistogramAndRequestsAndRepliesAsCounters) {
+  EXPECT_EQ(Exposition().find("kestrelon_host_rtt_seconds"), std::string::npos)
+      << "no histogram before the first echo";
+  collector.RecordEchoes(Series(gate), {100, std::nullopt, 600'000});
+  collector.RecordEchoes(Series(gate), {std::nullopt, 7'000'000});
+  const auto bucket = [](const char* le) {
+    return std::string("kestrelon_host_rtt_seconds_bucket{") + kGate + ",le=\"" + le + "\"}";
+  };
+  const std::pair<const char*, int> buckets[] = {
+      {"0.0001", 1}, {"0.00025", 1}, {"0.5", 1}, {"1", 2}, {"2.5", 2}, {"5", 2}, {"+Inf", 3}};
+  for (const auto& [le, count] : buckets)
+    EXPECT_TRUE(Has(bucket(le) + " " + std::to_string(count))) << le << "\n" << Exposition();
+  EXPECT_TRUE(Has(std::string("kestrelon_host_rtt_seconds_sum{") + kGate + "} 7.6001"));
+  EXPECT_TRUE(Has(std::string("kestrelon_host_rtt_seconds_count{") + kGate + "} 3"));
+  EXPECT_TRUE(Has(std::string("kestrelon_host_echo_requests_total{") + kGate + "} 5"));
+  EXPECT_TRUE(Has(std::string("kestrelon_host_echo_replies_total{") + kGate + "} 3"));
+  EXPECT_NE(Exposition().find("# TYPE kestrelon_host_rtt_seconds histogram\n"), std::string::npos);
+  EXPECT_EQ(Exposition().find(R"(kestrelon_host_rtt_seconds_count{host="web")"), std::string::npos);
 }
 
 // Where a program skips sound and message boxes, none of theirs was raised,
