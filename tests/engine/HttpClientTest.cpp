@@ -124,10 +124,10 @@ TEST_F(HttpClientTest, NoSecretOverPlainHttpToAnotherMachine) {
   EXPECT_EQ(Send(request).Summary(),
             "A token or password is sent over plain HTTP only to this machine: use https://");
   request.carriesSecret = false;
-  EXPECT_TRUE(Send(request).Succeeded());
+  EXPECT_EQ(Send(request).Summary(), "HTTP 200: ok");
   request.url = server_.Http("/hook");
   request.carriesSecret = true;
-  EXPECT_TRUE(Send(request).Succeeded());
+  EXPECT_EQ(Send(request).Summary(), "HTTP 200: ok");
   EXPECT_EQ(server_.Requests().size(), 2u);
 
   for (const char* host : {"localhost", "127.0.0.1", "127.8.9.10", "[::1]"})

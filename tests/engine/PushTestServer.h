@@ -38,10 +38,17 @@ class PushServer {
       _exit(127);
     }
     close(out[1]);
-    char text[64] = {};
+    // The line may come in more than one read.
+    std::string line;
+    char text[64];
     pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 20000) > 0 && read(out[0], text, sizeof text - 1) > 0) {
-      std::istringstream ports(text);
+    while (line.find('\n') == std::string::npos && line.size() < 64 && poll(&p, 1, 20000) > 0) {
+      const ssize_t got = read(out[0], text, sizeof text);
+      if (got <= 0) break;
+      line.append(text, static_cast<std::size_t>(got));
+    }
+    if (line.find('\n') != std::string::npos) {
+      std::istringstream ports(line);
       ports >> httpsPort_ >> httpPort_;
     }
     output_ = out[0];
@@ -56,7 +63,7 @@ class PushServer {
   PushServer(const PushServer&) = delete;
   PushServer& operator=(const PushServer&) = delete;
 
-  bool Started() const { return httpsPort_ != 0; }
+  bool Started() const { return httpsPort_ != 0 && httpPort_ != 0; }
   std::string Https(const std::string& path) const {
     return "https://localhost:" + std::to_string(httpsPort_) + path;
   }
