@@ -74,10 +74,12 @@ void CMainFrame::StartMetrics() {
   if (!metrics_.Waiting().empty()) MessageBoxes::Error(QString::fromStdString(metrics_.Waiting()));
 }
 
-void CMainFrame::ReloadHosts() {
-  if (!core_.ReloadHosts()) MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+Result<int> CMainFrame::ReloadHosts(const MonitorCore::HostFilter& changed) {
+  Result<int> checked = core_.ReloadHosts(changed);
+  if (!checked) MessageBoxes::Error(QString::fromStdString(checked.Error()));
   if (Monitoring() && Hosts().Count() == 0) tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
   PostToDetails(WM_HOSTS_RELOADED, 0, 0);
+  return checked;
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const {

@@ -46,7 +46,7 @@ class CMainFrame : public QObject,
 
   // Reads the host list again after another program changed the store: hosts
   // whose settings stayed go on as they were, the others are checked at once.
-  void ReloadHosts();
+  Result<int> ReloadHosts(const MonitorCore::HostFilter& changed = {});
 
   // Routes a tray command; a command whose item is disabled is ignored.
   void OnCommand(int id);

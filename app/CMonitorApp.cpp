@@ -141,7 +141,9 @@ void CMonitorApp::QuitOnSignals() {
 
 // Scripts reach the tray program as they reach kestrelond; it runs without.
 void CMonitorApp::StartControl() {
-  control_ = std::make_unique<ControlServer>(frame_->Core(), [this] { frame_->ReloadHosts(); });
+  control_ = std::make_unique<ControlServer>(
+      frame_->Core(),
+      [this](const MonitorCore::HostFilter& changed) { return frame_->ReloadHosts(changed); });
   std::string error;
   if (!control_->Listen(ControlSocketPath(), error))
     std::fprintf(stderr, "kestrelon: %s\n", error.c_str());

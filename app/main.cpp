@@ -7,6 +7,7 @@
 #include "app/commands/PasswordCommands.h"
 #include "app/commands/ProgramInfo.h"
 #include "desktop/QtProfile.h"
+#include "platform/ControlSocket.h"
 #include "platform/TimeText.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +20,11 @@ int main(int argc, char** argv) {
     if (const auto status = kestrelon::RunPasswordCommandLine(args, argc, argv)) return *status;
     const auto openStore = [] { return std::make_unique<kestrelon::QtProfile>(); };
     if (const auto status = kestrelon::RunControlCommandLine(args, openStore)) return *status;
+    const auto tellRunningCopy = [](const std::vector<std::string>& changedHosts) {
+      kestrelon::ReloadRunningCopy(kestrelon::ControlSocketPath(), changedHosts, std::cerr);
+    };
     kestrelon::QtProfile store;
-    if (const auto status = kestrelon::RunHostCommandLine(args, store)) return *status;
+    if (const auto status = kestrelon::RunHostCommandLine(args, store, tellRunningCopy)) return *status;
   }
 
   kestrelon::UseUserTimeLocale();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 
 #include "model/HostRecord.h"
@@ -14,6 +15,11 @@ class HostTable {
  public:
   using Records = std::array<HostRecord, kMaxHosts>;
 
+  HostTable() = default;
+  // edited runs after every Edit, on the editing thread and outside the lock,
+  // so those who follow changes need not look again and again.
+  explicit HostTable(std::function<void()> edited) : edited_(std::move(edited)) {}
+
   int Count() const;
   HostRecord Get(int index) const;  // a copy; an empty record out of range
 
@@ -21,6 +27,7 @@ class HostTable {
   // within 0..kMaxHosts). Keep f short: the engine waits for it.
   template <class F>
   decltype(auto) Edit(F&& f) {
+    const AfterEdit after{edited_};  // destroyed after the lock is let go
     std::lock_guard lock(mutex_);
     return f(records_, count_);
   }
@@ -31,6 +38,14 @@ class HostTable {
   }
 
  private:
+  struct AfterEdit {
+    const std::function<void()>& edited;
+    ~AfterEdit() {
+      if (edited) edited();
+    }
+  };
+
+  const std::function<void()> edited_;
   mutable std::mutex mutex_;
   int count_ = 0;
   Records records_;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test (widgets offscreen, the real
-# program under Xvfb); then builds the Qt-free parts with ThreadSanitizer and
-# runs their tests again; then fuzzes each reader of outside input a minute.
+# Installs what is needed, checks that includes point down the layers, builds
+# everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test (widgets offscreen, the real program under Xvfb); then builds the
+# Qt-free parts with ThreadSanitizer and runs their tests again; then fuzzes
+# each reader of outside input a minute.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
+# Includes point down the layers only (ARCHITECTURE.md); it names any that do not.
+bash "$here/scripts/layer-check.sh" "$here"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$here"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

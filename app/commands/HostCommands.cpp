@@ -138,22 +138,30 @@ HostCommandResult Export(Profile& store, std::ostream& out, std::ostream& err) {
   return result;
 }
 
+// How the control socket's requests name the host: NAME, or NAME:PORT with a
+// service check; the name as it is stored.
+std::string TargetOf(const HostRecord& host) {
+  const std::string name = RemoveSpaces(host.name);
+  return host.verify == 1 ? name + ':' + std::to_string(host.port) : name;
+}
+
 HostCommandResult Add(const HostCommand& c, Profile& store, std::ostream& err) {
   std::string error;
   HostRecord host = NewHost(LoadDefaults(store), c.name, c.port, c.udp, c.description);
   if (!c.port.empty()) {
     const auto port = ParseNumber(c.port, 0, 65535, error);
-    if (!port) return err << "--port: " << error << '\n', HostCommandResult{1, false};
+    if (!port) return err << "--port: " << error << '\n', HostCommandResult{1, false, {}};
     host.port = *port;
   }
   if (!c.interval.empty()) {
     const auto interval = ParseNumber(c.interval, 1, 360, error);
-    if (!interval) return err << "--interval: " << error << '\n', HostCommandResult{1, false};
+    if (!interval) return err << "--interval: " << error << '\n', HostCommandResult{1, false, {}};
     host.interval = *interval;
   }
+  const std::string target = TargetOf(host);
   error = StoredHosts(store, StoredHosts::Read::Identities).Add(std::move(host));
-  if (!error.empty()) return err << error << '\n', HostCommandResult{1, false};
-  return {0, true};
+  if (!error.empty()) return err << error << '\n', HostCommandResult{1, false, {}};
+  return {0, true, {target}};
 }
 
 HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err) {
@@ -162,7 +170,7 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err
   if (const auto colon = name.rfind(':'); colon != std::string::npos) {
     std::string error;
     port = ParseNumber(name.substr(colon + 1), 0, 65535, error);
-    if (!port) return err << "--remove: " << error << '\n', HostCommandResult{1, false};
+    if (!port) return err << "--remove: " << error << '\n', HostCommandResult{1, false, {}};
     name.resize(colon);
   }
   name = RemoveSpaces(name);
@@ -170,13 +178,13 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err
     return IsSameHost({h.name, {}, {}}, {name, {}, {}}) &&
            (!port || (h.verify == 1 && h.port == *port));
   });
-  if (removed == 0) return err << c.name << " is not in the list.\n", HostCommandResult{1, false};
-  return {0, true};
+  if (removed == 0) return err << c.name << " is not in the list.\n", HostCommandResult{1, false, {}};
+  return {0, true, {c.name}};
 }
 
 HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err) {
   std::ifstream in(c.file);
-  if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false};
+  if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false, {}};
   StoredHosts hosts(store, StoredHosts::Read::Identities);
   const HostDefaults defaults = LoadDefaults(store);
   HostCommandResult result;
@@ -188,7 +196,9 @@ HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err
     if (error.empty()) {
       HostRecord host = NewHost(defaults, line.name, line.port, line.udp, line.description);
       host.port = line.port.empty() ? 0 : std::stoi(line.port);
+      std::string target = TargetOf(host);
       error = hosts.Add(std::move(host));
+      if (error.empty()) result.changedHosts.push_back(std::move(target));
       result.changed = result.changed || error.empty();
     }
     if (!error.empty()) {
@@ -258,7 +268,8 @@ HostCommandResult RunHostCommand(const HostCommand& command, Profile& store, std
   return {};
 }
 
-std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store) {
+std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store,
+                                      const TellRunningCopy& tell) {
   std::string error;
   const std::optional<HostCommand> command = TakeHostCommand(args, error);
   if (!error.empty()) return std::cerr << error << '\n', 2;
@@ -268,7 +279,8 @@ std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& s
   if (!result.changed) return result.exitStatus;
   // On disk before the running copy reads it.
   if (!store.Sync()) return std::cerr << "The settings store cannot be written.\n", 1;
-  NotifyRunningCopy();
+  if (tell) tell(result.changedHosts);
+  else NotifyRunningCopy();
   return result.exitStatus;
 }
 

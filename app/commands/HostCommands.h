@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -37,16 +38,22 @@ std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::
 struct HostCommandResult {
   int exitStatus = 0;     // non-zero when anything was refused
   bool changed = false;   // the store now holds another host list
+  std::vector<std::string> changedHosts;  // added or removed, each NAME or NAME:PORT
 };
 
 // Runs the command on the settings store: output to out, refusals to err.
 HostCommandResult RunHostCommand(const HostCommand& command, Profile& store, std::ostream& out,
                                  std::ostream& err);
 
+// Tells the running copy, if any, which hosts changed in the store.
+using TellRunningCopy = std::function<void(const std::vector<std::string>& changedHosts)>;
+
 // The whole host command of a program's command line: runs it on the store,
-// tells the running copy, and gives the exit status. Nothing when args hold
-// no host command (they then stay as they were).
-std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store);
+// tells the running copy (by tell, or without one by NotifyRunningCopy), and
+// gives the exit status. Nothing when args hold no host command (they then
+// stay as they were).
+std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store,
+                                      const TellRunningCopy& tell = {});
 
 // Asks the running copy, if any, to re-read its host list; its program name,
 // or nothing when none runs.

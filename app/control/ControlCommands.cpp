@@ -183,4 +183,22 @@ std::optional<int> RunControlCommandLine(std::vector<std::string>& args,
   return RunControlCommand(*command, ControlSocketPath(), openStore, std::cout, std::cerr);
 }
 
+void ReloadRunningCopy(const std::string& socketPath, const std::vector<std::string>& changedHosts,
+                       std::ostream& err) {
+  ControlConnection connection(socketPath);
+  ControlRequest request;
+  request.kind = ControlRequest::Kind::Reload;
+  request.all = changedHosts.empty();
+  request.hosts = changedHosts;
+  if (connection.Connected() && connection.Send(RequestLine(request))) {
+    const auto line = connection.ReadLine(kReplyWait);
+    const json reply = line ? json::parse(*line, nullptr, false) : json();
+    if (reply.is_object() && reply.value("ok", false)) return;
+    if (reply.is_object() && reply.contains("error"))
+      err << "Kestrelon: " << reply.value("error", std::string()) << '\n';
+  }
+  // A copy without its socket, or one that did not answer, reads its hosts on the signal.
+  NotifyRunningCopy();
+}
+
 }  // namespace kestrelon

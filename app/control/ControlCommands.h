@@ -46,4 +46,11 @@ int RunControlCommand(const ControlCommand& command, const std::string& socketPa
 std::optional<int> RunControlCommandLine(std::vector<std::string>& args,
                                          const StoreOpener& openStore);
 
+// Tells the copy listening at socketPath that these hosts (NAME or NAME:PORT)
+// changed in the store, or with none that the whole list did: it reads the
+// list again and checks them at once. A copy that does not answer there gets
+// SIGUSR1. Its refusal goes to err.
+void ReloadRunningCopy(const std::string& socketPath, const std::vector<std::string>& changedHosts,
+                       std::ostream& err);
+
 }  // namespace kestrelon

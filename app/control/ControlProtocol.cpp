@@ -19,7 +19,9 @@ constexpr std::array<std::pair<const char*, Kind>, 6> kKinds = {{{"status", Kind
                                                                  {"reload", Kind::Reload},
                                                                  {"watch", Kind::Watch}}};
 
-bool NamesHosts(Kind kind) { return kind == Kind::Pause || kind == Kind::Resume || kind == Kind::Check; }
+bool NamesHosts(Kind kind) {
+  return kind == Kind::Pause || kind == Kind::Resume || kind == Kind::Check || kind == Kind::Reload;
+}
 
 // Either "all": true or a non-empty "hosts" list of texts.
 bool ReadTargets(const json& object, ControlRequest& request, std::string& error) {
@@ -81,7 +83,10 @@ std::optional<ControlRequest> ParseRequest(const std::string& line, std::string&
     return error = "Ask for status, pause, resume, check, reload or watch.", std::nullopt;
   ControlRequest request;
   request.kind = kind->second;
-  if (NamesHosts(request.kind) && !ReadTargets(object, request, error)) return std::nullopt;
+  // A reload that names no host is one of all, as it was before hosts could be named.
+  const bool namesNone = !object.contains("hosts") && !object.contains("all");
+  if (request.kind == Kind::Reload && namesNone) request.all = true;
+  else if (NamesHosts(request.kind) && !ReadTargets(object, request, error)) return std::nullopt;
   if (request.kind == Kind::Pause && !ReadUntil(object, request, error)) return std::nullopt;
   return request;
 }
@@ -116,19 +121,23 @@ std::optional<std::vector<int>> TargetPositions(const HostTable::Records& record
   if (request.all)
     for (int i = 0; i < count; ++i) positions.insert(i);
   for (const std::string& target : request.hosts) {
-    const auto [name, port] = SplitTarget(target);
-    if (port == -1) return error = target + ": the port must be a number from 0 to 65535.", std::nullopt;
+    if (SplitTarget(target).second == -1)
+      return error = target + ": the port must be a number from 0 to 65535.", std::nullopt;
     bool found = false;
     for (int i = 0; i < count; ++i) {
-      const HostRecord& h = records[static_cast<std::size_t>(i)];
-      if (!IsSameHost({h.name, {}, {}}, {name, {}, {}}) || (port && (h.verify != 1 || h.port != *port)))
-        continue;
+      if (!IsTarget(records[static_cast<std::size_t>(i)], target)) continue;
       positions.insert(i);
       found = true;
     }
     if (!found) return error = target + " is not in the list.", std::nullopt;
   }
   return std::vector<int>(positions.begin(), positions.end());
+}
+
+bool IsTarget(const HostRecord& host, const std::string& target) {
+  const auto [name, port] = SplitTarget(target);
+  return port != -1 && IsSameHost({host.name, {}, {}}, {name, {}, {}}) &&
+         (!port || (host.verify == 1 && host.port == *port));
 }
 
 json HostJson(const HostRecord& host, int number, std::int64_t utcNow) {

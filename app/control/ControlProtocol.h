@@ -19,8 +19,8 @@ inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 struct ControlRequest {
   enum class Kind { Status, Pause, Resume, Check, Reload, Watch };
   Kind kind = Kind::Status;
-  bool all = false;                // Pause, Resume, Check: every host
-  std::vector<std::string> hosts;  // else these, each "NAME[:PORT]"
+  bool all = false;                // Pause, Resume, Check, Reload: every host
+  std::vector<std::string> hosts;  // else these, each "NAME[:PORT]"; Reload: those changed
   std::int64_t until = 0;          // Pause: a UTC second or kPausedUntilResumed
 };
 
@@ -38,6 +38,9 @@ std::string ErrorLine(const std::string& error);
 std::optional<std::vector<int>> TargetPositions(const HostTable::Records& records, int count,
                                                 const ControlRequest& request,
                                                 std::string& error);
+
+// Does "NAME[:PORT]" stand for this host? Without ":PORT" every entry of that name.
+bool IsTarget(const HostRecord& host, const std::string& target);
 
 // One host as "status" lists it and "watch" names it; number is 1-based.
 nlohmann::json HostJson(const HostRecord& host, int number, std::int64_t utcNow);

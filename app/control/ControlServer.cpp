@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -34,12 +35,16 @@ struct ControlServer::Client {
   bool dropped = false;
 };
 
-ControlServer::ControlServer(MonitorCore& core, std::function<void()> reload, QObject* parent)
+ControlServer::ControlServer(MonitorCore& core, Reload reload, QObject* parent)
     : QObject(parent), core_(core), reload_(std::move(reload)) {
-  // Checks end on the engine thread; a look each second finds what they changed.
-  watchTimer_.setInterval(1000);
-  connect(&watchTimer_, &QTimer::timeout, this, [this] { SendChanges(); });
-  connect(&core_, &MonitorCore::PausesChanged, this, [this] { SendChanges(); });
+  // Every change of the table is looked at as it comes, so a status that
+  // changes and changes back in a moment is told twice; a pause that runs out
+  // changes nothing in it.
+  const auto look = [this] {
+    if (Watched()) SendChanges();
+  };
+  connect(&core_, &MonitorCore::HostsEdited, this, look);
+  connect(&core_, &MonitorCore::PausesChanged, this, look);
 }
 
 ControlServer::~ControlServer() {
@@ -140,8 +145,12 @@ std::string ControlServer::Reply(const ClientPtr& client, const std::string& lin
     return OkLine({{"monitoring", core_.Monitoring()}, {"hosts", std::move(hosts)}});
   }
   if (request->kind == Kind::Reload) {
-    reload_();
-    return OkLine({{"hosts", core_.Hosts().Count()}});
+    const auto named = [&changed = request->hosts](const HostRecord& host) {
+      return std::ranges::any_of(changed, [&](const std::string& t) { return IsTarget(host, t); });
+    };
+    const Result<int> checked = reload_(request->all ? MonitorCore::HostFilter() : named);
+    if (!checked) return ErrorLine(checked.Error());
+    return OkLine({{"hosts", core_.Hosts().Count()}, {"checked", *checked}});
   }
   if (request->kind == Kind::Watch) {
     Watch(client);
@@ -185,20 +194,20 @@ void ControlServer::Drop(const ClientPtr& client) {
   if (std::exchange(client->dropped, true)) return;
   client->reader.setEnabled(false);
   client->writer.setEnabled(false);
-  const bool wasWatching = std::exchange(client->watching, false);
+  client->watching = false;
   QMetaObject::invokeMethod(this, [this, fd = client->fd] { clients_.erase(fd); },
                             Qt::QueuedConnection);
-  if (!wasWatching) return;
-  for (const auto& [fd, c] : clients_)
-    if (c->watching) return;
-  watchTimer_.stop();
 }
 
 void ControlServer::Watch(const ClientPtr& client) {
-  // The others get what happened before this one joined.
+  // The others get what happened before this one joined; without others
+  // this look is where the new one's changes start.
   SendChanges();
   client->watching = true;
-  watchTimer_.start();
+}
+
+bool ControlServer::Watched() const {
+  return std::ranges::any_of(clients_, [](const auto& entry) { return entry.second->watching; });
 }
 
 void ControlServer::SendChanges() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,9 +26,10 @@ class ControlServer : public QObject {
   // A client that lets more than this pile up unread is dropped.
   static constexpr std::size_t kMaxUnsent = 8 << 20;
 
-  // reload reads the host list again as the program does after the command line
-  // changed the store.
-  ControlServer(MonitorCore& core, std::function<void()> reload, QObject* parent = nullptr);
+  // reload reads the host list again as the program does after the command
+  // line changed the store, checking those changed at once; how many it checks.
+  using Reload = std::function<Result<int>(const MonitorCore::HostFilter& changed)>;
+  ControlServer(MonitorCore& core, Reload reload, QObject* parent = nullptr);
   // Closes every connection and removes the socket.
   ~ControlServer() override;
 
@@ -49,16 +49,16 @@ class ControlServer : public QObject {
   void Flush(const ClientPtr& client);
   void Drop(const ClientPtr& client);
   void Watch(const ClientPtr& client);
+  bool Watched() const;
   void SendChanges();
 
   MonitorCore& core_;
-  std::function<void()> reload_;
+  Reload reload_;
   int listenFd_ = -1;
   std::string path_;
   QSocketNotifier* listener_ = nullptr;
   std::map<int, ClientPtr> clients_;
   WatchFeed feed_;
-  QTimer watchTimer_;
 };
 
 }  // namespace kestrelon

@@ -122,16 +122,19 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     if (name.empty() || core.Hosts().Get(position).name != name) return;
     core.PauseAlerts({position}, PauseUntil(kNotificationPause, core.utcNow()));
   };
-  const auto reload = [&core, &given] {
-    if (!core.ReloadHosts()) Diagnostic("Unable to start monitor!");
-    Diagnostic("host list read again: " + HostsText(core.Hosts().Count()) + ".");
+  const auto reload = [&core, &given](const MonitorCore::HostFilter& changed) {
+    const Result<int> checked = core.ReloadHosts(changed);
+    if (!checked) Diagnostic(checked.Error());
+    Diagnostic("host list read again: " + HostsText(core.Hosts().Count()) + ", " +
+               std::to_string(checked ? *checked : 0) + " checked at once.");
     if (const auto problem = UnboundProblem(given, SigningInAccounts(core.Hosts()));
         !problem.empty())
       Diagnostic(problem);
+    return checked;
   };
   SignalEvents signalEvents({SIGTERM, SIGINT, SIGHUP, SIGUSR1}, [&](int signal) {
     if (signal == SIGUSR1 || signal == SIGHUP) {
-      reload();
+      reload({});
     } else {
       QCoreApplication::quit();
     }

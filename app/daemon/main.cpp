@@ -6,6 +6,7 @@
 #include "app/commands/PasswordCommands.h"
 #include "app/commands/ProgramInfo.h"
 #include "app/daemon/Daemon.h"
+#include "platform/ControlSocket.h"
 #include "platform/TimeText.h"
 
 // kestrelond: Kestrelon without a desktop, in the foreground, for systemd.
@@ -23,8 +24,11 @@ int main(int argc, char** argv) {
     return kestrelon::OpenStore(options);
   };
   if (const auto status = kestrelon::RunControlCommandLine(args, openStore)) return *status;
+  const auto tellRunningCopy = [](const std::vector<std::string>& changedHosts) {
+    kestrelon::ReloadRunningCopy(kestrelon::ControlSocketPath(), changedHosts, std::cerr);
+  };
   const auto store = kestrelon::OpenStore(options);
-  if (const auto status = kestrelon::RunHostCommandLine(args, *store)) return *status;
+  if (const auto status = kestrelon::RunHostCommandLine(args, *store, tellRunningCopy)) return *status;
   if (!args.empty()) return std::cerr << "kestrelond: unknown option " << args.front() << ".\n", 2;
 
   kestrelon::UseUserTimeLocale();

@@ -66,13 +66,18 @@ void MonitorCore::CheckNow(int id) {
   QMetaObject::invokeMethod(this, [this, id] { scheduler_.OnTimer(id); }, Qt::QueuedConnection);
 }
 
-bool MonitorCore::ReloadHosts() {
+Result<int> MonitorCore::ReloadHosts(const HostFilter& changed) {
   const int oldCount = hosts_.Count();
   profile_.Sync();
-  const std::vector<int> carriedFrom = ReloadHostTable(profile_, hosts_);
+  std::vector<int> carriedFrom = ReloadHostTable(profile_, hosts_);
+  if (changed)
+    for (std::size_t i = 0; i < carriedFrom.size(); ++i)
+      if (changed(hosts_.Get(static_cast<int>(i)))) carriedFrom[i] = -1;
   ArmPauseExpiry();
   emit PausesChanged();
-  return !Monitoring() || scheduler_.Reload(carriedFrom, oldCount);
+  if (!Monitoring()) return 0;
+  if (!scheduler_.Reload(carriedFrom, oldCount)) return Failure{"Unable to start monitor!"};
+  return static_cast<int>(std::ranges::count(carriedFrom, -1));
 }
 
 void MonitorCore::PauseAlerts(const std::vector<int>& positions, std::int64_t until) {
@@ -87,6 +92,14 @@ int MonitorCore::PausedHosts() const {
     return static_cast<int>(std::count_if(records.begin(), records.begin() + count,
                                           [&](const HostRecord& h) { return IsPaused(h, now); }));
   });
+}
+
+void MonitorCore::NoteHostsEdited() {
+  if (editNoted_.exchange(true)) return;
+  QMetaObject::invokeMethod(this, [this] {
+    editNoted_ = false;
+    emit HostsEdited();
+  }, Qt::QueuedConnection);
 }
 
 void MonitorCore::ArmPauseExpiry() {

@@ -13,6 +13,7 @@
 
 #include "model/HostTable.h"
 #include "model/Profile.h"
+#include "model/Result.h"
 #include "engine/Engine.h"
 #include "engine/FrameServices.h"
 #include "engine/Scheduler.h"
@@ -74,10 +75,13 @@ class MonitorCore : public QObject, private TimerService {
   bool SetHostTimer(int id) { return scheduler_.SetHostTimer(id); }
   bool KillHostTimer(int id) { return KillTimer(id); }
   void CheckNow(int id);  // soon, from the event loop
+  // Hosts a reload checks at once although their settings stayed.
+  using HostFilter = std::function<bool(const HostRecord&)>;
   // Reads the host list again after another program changed the store: hosts
   // whose settings stayed keep their state and their timers' phase, the
-  // others are checked at once; false when a timer could not be set.
-  bool ReloadHosts();
+  // others, and those changed names, are checked at once. How many that
+  // are, or why monitoring could not go on ("Unable to start monitor!").
+  Result<int> ReloadHosts(const HostFilter& changed = {});
 
   // Pauses the alerts of the hosts at positions until that UTC second
   // (kPausedUntilResumed: until resumed; 0 resumes them), kept in the store.
@@ -107,6 +111,9 @@ class MonitorCore : public QObject, private TimerService {
  signals:
   // A pause began, ended or ran out, or the hosts were read again.
   void PausesChanged();
+  // A check, an alert, a pause or a reload changed the host table; one
+  // signal, from the event loop, for the edits that came meanwhile.
+  void HostsEdited();
 
  private:
   bool SetTimer(int id, long long periodMs, long long firstMs) override;
@@ -115,11 +122,14 @@ class MonitorCore : public QObject, private TimerService {
   void OnHostTimer(int id);
   // Wakes when the next pause runs out, so those who show pauses follow.
   void ArmPauseExpiry();
+  // On any thread.
+  void NoteHostsEdited();
 
   Profile& profile_;
   std::atomic<int> monitoring_{1};
   std::atomic<bool> soundPlaying_{false};
-  HostTable hosts_;
+  std::atomic<bool> editNoted_{false};
+  HostTable hosts_{[this] { NoteHostsEdited(); }};
   EventLog log_;
   std::unique_ptr<HistoryWriter> history_;
   std::shared_ptr<MetricsCollector> metrics_;

@@ -325,6 +325,26 @@ TEST(HostCommands, AStoreThatCannotBeWrittenIsARefusal) {
   EXPECT_EQ(RunHostCommandLine(args, store), 1);
 }
 
+// The running copy is told which entries changed, as the control socket names them.
+TEST(HostCommands, EachChangeNamesTheHostsItTouched) {
+  test::TempDir dir;
+  MemoryProfile store;
+  EXPECT_EQ(Command(store, {"--add", " gate way "}).result.changedHosts,
+            (std::vector<std::string>{"gateway"}));
+  EXPECT_EQ(Command(store, {"--add", "gateway", "--port", "80", "--udp"}).result.changedHosts,
+            (std::vector<std::string>{"gateway:80"}));
+  EXPECT_TRUE(Command(store, {"--add", "gateway"}).result.changedHosts.empty()) << "refused";
+  EXPECT_EQ(Command(store, {"--remove", "gateway:80"}).result.changedHosts,
+            (std::vector<std::string>{"gateway:80"}));
+  std::ofstream(dir.File("hosts")) << "gateway\nprinter 631/tcp ink\nscanner\n";
+  std::vector<std::string> told;
+  std::vector<std::string> import = {"--import", dir.File("hosts")};
+  EXPECT_EQ(RunHostCommandLine(import, store, [&](const std::vector<std::string>& changed) {
+    told = changed;
+  }), 1) << "gateway was there already";
+  EXPECT_EQ(told, (std::vector<std::string>{"printer:631", "scanner"}));
+}
+
 int reloadPipe = -1;
 void OnReload(int) { [[maybe_unused]] auto n = write(reloadPipe, "r", 1); }
 

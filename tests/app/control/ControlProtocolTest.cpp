@@ -23,6 +23,14 @@ TEST(ControlProtocol, RequestsRoundTripThroughTheirLine) {
   const auto all = ParseRequest(R"({"version":1,"request":"check","all":true})", error);
   ASSERT_TRUE(all) << error;
   EXPECT_TRUE(all->all);
+  // A reload names the hosts that changed, or none for all of them.
+  const auto named = ParseRequest(R"({"version":1,"request":"reload","hosts":["gone:80"]})", error);
+  ASSERT_TRUE(named) << error;
+  EXPECT_EQ(named->hosts, (std::vector<std::string>{"gone:80"}));
+  EXPECT_FALSE(named->all);
+  const auto whole = ParseRequest(R"({"version":1,"request":"reload"})", error);
+  ASSERT_TRUE(whole) << error;
+  EXPECT_TRUE(whole->all);
 }
 
 TEST(ControlProtocol, WhatIsNoRequestIsRefusedWithWhy) {
@@ -82,6 +90,18 @@ TEST_F(Targets, ANameStandsForEveryEntryOfItAndAPortForOne) {
   EXPECT_EQ(Positions({"www.example.org:80"}), (std::vector<int>{2}));
   EXPECT_EQ(Positions({"gateway", "www.example.org:443", "gateway"}), (std::vector<int>{0, 1}));
   EXPECT_EQ(Positions({}, true), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(Targets, OneHostIsNamedByItsNameOrItsNameAndPort) {
+  const struct {
+    int position;
+    const char* target;
+    bool named;
+  } cases[] = {{1, "WWW.example.org", true},  {1, "www.example.org:443", true},
+               {1, "www.example.org:80", false}, {3, "www.example.org:0", false},
+               {0, "gate way", true},            {0, "gateway:x", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsTarget(records[static_cast<std::size_t>(c.position)], c.target), c.named) << c.target;
 }
 
 TEST_F(Targets, AnUnknownHostOrPortNamesItself) {

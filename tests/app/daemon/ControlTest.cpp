@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -196,6 +197,63 @@ json Ask(ControlConnection& connection, const std::string& line) {
 }
 
 constexpr const char* kStatus = "{\"version\":1,\"request\":\"status\"}\n";
+
+// A listening socket on 127.0.0.1:port again, after the one there was closed.
+int ListenAgain(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Each finished check that changes a status is told, also when the next one
+// changes it back a moment later.
+TEST_F(ControlTest, AWatcherSeesAServiceThatFailsAndComesBackAtOnce) {
+  std::uint16_t port = 0;
+  int service = test::ListenOnLoopback(&port);
+  ASSERT_GE(service, 0);
+  WriteHosts({{"127.0.0.1", port}});
+  auto daemon = Start();
+  const auto logged = [&](const std::string& part) {
+    const std::string log = Log();
+    std::size_t n = 0;
+    for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return logged("Status: Service OK") == 1; })) << Log();
+  Process watcher(dir.Path(), Daemon({"--watch"}), Env());
+  ASSERT_TRUE(WaitFor([&] {
+    EXPECT_EQ(Command({"--pause", "--all", "15m"}).status, 0);
+    return watcher.Stdout().find("Alerts paused until") != std::string::npos;
+  })) << watcher.Stderr();
+  // Asked on a connection held open, the two checks follow each other closely.
+  ControlConnection connection(Socket());
+  const std::string check = "{\"version\":1,\"request\":\"check\",\"all\":true}\n";
+  close(service);
+  EXPECT_EQ(Ask(connection, check)["ok"], true);
+  ASSERT_TRUE(WaitFor([&] { return logged("Status: Service failed") == 1; })) << Log();
+  service = ListenAgain(port);
+  ASSERT_GE(service, 0);
+  EXPECT_EQ(Ask(connection, check)["ok"], true);
+  ASSERT_TRUE(WaitFor([&] { return logged("Status: Service OK") == 2; })) << Log();
+  const std::string row = "1\t127.0.0.1\t" + std::to_string(port) + "\tTCP\t";
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string seen = watcher.Stdout();
+    const auto failed = seen.find(row + "Service failed\n");
+    return failed != std::string::npos && seen.find(row + "Service OK\n", failed) != std::string::npos;
+  }, 10s)) << watcher.Stdout();
+  close(service);
+  EXPECT_EQ(daemon->Stop(), 0);
+}
+
 
 TEST_F(ControlTest, AStaleSocketIsReplacedAndTheFolderAndSocketArePrivate) {
   WriteHosts({{"127.0.0.1", 0}});

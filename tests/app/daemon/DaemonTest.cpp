@@ -168,7 +168,8 @@ TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
 // kestrelond with two answering hosts and a refused service whose file alert
 // runs at its first failure and then at every third: --add, SIGHUP and a
 // --remove that moves the failing host each check only what changed, so no
-// host is logged again and the alert does not run again.
+// host is logged again and the alert does not run again. The commands tell it
+// through its socket which hosts changed: SIGUSR1 never reaches it here.
 TEST_F(DaemonTest, AReloadChecksOnlyWhatChanged) {
   const std::string runs = dir.File("alert-runs");
   const std::string script = dir.File("alert.sh");
@@ -180,7 +181,16 @@ TEST_F(DaemonTest, AReloadChecksOnlyWhatChanged) {
                                     {"Port", std::to_string(test::ClosedPort())},
                                     {"File Alert", "1"}, {"File", script},
                                     {"File Every Failures", "3"}, {"File Alerts", "100"}});
-  Process daemon(dir.Path(), Daemon(), Env());
+  std::vector<std::string> blockingUsr1 = {
+      "/usr/bin/python3", "-c",
+      "import os, signal, sys\n"
+      "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})\n"
+      "os.execv(sys.argv[1], sys.argv[1:])"};
+  const std::vector<std::string> daemonArgs = Daemon();
+  blockingUsr1.insert(blockingUsr1.end(), daemonArgs.begin(), daemonArgs.end());
+  Process daemon(dir.Path(), blockingUsr1, Env());
+  ASSERT_TRUE(WaitFor([&] { return daemon.Stderr().find("scripts reach it") != std::string::npos; }))
+      << daemon.Stderr();
   const auto logged = [&](const std::string& part) { return Count(Log(), part); };
   ASSERT_TRUE(WaitFor([&] {
     return logged("Host: 127.0.0.1 Port: N/A Protocol: N/A Description:  Status: Host is alive\n") == 1 &&
@@ -189,16 +199,20 @@ TEST_F(DaemonTest, AReloadChecksOnlyWhatChanged) {
   })) << Log() << daemon.Stderr();
   const std::string before = Log();
 
+  // The socket's reply comes after the note; a signal would come back at once.
+  const auto noted = [&](const std::string& note, std::size_t times = 1) {
+    return WaitFor([&] { return Count(daemon.Stderr(), note) == times; });
+  };
   ASSERT_EQ(HostCommand({"--add", "127.0.0.4"}), 0);
   ASSERT_TRUE(WaitFor([&] { return logged("Host: 127.0.0.4 ") == 1; })) << Log();
+  EXPECT_TRUE(noted("host list read again: 4 hosts, 1 checked at once.")) << daemon.Stderr();
   kill(daemon.Pid(), SIGHUP);
-  ASSERT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "host list read again: 4 hosts.") == 2; }))
-      << daemon.Stderr();
+  EXPECT_TRUE(noted("host list read again: 4 hosts, 0 checked at once.")) << daemon.Stderr();
   ASSERT_EQ(HostCommand({"--remove", "127.0.0.2"}), 0);
-  ASSERT_TRUE(WaitFor([&] { return Count(daemon.Stderr(), "host list read again: 3 hosts.") == 1; }))
-      << daemon.Stderr();
+  EXPECT_TRUE(noted("host list read again: 3 hosts, 0 checked at once.")) << daemon.Stderr();
   ASSERT_EQ(HostCommand({"--add", "127.0.0.5"}), 0);
   ASSERT_TRUE(WaitFor([&] { return logged("Host: 127.0.0.5 ") == 1; })) << Log();
+  EXPECT_TRUE(noted("host list read again: 4 hosts, 1 checked at once.", 2)) << daemon.Stderr();
 
   const std::string after = Log();
   ASSERT_EQ(after.substr(0, before.size()), before);
