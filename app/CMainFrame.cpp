@@ -213,9 +213,7 @@ void CMainFrame::OnNotificationAction(const NotificationRequest& request, const 
       window->activateWindow();
     }
   } else if (action == QLatin1String(DesktopNotifier::kPauseAction)) {
-    // Only while the position still holds the host the notice was about.
-    if (request.hostName.empty() || Hosts().Get(request.position).name != request.hostName) return;
-    core_.PauseAlerts({request.position}, PauseUntil(kNotificationPause, core_.utcNow()));
+    core_.PauseFromNotification(request.position, request.hostName);
   }
 }
 

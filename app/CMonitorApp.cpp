@@ -144,9 +144,8 @@ void CMonitorApp::StartControl() {
   control_ = std::make_unique<ControlServer>(
       frame_->Core(),
       [this](const MonitorCore::HostFilter& changed) { return frame_->ReloadHosts(changed); });
-  std::string error;
-  if (!control_->Listen(ControlSocketPath(), error))
-    std::fprintf(stderr, "kestrelon: %s\n", error.c_str());
+  if (const Result<void> listening = control_->Listen(ControlSocketPath()); !listening)
+    std::fprintf(stderr, "kestrelon: %s\n", listening.Error().c_str());
 }
 
 void CMonitorApp::OnAppAbout() {

@@ -47,8 +47,7 @@ asio::awaitable<void> AlertRun::Recover() {
 template <class F>
 void AlertRun::EditOwnRecord(F&& edit) {
   context_.hosts.Edit([&](HostTable::Records& records, int count) {
-    if (position_ >= 0 && position_ < count && records[position_].name == host_.name)
-      edit(records[position_]);
+    if (HoldsHost(records, count, position_, host_.name)) edit(records[position_]);
   });
 }
 

@@ -22,6 +22,8 @@ class HostTable {
 
   int Count() const;
   HostRecord Get(int index) const;  // a copy; an empty record out of range
+  // Does position still hold the host called name? (HoldsHost)
+  bool Holds(int position, const std::string& name) const;
 
   // Runs f(records, count) under the lock; f may change both (count stays
   // within 0..kMaxHosts). Keep f short: the engine waits for it.
@@ -50,5 +52,10 @@ class HostTable {
   int count_ = 0;
   Records records_;
 };
+
+// Does position still hold the host called name? A reload may have moved it
+// or put another in its place since name was taken; an empty name is no host.
+bool HoldsHost(const HostTable::Records& records, int count, int position,
+               const std::string& name);
 
 }  // namespace kestrelon

@@ -83,22 +83,20 @@ std::string ControlSocketPath() {
          "/control";
 }
 
-int ListenControlSocket(const std::string& path, std::string& error) {
+Result<int> ListenControlSocket(const std::string& path) {
   sockaddr_un address;
+  std::string error;
   if (!Address(path, address, error) || !PrivateFolder(FolderOf(path), error) ||
       !ClearStale(path, address, error))
-    return -1;
+    return Failure{error};
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    error = "Cannot make the control socket: " + ErrnoText(errno);
-    return -1;
-  }
+  if (fd < 0) return Failure{"Cannot make the control socket: " + ErrnoText(errno)};
   // The folder already keeps others out while the mode is set.
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
-    error = "Cannot listen at " + path + ": " + ErrnoText(errno);
+    Failure failure{"Cannot listen at " + path + ": " + ErrnoText(errno)};
     ::close(fd);
-    return -1;
+    return failure;
   }
   return fd;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "model/Result.h"
+
 namespace kestrelon {
 
 // The Unix socket a running Kestrelon takes requests on:
@@ -16,9 +18,9 @@ std::string ControlSocketPath();
 
 // Listens at path: makes its folder (the user's own, 0700; a wider one is
 // narrowed, another user's or a link refused), replaces a socket a crashed
-// copy left, and binds the socket 0600. Non-blocking and close-on-exec; -1
-// with why in error.
-int ListenControlSocket(const std::string& path, std::string& error);
+// copy left, and binds the socket 0600. Non-blocking and close-on-exec: the
+// listening socket, or why there is none.
+Result<int> ListenControlSocket(const std::string& path);
 
 // The user id of the process at the other end of a Unix socket.
 std::optional<uid_t> PeerUid(int fd);

@@ -63,12 +63,11 @@ int PauseInStore(const ControlCommand& command, std::int64_t until, const StoreO
   Profile& store = *opened;
   HostTable table;
   LoadHostTable(store, table);
-  std::string error;
   const ControlRequest request = RequestOf(command, until);
   const auto positions = table.Read([&](const HostTable::Records& records, int count) {
-    return TargetPositions(records, count, request, error);
+    return TargetPositions(records, count, request);
   });
-  if (!positions) return err << error << '\n', kWrongRequest;
+  if (!positions) return err << positions.Error() << '\n', kWrongRequest;
   SetPausedUntil(table, store, *positions, command.kind == Kind::Pause ? until : 0);
   if (!store.Sync()) return err << "The settings store cannot be written.\n", kWrongRequest;
   // A copy that runs without its socket reads its hosts again.

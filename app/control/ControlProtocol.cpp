@@ -67,27 +67,27 @@ json OrNull(const std::optional<EchoStats::Rtt>& rtt) {
 
 }  // namespace
 
-std::optional<ControlRequest> ParseRequest(const std::string& line, std::string& error) {
+Result<ControlRequest> ParseRequest(const std::string& line) {
   const json object = json::parse(line, nullptr, false);
   if (object.is_discarded() || !object.is_object())
-    return error = "The request is not a JSON object.", std::nullopt;
+    return Failure{"The request is not a JSON object."};
   const auto version = object.find("version");
   if (version == object.end() || !version->is_number_integer() || *version != kControlVersion)
-    return error = "This Kestrelon speaks version " + std::to_string(kControlVersion) + ".",
-           std::nullopt;
+    return Failure{"This Kestrelon speaks version " + std::to_string(kControlVersion) + "."};
   const auto name = object.find("request");
   const auto kind = std::ranges::find_if(kKinds, [&](const auto& k) {
     return name != object.end() && name->is_string() && name->get<std::string>() == k.first;
   });
   if (kind == kKinds.end())
-    return error = "Ask for status, pause, resume, check, reload or watch.", std::nullopt;
+    return Failure{"Ask for status, pause, resume, check, reload or watch."};
   ControlRequest request;
   request.kind = kind->second;
+  std::string error;
   // A reload that names no host is one of all, as it was before hosts could be named.
   const bool namesNone = !object.contains("hosts") && !object.contains("all");
   if (request.kind == Kind::Reload && namesNone) request.all = true;
-  else if (NamesHosts(request.kind) && !ReadTargets(object, request, error)) return std::nullopt;
-  if (request.kind == Kind::Pause && !ReadUntil(object, request, error)) return std::nullopt;
+  else if (NamesHosts(request.kind) && !ReadTargets(object, request, error)) return Failure{error};
+  if (request.kind == Kind::Pause && !ReadUntil(object, request, error)) return Failure{error};
   return request;
 }
 
@@ -114,22 +114,21 @@ std::string ErrorLine(const std::string& error) {
   return object.dump(-1, ' ', false, json::error_handler_t::replace) + '\n';
 }
 
-std::optional<std::vector<int>> TargetPositions(const HostTable::Records& records, int count,
-                                                const ControlRequest& request,
-                                                std::string& error) {
+Result<std::vector<int>> TargetPositions(const HostTable::Records& records, int count,
+                                         const ControlRequest& request) {
   std::set<int> positions;
   if (request.all)
     for (int i = 0; i < count; ++i) positions.insert(i);
   for (const std::string& target : request.hosts) {
     if (SplitTarget(target).second == -1)
-      return error = target + ": the port must be a number from 0 to 65535.", std::nullopt;
+      return Failure{target + ": the port must be a number from 0 to 65535."};
     bool found = false;
     for (int i = 0; i < count; ++i) {
       if (!IsTarget(records[static_cast<std::size_t>(i)], target)) continue;
       positions.insert(i);
       found = true;
     }
-    if (!found) return error = target + " is not in the list.", std::nullopt;
+    if (!found) return Failure{target + " is not in the list."};
   }
   return std::vector<int>(positions.begin(), positions.end());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/HostTable.h"
+#include "model/Result.h"
 
 namespace kestrelon {
 
@@ -24,8 +25,8 @@ struct ControlRequest {
   std::int64_t until = 0;          // Pause: a UTC second or kPausedUntilResumed
 };
 
-// The request of one line; nothing, with why in error, when it is none.
-std::optional<ControlRequest> ParseRequest(const std::string& line, std::string& error);
+// The request of one line, or why it is none.
+Result<ControlRequest> ParseRequest(const std::string& line);
 std::string RequestLine(const ControlRequest& request);
 
 // Reply lines, each ending in a newline.
@@ -33,11 +34,10 @@ std::string OkLine(nlohmann::json fields = nlohmann::json::object());
 std::string ErrorLine(const std::string& error);
 
 // The positions of the hosts the request names (every host with "all"), in
-// list order; nothing, with why in error, when a name is not in the list.
-// Without ":PORT" a name stands for every entry of that name.
-std::optional<std::vector<int>> TargetPositions(const HostTable::Records& records, int count,
-                                                const ControlRequest& request,
-                                                std::string& error);
+// list order, or why not when a name is not in the list. Without ":PORT" a
+// name stands for every entry of that name.
+Result<std::vector<int>> TargetPositions(const HostTable::Records& records, int count,
+                                         const ControlRequest& request);
 
 // Does "NAME[:PORT]" stand for this host? Without ":PORT" every entry of that name.
 bool IsTarget(const HostRecord& host, const std::string& target);

@@ -54,13 +54,14 @@ ControlServer::~ControlServer() {
   ::unlink(path_.c_str());
 }
 
-bool ControlServer::Listen(const std::string& path, std::string& error) {
-  listenFd_ = ListenControlSocket(path, error);
-  if (listenFd_ < 0) return false;
+Result<void> ControlServer::Listen(const std::string& path) {
+  const Result<int> listening = ListenControlSocket(path);
+  if (!listening) return Failure{listening.Error()};
+  listenFd_ = *listening;
   path_ = path;
   listener_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
   connect(listener_, &QSocketNotifier::activated, this, [this] { Accept(); });
-  return true;
+  return {};
 }
 
 void ControlServer::Accept() {
@@ -131,9 +132,8 @@ void ControlServer::Answer(const ClientPtr& client, const std::string& line) {
 }
 
 std::string ControlServer::Reply(const ClientPtr& client, const std::string& line) {
-  std::string error;
-  const std::optional<ControlRequest> request = ParseRequest(line, error);
-  if (!request) return ErrorLine(error);
+  const Result<ControlRequest> request = ParseRequest(line);
+  if (!request) return ErrorLine(request.Error());
   using Kind = ControlRequest::Kind;
   const std::int64_t now = core_.utcNow();
   if (request->kind == Kind::Status) {
@@ -157,9 +157,9 @@ std::string ControlServer::Reply(const ClientPtr& client, const std::string& lin
     return OkLine();
   }
   const auto positions = core_.Hosts().Read([&](const HostTable::Records& records, int count) {
-    return TargetPositions(records, count, *request, error);
+    return TargetPositions(records, count, *request);
   });
-  if (!positions) return ErrorLine(error);
+  if (!positions) return ErrorLine(positions.Error());
   if (request->kind == Kind::Check) {
     for (int position : *positions) core_.CheckNow(position + 1);
   } else {

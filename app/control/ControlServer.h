@@ -33,8 +33,8 @@ class ControlServer : public QObject {
   // Closes every connection and removes the socket.
   ~ControlServer() override;
 
-  // Listens at path (ControlSocketPath()); false with why in error.
-  bool Listen(const std::string& path, std::string& error);
+  // Listens at path (ControlSocketPath()), or says why it cannot.
+  Result<void> Listen(const std::string& path);
 
  private:
   struct Client;

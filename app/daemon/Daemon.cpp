@@ -15,7 +15,6 @@
 #include "eventlog/EventLog.h"
 #include "history/HistoryStore.h"
 #include "model/HostStore.h"
-#include "model/PauseLengths.h"
 #include "platform/ControlSocket.h"
 #include "platform/SingleInstance.h"
 
@@ -119,8 +118,7 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   MonitorCore core(store, services, LogPath(options), HistoryPath(options), &passwords);
   passwords.WatchHosts(core.Hosts());
   services.onPauseAction = [&core](int position, const std::string& name) {
-    if (name.empty() || core.Hosts().Get(position).name != name) return;
-    core.PauseAlerts({position}, PauseUntil(kNotificationPause, core.utcNow()));
+    core.PauseFromNotification(position, name);
   };
   const auto reload = [&core, &given](const MonitorCore::HostFilter& changed) {
     const Result<int> checked = core.ReloadHosts(changed);
@@ -157,8 +155,10 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   }
   ControlServer control(core, reload);
   // Monitoring goes on without it; only scripts lose their way in.
-  if (!control.Listen(ControlSocketPath(), error)) Diagnostic(error);
-  else Diagnostic("scripts reach it at " + ControlSocketPath() + ".");
+  if (const Result<void> listening = control.Listen(ControlSocketPath()); !listening)
+    Diagnostic(listening.Error());
+  else
+    Diagnostic("scripts reach it at " + ControlSocketPath() + ".");
   NoteStart(core, store, given);
   const int status = QCoreApplication::exec();
   core.Shutdown();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/HostStore.h"
+#include "model/PauseLengths.h"
 #include "model/SettingsKeys.h"
 #include "platform/TimeText.h"
 
@@ -84,6 +85,11 @@ void MonitorCore::PauseAlerts(const std::vector<int>& positions, std::int64_t un
   SetPausedUntil(hosts_, profile_, positions, until);
   ArmPauseExpiry();
   emit PausesChanged();
+}
+
+void MonitorCore::PauseFromNotification(int position, const std::string& name) {
+  if (!hosts_.Holds(position, name)) return;
+  PauseAlerts({position}, PauseUntil(kNotificationPause, utcNow()));
 }
 
 int MonitorCore::PausedHosts() const {

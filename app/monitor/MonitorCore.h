@@ -87,6 +87,9 @@ class MonitorCore : public QObject, private TimerService {
   // (kPausedUntilResumed: until resumed; 0 resumes them), kept in the store.
   void PauseAlerts(const std::vector<int>& positions, std::int64_t until);
   int PausedHosts() const;
+  // A notification's "Pause 1 hour": only while position still holds the
+  // host called name, which the notice was about.
+  void PauseFromNotification(int position, const std::string& name);
   // The clock of pauses and outages, for the engine too; tests set their own.
   std::function<std::int64_t()> utcNow = UtcSeconds;
 

@@ -46,5 +46,23 @@ TEST(HostTable, EditsFromSeveralThreadsAreEachTold) {
   EXPECT_EQ(table.Get(0).counters.failures, 1000u);
 }
 
+TEST(HostTable, APositionHoldsAHostOnlyUnderItsOwnName) {
+  HostTable table;
+  table.Edit([](HostTable::Records& records, int& count) {
+    records[0].name = "router";
+    records[1].name = "printer";
+    records[2].name = "left over";  // beyond the count
+    count = 2;
+  });
+  const struct {
+    int position;
+    const char* name;
+    bool holds;
+  } cases[] = {{0, "router", true},    {1, "printer", true}, {1, "router", false},
+               {0, "ROUTER", false},   {2, "left over", false}, {-1, "router", false},
+               {0, "", false}};
+  for (const auto& c : cases) EXPECT_EQ(table.Holds(c.position, c.name), c.holds) << c.position << c.name;
+}
+
 }  // namespace
 }  // namespace kestrelon

@@ -23,9 +23,9 @@ mode_t Mode(const fs::path& path) {
 TEST(ControlSocket, ListensPrivatelyAndKnowsItsPeer) {
   test::TempDir dir;
   const fs::path socket = dir.Path() / "kestrelon" / "control";
-  std::string error;
-  const int listener = ListenControlSocket(socket, error);
-  ASSERT_GE(listener, 0) << error;
+  const Result<int> listening = ListenControlSocket(socket);
+  ASSERT_TRUE(listening) << listening.Error();
+  const int listener = *listening;
   EXPECT_EQ(Mode(socket.parent_path()), 0700u);
   EXPECT_EQ(Mode(socket), 0600u);
   ControlConnection client(socket);
@@ -40,29 +40,28 @@ TEST(ControlSocket, ListensPrivatelyAndKnowsItsPeer) {
   ::close(server);
   EXPECT_EQ(client.ReadLine(5s), std::nullopt) << "closed";
   // While it listens a second one is refused; once gone its socket is stale.
-  EXPECT_EQ(ListenControlSocket(socket, error), -1);
-  EXPECT_EQ(error, "Another program answers on " + socket.string() + ".");
+  EXPECT_EQ(ListenControlSocket(socket).Error(),
+            "Another program answers on " + socket.string() + ".");
   ::close(listener);
-  const int again = ListenControlSocket(socket, error);
-  EXPECT_GE(again, 0) << error;
-  ::close(again);
+  const Result<int> again = ListenControlSocket(socket);
+  ASSERT_TRUE(again) << again.Error();
+  ::close(*again);
 }
 
 TEST(ControlSocket, WhatIsNotItsOwnIsLeftAlone) {
   test::TempDir dir;
-  std::string error;
   const fs::path file = dir.Path() / "kestrelon" / "control";
   fs::create_directories(file.parent_path());
   std::ofstream(file) << "data";
-  EXPECT_EQ(ListenControlSocket(file, error), -1);
-  EXPECT_EQ(error, file.string() + " exists and is not a socket; the control socket is not made.");
+  EXPECT_EQ(ListenControlSocket(file).Error(),
+            file.string() + " exists and is not a socket; the control socket is not made.");
   EXPECT_TRUE(fs::exists(file));
 
   fs::create_directories(dir.Path() / "elsewhere");
   fs::create_directory_symlink(dir.Path() / "elsewhere", dir.Path() / "link");
-  EXPECT_EQ(ListenControlSocket(dir.Path() / "link" / "control", error), -1);
-  EXPECT_EQ(error, (dir.Path() / "link").string() +
-                       " is not a folder of this user's own; the control socket is not made there.");
+  EXPECT_EQ(ListenControlSocket(dir.Path() / "link" / "control").Error(),
+            (dir.Path() / "link").string() +
+                " is not a folder of this user's own; the control socket is not made there.");
 
   ControlConnection none(dir.Path() / "none" / "control");
   EXPECT_FALSE(none.Connected());

@@ -15,21 +15,20 @@ TEST(ControlProtocol, RequestsRoundTripThroughTheirLine) {
   EXPECT_EQ(RequestLine(pause),
             "{\"hosts\":[\"gateway\",\"www.example.org:443\"],\"request\":\"pause\","
             "\"until\":1797152400,\"version\":1}\n");
-  std::string error;
-  const auto back = ParseRequest(RequestLine(pause), error);
-  ASSERT_TRUE(back) << error;
+  const auto back = ParseRequest(RequestLine(pause));
+  ASSERT_TRUE(back) << back.Error();
   EXPECT_EQ(back->hosts, pause.hosts);
   EXPECT_EQ(back->until, pause.until);
-  const auto all = ParseRequest(R"({"version":1,"request":"check","all":true})", error);
-  ASSERT_TRUE(all) << error;
+  const auto all = ParseRequest(R"({"version":1,"request":"check","all":true})");
+  ASSERT_TRUE(all) << all.Error();
   EXPECT_TRUE(all->all);
   // A reload names the hosts that changed, or none for all of them.
-  const auto named = ParseRequest(R"({"version":1,"request":"reload","hosts":["gone:80"]})", error);
-  ASSERT_TRUE(named) << error;
+  const auto named = ParseRequest(R"({"version":1,"request":"reload","hosts":["gone:80"]})");
+  ASSERT_TRUE(named) << named.Error();
   EXPECT_EQ(named->hosts, (std::vector<std::string>{"gone:80"}));
   EXPECT_FALSE(named->all);
-  const auto whole = ParseRequest(R"({"version":1,"request":"reload"})", error);
-  ASSERT_TRUE(whole) << error;
+  const auto whole = ParseRequest(R"({"version":1,"request":"reload"})");
+  ASSERT_TRUE(whole) << whole.Error();
   EXPECT_TRUE(whole->all);
 }
 
@@ -55,9 +54,9 @@ TEST(ControlProtocol, WhatIsNoRequestIsRefusedWithWhy) {
       {R"({"version":1,"request":"pause","all":true,"until":"1h"})", "\"until\" must be a UTC second or -1 (until resumed)."},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseRequest(c.line, error)) << c.line;
-    EXPECT_EQ(error, c.why) << c.line;
+    const auto request = ParseRequest(c.line);
+    EXPECT_FALSE(request) << c.line;
+    EXPECT_EQ(request.Error(), c.why) << c.line;
   }
 }
 
@@ -78,8 +77,10 @@ class Targets : public ::testing::Test {
     request.kind = ControlRequest::Kind::Check;
     request.hosts = std::move(hosts);
     request.all = all;
-    error.clear();
-    return TargetPositions(records, 4, request, error);
+    const Result<std::vector<int>> positions = TargetPositions(records, 4, request);
+    error = positions.Error();
+    if (!positions) return std::nullopt;
+    return *positions;
   }
   HostTable::Records records{};
   std::string error;
