@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/TestScripts.h"
+
 namespace kestrelon::test {
 
 // push_server.py on 127.0.0.1, HTTPS with the certificate given and plain
@@ -87,16 +89,7 @@ class PushServer {
   }
 
  private:
-  static std::filesystem::path Script() {
-    if (const char* source = std::getenv("KESTRELON_SOURCE_DIR"))
-      return std::filesystem::path(source) / "tests/engine/push_server.py";
-    // Compilers may record this header's path relative to the build folder,
-    // two levels above the test program.
-    const auto here = std::filesystem::path(__FILE__).parent_path();
-    if (here.is_absolute()) return here / "push_server.py";
-    const auto build = std::filesystem::canonical("/proc/self/exe").parent_path() / "../..";
-    return std::filesystem::weakly_canonical(build / here / "push_server.py");
-  }
+  static std::filesystem::path Script() { return EngineTestScript("push_server.py"); }
   // By its full name: another Python first on PATH may lack the modules.
   static constexpr const char* kPython = "/usr/bin/python3";
 

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/TestScripts.h"
+
 namespace kestrelon::test {
 
 // A listening TCP socket on 127.0.0.1 (or ::1), or on the IPv4 address
@@ -293,16 +295,7 @@ class RealSmtpServer {
   }
 
  private:
-  // The script beside this header. Compilers may record this header's path
-  // relative to the build folder, which is two levels above the test program.
-  static std::filesystem::path SinkScript() {
-    if (const char* source = std::getenv("KESTRELON_SOURCE_DIR"))
-      return std::filesystem::path(source) / "tests/engine/smtp_sink.py";
-    const auto here = std::filesystem::path(__FILE__).parent_path();
-    if (here.is_absolute()) return here / "smtp_sink.py";
-    const auto build = std::filesystem::canonical("/proc/self/exe").parent_path() / "../..";
-    return std::filesystem::weakly_canonical(build / here / "smtp_sink.py");
-  }
+  static std::filesystem::path SinkScript() { return EngineTestScript("smtp_sink.py"); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
