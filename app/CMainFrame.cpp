@@ -15,6 +15,7 @@
 #include "shell/Help.h"
 #include "shell/OnlineLinks.h"
 #include "shell/PauseMenu.h"
+#include "shell/TrayTip.h"
 #include "ui/details/CDetailsDlg.h"
 
 namespace kestrelon {
@@ -40,7 +41,7 @@ CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string histor
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
   connect(&core_, &MonitorCore::PausesChanged, this, [this] {
-    tray_.SetTipText(TipText());
+    UpdateTip();
     PostToDetails(WM_PAUSES_CHANGED, 0, 0);
   });
 }
@@ -78,6 +79,7 @@ Result<int> CMainFrame::ReloadHosts(const MonitorCore::HostFilter& changed) {
   Result<int> checked = core_.ReloadHosts(changed);
   if (!checked) MessageBoxes::Error(QString::fromStdString(checked.Error()));
   if (Monitoring() && Hosts().Count() == 0) tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
+  UpdateTip();
   PostToDetails(WM_HOSTS_RELOADED, 0, 0);
   return checked;
 }
@@ -113,12 +115,24 @@ void CMainFrame::OnCommand(int id) {
   }
 }
 
-QString CMainFrame::TipText() const {
+QString CMainFrame::TipText() {
   QString tip = QString::fromLatin1(Monitoring() ? kStartedTip : kStoppedTip);
   const int paused = core_.PausedHosts();
-  if (paused == 1) tip += QStringLiteral("\n1 host paused");
-  if (paused > 1) tip += QStringLiteral("\n%1 hosts paused").arg(paused);
-  return tip;
+  QString pausedLine;
+  if (paused == 1) pausedLine = QStringLiteral("\n1 host paused");
+  if (paused > 1) pausedLine = QStringLiteral("\n%1 hosts paused").arg(paused);
+  std::vector<std::string> names;
+  failing_ = Monitoring() ? FailingHosts(Hosts(), failing_, names) : std::set<std::string>{};
+  if (!names.empty()) {
+    const int room = kTipLength - static_cast<int>(tip.size() + pausedLine.size()) - 1;
+    tip += QLatin1Char('\n') + FailingLine(names, room);
+  }
+  return tip + pausedLine;
+}
+
+void CMainFrame::UpdateTip() {
+  const QString tip = TipText();
+  if (tip != tray_.TipText()) tray_.SetTipText(tip);
 }
 
 void CMainFrame::PauseAllHosts(std::int64_t until) {
@@ -135,17 +149,30 @@ void CMainFrame::OnStartStop() {
       return;
     }
     tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
-    tray_.SetTipText(TipText());
+    UpdateTip();
   } else {
     if (!StopMonitor()) {
       MessageBoxes::Error(QStringLiteral("Unable to stop monitor!"));
       return;
     }
     tray_.SetIconFromResource(IDI_MONITOR_STOPPED);
-    tray_.SetTipText(TipText());
+    UpdateTip();
   }
   PostToDetails(WM_PROGRAM_STATUS, 0, 0);
   profile_.WriteInt(kOptionsSection, kProgramStatusKey, Monitoring() ? 1 : 0);
+}
+
+void CMainFrame::ShowDetails() {
+  if (detailsEnabled_) {
+    OnCommand(ID_DETAILS);
+    return;
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->windowTitle() != QLatin1String(kDetailsTitle)) continue;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  }
 }
 
 void CMainFrame::OnDetails() {
@@ -160,13 +187,16 @@ void CMainFrame::OnDetails() {
 
 void CMainFrame::PostToDetails(int message, int wParam, int lParam) {
   QMetaObject::invokeMethod(this, [this, message, wParam, lParam] {
+    if (message == WM_HOST_STATUS || message == WM_PROGRAM_STATUS) UpdateTip();
     if (detailsSink_) detailsSink_(message, wParam, lParam);
   }, Qt::QueuedConnection);
 }
 
 void CMainFrame::SetTrayIcon(int iconId) {
-  QMetaObject::invokeMethod(this, [this, iconId] { tray_.SetIconFromResource(iconId); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, iconId] {
+    tray_.SetIconFromResource(iconId);
+    UpdateTip();
+  }, Qt::QueuedConnection);
 }
 
 void CMainFrame::MessageBeep() {
@@ -203,15 +233,7 @@ void CMainFrame::WithdrawNotification(int position, std::string hostName) {
 
 void CMainFrame::OnNotificationAction(const NotificationRequest& request, const QString& action) {
   if (action == QLatin1String(DesktopNotifier::kDetailsAction)) {
-    if (detailsEnabled_) {
-      OnCommand(ID_DETAILS);
-      return;
-    }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->windowTitle() != QLatin1String(kDetailsTitle)) continue;
-      window->raise();
-      window->activateWindow();
-    }
+    ShowDetails();
   } else if (action == QLatin1String(DesktopNotifier::kPauseAction)) {
     core_.PauseFromNotification(request.position, request.hostName);
   }

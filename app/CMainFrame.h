@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,9 @@ class CMainFrame : public QObject,
 
   // Routes a tray command; a command whose item is disabled is ignored.
   void OnCommand(int id);
+  // Opens the Details window, or raises the open one. Callers that must
+  // answer first (D-Bus, the control socket) queue it.
+  void ShowDetails();
   bool IsCommandEnabled(int id) const;
   void UpdateMenu(QMenu& menu);
 
@@ -102,6 +107,11 @@ class CMainFrame : public QObject,
   // The clock of pauses, for the engine too; tests set their own.
   void SetClock(std::function<std::int64_t()> utcNow) { core_.utcNow = std::move(utcNow); }
   MetricsService* Metrics() override { return this; }
+  void ProgramCommand(int id) override { OnCommand(id); }
+  bool ProgramCommandEnabled(int id) const override { return IsCommandEnabled(id); }
+  bool FirstRun() const override { return firstRun_; }
+  // The store held nothing at start (tests and start-up set it).
+  void SetFirstRun(bool firstRun) { firstRun_ = firstRun; }
 
   // Test access to the timers: ids of the running ones and their periods.
   std::map<int, long long> RunningTimers() const { return core_.RunningTimers(); }
@@ -112,8 +122,10 @@ class CMainFrame : public QObject,
  private:
   void OnStartStop();
   void OnDetails();
-  // "Kestrelon is started" or "... stoped", with how many hosts are paused.
-  QString TipText() const;
+  // "Kestrelon is started" or "... stoped", with the failing hosts while
+  // monitoring and how many hosts are paused.
+  QString TipText();
+  void UpdateTip();
   void PauseAllHosts(std::int64_t until);
 
   // MetricsService
@@ -126,6 +138,10 @@ class CMainFrame : public QObject,
   Profile& profile_;
   CSystemTray tray_;
   bool detailsEnabled_ = true;
+  bool firstRun_ = false;
+  // The hosts the tip last named failing ("NAME" or "NAME:PORT"): one being
+  // checked again keeps its place until its result.
+  std::set<std::string> failing_;
   std::function<void(int, int, int)> detailsSink_;
   MonitorCore core_;
   MetricsServer metrics_;  // serves core_'s hosts, so it goes first

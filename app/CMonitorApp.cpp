@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
+#include "app/control/ControlCommands.h"
 #include "app/control/ControlServer.h"
 #include "app/monitor/SignalEvents.h"
 #include "platform/ControlSocket.h"
@@ -91,10 +92,16 @@ bool CMonitorApp::InitInstance() {
   std::signal(SIGUSR1, SIG_IGN);
   instance_ = std::make_unique<SingleInstance>();
   if (!instance_->IsFirst()) {
-    // A second tray program ends silently; the daemon's user is told why.
-    if (const auto holder = SingleInstance::FindHolder(); holder && holder->program == "kestrelond")
+    // A second start, from the menu entry too, opens the running copy's
+    // Details window; the daemon's user is told why nothing opens.
+    const auto holder = SingleInstance::FindHolder();
+    if (holder && holder->program == "kestrelond") {
       std::fprintf(stderr, "Kestrelon already runs for this user: kestrelond, process %d.\n",
                    static_cast<int>(holder->pid));
+    } else if (std::string error; !AskToShow(ControlSocketPath(), error)) {
+      std::fprintf(stderr, "Kestrelon already runs for this user; it did not open its window: %s\n",
+                   error.c_str());
+    }
     return false;
   }
 
@@ -144,6 +151,8 @@ void CMonitorApp::StartControl() {
   control_ = std::make_unique<ControlServer>(
       frame_->Core(),
       [this](const MonitorCore::HostFilter& changed) { return frame_->ReloadHosts(changed); });
+  control_->onShow = [this] { frame_->ShowDetails(); };
+  control_->onQuit = [] { QApplication::quit(); };
   if (const Result<void> listening = control_->Listen(ControlSocketPath()); !listening)
     std::fprintf(stderr, "kestrelon: %s\n", listening.Error().c_str());
 }

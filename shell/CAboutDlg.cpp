@@ -1,5 +1,6 @@
 #include "shell/CAboutDlg.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -34,6 +35,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   page_.CreateInPlaceOfStatic(kPageId, this);
   page_.LoadFromResource(QStringLiteral("about.htm"));
+}
+
+void CAboutDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 // Dialog units follow the dialog's font, so the box keeps its proportions

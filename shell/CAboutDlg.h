@@ -29,6 +29,10 @@ class CAboutDlg : public QDialog {
 
   CAboutCtrl& Page() { return page_; }
 
+ protected:
+  // Enter is the page's OK wherever the focus is.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void SetSizeInDialogUnits(int width, int height);
 

@@ -134,10 +134,13 @@ void CSystemTray::ShowMenuAt(const QPoint& globalPos) { menu_->popup(globalPos);
 // StatusNotifierItem hosts (KDE Plasma, GNOME's AppIndicator extension,
 // Xfce's panel) report one activation per click and never a double-click, so
 // there a left click runs the default item; XEmbed trays keep the double-click.
+// The default item runs from the event loop: a StatusNotifierItem host's
+// Activate call is answered only when this returns, and the Details window's
+// own loop would hold that answer back until the window closes.
 void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
   const bool opens = singleClickOpens_ ? reason == QSystemTrayIcon::Trigger
                                        : reason == QSystemTrayIcon::DoubleClick;
-  if (opens) OnDoubleClick();
+  if (opens) QMetaObject::invokeMethod(this, &CSystemTray::OnDoubleClick, Qt::QueuedConnection);
 }
 
 // Qt hosts the icon through StatusNotifierItem exactly when a watcher with a

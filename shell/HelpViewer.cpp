@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
 
@@ -54,6 +55,9 @@ HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent), browser_(new CHtm
   resize(820, 640);
   connect(browser_, &QTextBrowser::sourceChanged, this, &HelpViewer::UpdateTitle);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &QWidget::close);
+  // Closed as other help and document windows close.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void HelpViewer::BuildToolBar() {

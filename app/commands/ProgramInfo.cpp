@@ -41,7 +41,8 @@ constexpr const char* kControlOptions =
     "                             next start)\n"
     "  --resume TARGET            resume the alerts of TARGET\n"
     "  --check TARGET             check TARGET now\n"
-    "  --watch [--json]           one line per change: a status, a pause, an alert\n";
+    "  --watch [--json]           one line per change: a status, a pause, an alert\n"
+    "  --quit                     end the running Kestrelon as Exit does\n";
 
 constexpr const char* kInfoOptions =
     "  --help                     show this help and end\n"
@@ -58,7 +59,8 @@ ProgramInfo KestrelonInfo() {
           std::string("Usage: kestrelon [OPTION]\n"
                       "A network host monitor in the system tray. Without an option it starts in "
                       "the tray;\nwith one it works on the host list or a mail password and ends (a "
-                      "running\nKestrelon re-reads the host list).\n\n") +
+                      "running\nKestrelon re-reads the host list). Started while it runs, it "
+                      "opens the running\none's Details window.\n\n") +
               kHostOptions + kPasswordOptions + kControlOptions + kInfoOptions};
 }
 

@@ -1,6 +1,11 @@
 #include "app/control/ControlCommands.h"
 
+#include <signal.h>
+
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <iostream>
 #include <ostream>
 
@@ -23,7 +28,10 @@ constexpr int kWrongRequest = 2;
 constexpr int kNoneRuns = 3;
 constexpr std::chrono::seconds kReplyWait{10};
 
-constexpr const char* kOneCommand = "Give one of --status, --pause, --resume, --check, --watch.";
+constexpr const char* kOneCommand =
+    "Give one of --status, --pause, --resume, --check, --watch, --quit.";
+// Exit archives the log; a long one on a slow disk may take a while.
+constexpr std::chrono::seconds kEndWait{30};
 
 struct Option {
   const char* name;
@@ -32,7 +40,7 @@ struct Option {
 };
 constexpr Option kOptions[] = {{"--status", Kind::Status, 0}, {"--pause", Kind::Pause, 2},
                                {"--resume", Kind::Resume, 1}, {"--check", Kind::Check, 1},
-                               {"--watch", Kind::Watch, 0}};
+                               {"--watch", Kind::Watch, 0}, {"--quit", Kind::Quit, 0}};
 
 std::string Hosts(std::size_t n) { return n == 1 ? "1 host" : std::to_string(n) + " hosts"; }
 
@@ -42,6 +50,7 @@ ControlRequest RequestOf(const ControlCommand& command, std::int64_t until) {
                  : command.kind == Kind::Pause  ? ControlRequest::Kind::Pause
                  : command.kind == Kind::Resume ? ControlRequest::Kind::Resume
                  : command.kind == Kind::Check  ? ControlRequest::Kind::Check
+                 : command.kind == Kind::Quit   ? ControlRequest::Kind::Quit
                                                 : ControlRequest::Kind::Watch;
   request.all = command.target == "--all";
   if (!request.all && !command.target.empty()) request.hosts = {command.target};
@@ -96,6 +105,29 @@ int Watch(ControlConnection& connection, bool asJson, std::ostream& out, std::os
   }
   err << "Kestrelon ended.\n";
   return kNoneRuns;
+}
+
+// Gone, or ended and not yet collected by its parent.
+bool Ended(int pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() &&
+         (text[close + 2] == 'Z' || text[close + 2] == 'X');
+}
+
+// A quit is done when the process has ended, its log archived.
+int WaitForEnd(const json& reply, std::ostream& out, std::ostream& err) {
+  const int pid = reply.value("pid", 0);
+  const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+  while (pid > 0 && !Ended(pid)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return err << "Kestrelon did not end within " << kEndWait.count() << " s.\n", kWrongRequest;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  out << "Kestrelon ended.\n";
+  return 0;
 }
 
 }  // namespace
@@ -168,8 +200,23 @@ int RunControlCommand(const ControlCommand& command, const std::string& socketPa
     case Kind::Status: return ShowStatus(*line, reply, command.json, out);
     case Kind::Watch: return Watch(connection, command.json, out, err);
     case Kind::Check: return out << "Checking " << Hosts(reply.value("hosts", 0u)) << ".\n", 0;
+    case Kind::Quit: return WaitForEnd(reply, out, err);
     default: return TellPause(command, reply.value("hosts", 0u), until, out), 0;
   }
+}
+
+bool AskToShow(const std::string& socketPath, std::string& error) {
+  ControlConnection connection(socketPath);
+  if (!connection.Connected()) return error = connection.Error(), false;
+  ControlRequest request;
+  request.kind = ControlRequest::Kind::Show;
+  connection.Send(RequestLine(request));
+  const auto line = connection.ReadLine(kReplyWait);
+  if (!line) return error = "Kestrelon did not answer.", false;
+  const json reply = json::parse(*line, nullptr, false);
+  if (reply.is_object() && reply.value("ok", false)) return true;
+  error = reply.is_object() ? reply.value("error", std::string("Kestrelon refused.")) : *line;
+  return false;
 }
 
 std::optional<int> RunControlCommandLine(std::vector<std::string>& args,

@@ -20,10 +20,11 @@ namespace kestrelon {
 //   --resume TARGET
 //   --check TARGET             check now
 //   --watch [--json]           one line per change until the program ends
+//   --quit                     ends the program as Exit does, and waits for it
 // With no copy running, --pause and --resume write the store instead.
 // A wrong command line or a refused request: exit 2, saying why.
 struct ControlCommand {
-  enum class Kind { Status, Pause, Resume, Check, Watch } kind = Kind::Status;
+  enum class Kind { Status, Pause, Resume, Check, Watch, Quit } kind = Kind::Status;
   bool json = false;
   std::string target;    // "--all" or NAME[:PORT]
   std::string duration;  // Pause, as typed
@@ -40,6 +41,10 @@ using StoreOpener = std::function<std::unique_ptr<Profile>()>;
 // Runs it against the socket at socketPath, else (pause, resume) on the store.
 int RunControlCommand(const ControlCommand& command, const std::string& socketPath,
                       const StoreOpener& openStore, std::ostream& out, std::ostream& err);
+
+// Asks the copy at socketPath to open or raise its Details window; false,
+// with why in error, when none answers yes.
+bool AskToShow(const std::string& socketPath, std::string& error);
 
 // The whole command of a program's command line, with the user's control
 // socket; nothing when args hold none (they then stay as they were).

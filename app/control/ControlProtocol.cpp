@@ -12,12 +12,14 @@ namespace {
 using json = nlohmann::json;
 using Kind = ControlRequest::Kind;
 
-constexpr std::array<std::pair<const char*, Kind>, 6> kKinds = {{{"status", Kind::Status},
+constexpr std::array<std::pair<const char*, Kind>, 8> kKinds = {{{"status", Kind::Status},
                                                                  {"pause", Kind::Pause},
                                                                  {"resume", Kind::Resume},
                                                                  {"check", Kind::Check},
                                                                  {"reload", Kind::Reload},
-                                                                 {"watch", Kind::Watch}}};
+                                                                 {"watch", Kind::Watch},
+                                                                 {"show", Kind::Show},
+                                                                 {"quit", Kind::Quit}}};
 
 bool NamesHosts(Kind kind) {
   return kind == Kind::Pause || kind == Kind::Resume || kind == Kind::Check || kind == Kind::Reload;
@@ -79,7 +81,7 @@ Result<ControlRequest> ParseRequest(const std::string& line) {
     return name != object.end() && name->is_string() && name->get<std::string>() == k.first;
   });
   if (kind == kKinds.end())
-    return Failure{"Ask for status, pause, resume, check, reload or watch."};
+    return Failure{"Ask for status, pause, resume, check, reload, watch, show or quit."};
   ControlRequest request;
   request.kind = kind->second;
   std::string error;

@@ -18,7 +18,8 @@ inline constexpr int kControlVersion = 1;
 inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 
 struct ControlRequest {
-  enum class Kind { Status, Pause, Resume, Check, Reload, Watch };
+  // Show opens or raises the Details window; Quit ends the program as Exit does.
+  enum class Kind { Status, Pause, Resume, Check, Reload, Watch, Show, Quit };
   Kind kind = Kind::Status;
   bool all = false;                // Pause, Resume, Check, Reload: every host
   std::vector<std::string> hosts;  // else these, each "NAME[:PORT]"; Reload: those changed

@@ -156,6 +156,15 @@ std::string ControlServer::Reply(const ClientPtr& client, const std::string& lin
     Watch(client);
     return OkLine();
   }
+  if (request->kind == Kind::Show || request->kind == Kind::Quit) {
+    const std::function<void()>& action = request->kind == Kind::Show ? onShow : onQuit;
+    if (!action)
+      return ErrorLine(request->kind == Kind::Show ? "This Kestrelon has no window to show."
+                                                   : "This Kestrelon cannot be ended so.");
+    QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+    // The asker waits for this process to end after a quit.
+    return OkLine({{"pid", static_cast<int>(::getpid())}});
+  }
   const auto positions = core_.Hosts().Read([&](const HostTable::Records& records, int count) {
     return TargetPositions(records, count, *request);
   });

@@ -36,6 +36,13 @@ class ControlServer : public QObject {
   // Listens at path (ControlSocketPath()), or says why it cannot.
   Result<void> Listen(const std::string& path);
 
+  // "show" opens or raises the program's window; a program without one
+  // leaves it empty and the request is refused. "quit" ends the program as
+  // Exit does. Both run after the reply is out, from the event loop, so a
+  // window's own loop never holds a reply back.
+  std::function<void()> onShow;
+  std::function<void()> onQuit;
+
  private:
   struct Client;
   using ClientPtr = std::shared_ptr<Client>;

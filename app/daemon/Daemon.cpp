@@ -154,6 +154,7 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     return 1;
   }
   ControlServer control(core, reload);
+  control.onQuit = [] { QCoreApplication::quit(); };
   // Monitoring goes on without it; only scripts lose their way in.
   if (const Result<void> listening = control.Listen(ControlSocketPath()); !listening)
     Diagnostic(listening.Error());

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program on a real (virtual) desktop: Xvfb with an XEmbed tray
 # (trayer). It checks the tray icon and its menu, Exit and SIGTERM closing
-# and archiving the log, that a second copy ends at once, that a
-# double-click, not a single click, opens the Details window, and that
-# SIGTERM while it waits for a tray archives the log too.
+# and archiving the log, that a double-click, not a single click, opens the
+# Details window, that starting
+# it again opens the running one's Details window and --quit ends it, and
+# that SIGTERM while it waits for a tray archives the log too.
 set -euo pipefail
 bin="$(realpath "$1")"
 daemon="$(realpath "$2")"
@@ -52,21 +53,14 @@ wait_for 3 windows_at_least 3 || { xdotool key h; wait_for 10 windows_at_least 3
 xdotool key Escape
 ok "the Help submenu opens by its mnemonic"
 
-# 2. A second copy ends at once and leaves the first running.
-second_rc=0
-(cd "$root/run1" && timeout 20 "$bin" >"$root/second.out" 2>&1) || second_rc=$?
-[ "$second_rc" -eq 0 ] || fail "second copy ended with $second_rc"
-kill -0 "$kpid" 2>/dev/null || fail "the first copy died"
-ok "a second copy ends at once"
-
-# 3. The daemon does not run beside it, and says which copy holds the lock.
+# 2. The daemon does not run beside it, and says which copy holds the lock.
 daemon_rc=0
 (cd "$root/run1" && timeout 20 "$daemon" >"$root/daemon.out" 2>&1) || daemon_rc=$?
 [ "$daemon_rc" -eq 1 ] || fail "kestrelond beside the tray program ended with $daemon_rc"
 grep -q "kestrelon, process $kpid" "$root/daemon.out" || fail "no holder named: $(cat "$root/daemon.out")"
 ok "kestrelond names the running tray program"
 
-# 4. A host added from the command line is checked at once, without a restart;
+# 3. A host added from the command line is checked at once, without a restart;
 # the commands for scripts reach the tray program.
 (cd "$root/run1" && "$bin" --add 127.0.0.1 --description e2e) || fail "--add failed"
 wait_for 30 grep -q "Host: 127.0.0.1 Port: N/A Protocol: N/A Description: e2e Status: Host is alive" \
@@ -98,7 +92,7 @@ wait_for 30 grep -q "Description: hangup Status: Host is alive" "$root/run1/Kest
 kill -0 "$kpid" 2>/dev/null || fail "SIGHUP ended the program"
 ok "SIGHUP reads the host list again"
 
-# 5. Exit from the menu ends the program and archives the log.
+# 4. Exit from the menu ends the program and archives the log.
 wait_for 10 windows_at_most 2 || true
 xdotool key Escape
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
@@ -108,7 +102,7 @@ wait_for 20 sh -c "! kill -0 $kpid" || fail "Exit did not end the program"
 check_archive "$root/run1"
 ok "Exit writes both banners and archives the log"
 
-# 6. SIGTERM ends it the same way.
+# 5. SIGTERM ends it the same way.
 start "$root/run2"
 wait_for 20 tray_icon || fail "no tray icon on the second run"
 kill -TERM "$kpid"
@@ -116,7 +110,7 @@ wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program"
 check_archive "$root/run2"
 ok "SIGTERM writes both banners and archives the log"
 
-# 7. On this XEmbed tray a single left click does nothing and a double-click
+# 6. On this XEmbed tray a single left click does nothing and a double-click
 # opens the Details window.
 details_windows() { xdotool search --onlyvisible --name '^Kestrelon - Details$' | wc -l; }
 details_open() { [ "$(details_windows)" -eq 1 ]; }
@@ -132,6 +126,26 @@ wait_for 10 details_open || fail "a double-click did not open the Details window
 ok "a double-click opens the Details window"
 kill -TERM "$kpid"
 wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program with Details open"
+
+# 7. Started again while it runs, Kestrelon opens the running one's Details
+# window, and raises it when it is open; --quit ends it as Exit does.
+start "$root/run5"
+wait_for 20 tray_icon || fail "no tray icon on the fifth run"
+(cd "$root/run5" && timeout 20 "$bin" >"$root/again.out" 2>&1) || fail "a second start failed: $(cat "$root/again.out")"
+wait_for 10 details_open || fail "a second start did not open the Details window: $(cat "$root/again.out")"
+(cd "$root/run5" && timeout 20 "$bin" >>"$root/again.out" 2>&1) || fail "a third start failed"
+sleep 1
+[ "$(details_windows)" -eq 1 ] || fail "a third start opened another Details window"
+ok "starting it again opens the running one's Details window, once"
+quit_out="$(cd "$root/run5" && timeout 40 "$bin" --quit 2>&1)" || fail "--quit: $quit_out"
+[ "$quit_out" = "Kestrelon ended." ] || fail "--quit printed: $quit_out"
+# Ended, at most not yet collected by this shell.
+wait_for 5 sh -c "! kill -0 $kpid" || fail "--quit returned before the program ended"
+check_archive "$root/run5"
+quit_rc=0
+(cd "$root/run5" && "$bin" --quit >/dev/null 2>&1) || quit_rc=$?
+[ "$quit_rc" -eq 3 ] || fail "--quit with none running ended with $quit_rc"
+ok "--quit ends it as Exit does, the Details window open"
 
 # 8. Without a tray it waits for one (10 s here); SIGTERM meanwhile ends it
 # as Exit does, at once and without the box about the missing tray.

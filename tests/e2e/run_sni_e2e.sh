@@ -17,6 +17,11 @@ item_registered() {
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
     string:RegisteredStatusNotifierItems | grep -q 'string "'
 }
+registered_item() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems | grep -o 'string "[^"]*"' | head -n 1 | cut -d'"' -f2
+}
 details_window() { xdotool search --onlyvisible --name '^Kestrelon - Details$' | head -n 1; }
 panel_shot() { import -window root -crop 1024x40+0+0 "$1" 2>/dev/null; }
 
@@ -27,6 +32,7 @@ kpid=$!
 pids+=($kpid)
 wait_for 20 item_registered || fail "no status notifier item: $(cat "$root/run.out")"
 ok "the icon is a status notifier item"
+first_item="$(registered_item)"
 
 # The icon is where the panel's picture changed.
 icon_at() {
@@ -60,3 +66,22 @@ ok "a second click while it is open opens no other"
 kill -TERM "$kpid"
 wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program"
 ok "SIGTERM ends it"
+
+# The panel's Activate is answered at once, while the Details window it opens
+# stays open (the window's own loop once held the answer back: NoReply).
+mkdir -p "$root/run2"
+(cd "$root/run2" && exec "$bin" >"$root/run2.out" 2>&1) &
+kpid=$!
+pids+=($kpid)
+new_item() { [ -n "$(registered_item)" ] && [ "$(registered_item)" != "$first_item" ]; }
+wait_for 20 new_item || fail "no status notifier item on the second run: $(cat "$root/run2.out")"
+item="$(registered_item)"
+service="${item%%/*}" path="/${item#*/}"
+[ "$service" != "$item" ] || path=/StatusNotifierItem
+dbus-send --session --print-reply --reply-timeout=5000 --dest="$service" "$path" \
+  org.kde.StatusNotifierItem.Activate int32:10 int32:10 >"$root/activate.out" 2>&1 ||
+  fail "Activate was not answered within 5 s: $(cat "$root/activate.out")"
+wait_for 10 details_window || fail "Activate did not open the Details window"
+ok "Activate is answered at once and opens the Details window"
+kill -TERM "$kpid"
+wait_for 20 sh -c "! kill -0 $kpid" || fail "SIGTERM did not end the program with Details open"

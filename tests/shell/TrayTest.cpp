@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <vector>
 
@@ -99,6 +100,9 @@ TEST_F(TrayTest, ALeftClickOpensDetailsOnStatusNotifierHostsADoubleClickOnXEmbed
     ASSERT_TRUE(tray.Create("Kestrelon is started", IDI_MONITOR_RUNNING, IDR_TRAY_MENU));
     tray.SetDefaultMenuItem(ID_DETAILS, false);
     tray.OnActivated(c.reason);
+    // Only once the activation (a D-Bus call on such hosts) has been answered.
+    EXPECT_TRUE(commands.empty()) << "ran inside the activation";
+    QCoreApplication::processEvents();
     EXPECT_EQ(commands, c.runsDefault ? std::vector<int>{ID_DETAILS} : std::vector<int>{})
         << "status notifier " << c.statusNotifier << ", reason " << c.reason;
   }

@@ -1,5 +1,6 @@
 #include "ui/details/CDetailsDlg.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
 #include <QFontMetrics>
@@ -7,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -27,6 +29,7 @@
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
 #include "shell/PauseMenu.h"
+#include "ui/details/ProgramMenu.h"
 #include "ui/details/StatusImages.h"
 #include "ui/details/UptimeRefresher.h"
 #include "ui/history/CHistoryDlg.h"
@@ -122,14 +125,15 @@ void CDetailsDlg::BuildControls() {
   connect(monitorList_, &QTreeView::doubleClicked, this,
           [this] { editor_.EditHost(SelectedHostRows()); });
   connect(monitorList_, &QWidget::customContextMenuRequested, this,
-          [this] { ShowMenu(MonitorContextMenu()); });
+          [this] { ShowMenu(MonitorContextMenu(), QCursor::pos()); });
 
   eventsList_ = new CSortListCtrl(this);
   SetupList(*eventsList_, 1014);
   eventsColumns_ = std::make_unique<ListColumns>(eventsList_->Header(), kEventsColumnKeys,
                                                  kEventsColumns, kEventsSection);
   connect(eventsList_, &QWidget::customContextMenuRequested, this,
-          [this] { ShowMenu(EventsContextMenu()); });
+          [this] { ShowMenu(EventsContextMenu(), QCursor::pos()); });
+  for (QTreeView* list : {monitorList_, static_cast<QTreeView*>(eventsList_)}) list->installEventFilter(this);
 
   auto* upper = new QVBoxLayout;
   for (auto [id, text] : {std::pair{kAdd, "&Add..."}, {kEdit, "&Edit..."}, {kRemove, "&Remove"},
@@ -153,6 +157,7 @@ void CDetailsDlg::BuildControls() {
   page->addWidget(eventsList_, 1);
   page->addLayout(buttonColumn);
   auto* window = new QVBoxLayout(this);
+  window->setMenuBar(BuildProgramMenu(frame_, this));
   window->addWidget(tabs_);
   window->addLayout(page, 1);
 
@@ -391,7 +396,10 @@ std::unique_ptr<QMenu> CDetailsDlg::MonitorContextMenu() {
   menu->addSeparator();
   AddMenuItem(*menu, kClose, QStringLiteral("&Close"));
   menu->addSeparator();
-  AddMenuItem(*menu, kHistory, QStringLiteral("&History..."), selected == 1);
+  QAction* history = AddMenuItem(*menu, kHistory, QStringLiteral("&History..."), selected == 1);
+  // Shown beside the item; the window's own shortcut does the work.
+  history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  history->setShortcutContext(Qt::WidgetShortcut);
   return menu;
 }
 
@@ -408,8 +416,32 @@ std::unique_ptr<QMenu> CDetailsDlg::EventsContextMenu() {
   return menu;
 }
 
-void CDetailsDlg::ShowMenu(std::unique_ptr<QMenu> menu) {
-  if (QAction* chosen = menu->exec(QCursor::pos())) OnCommand(chosen->objectName().toInt());
+void CDetailsDlg::ShowMenu(std::unique_ptr<QMenu> menu, const QPoint& globalPos) {
+  if (QAction* chosen = menu->exec(globalPos)) OnCommand(chosen->objectName().toInt());
+}
+
+// Below the current row's first cell, or the list's top left without one.
+QPoint CDetailsDlg::KeyboardMenuPos(const QTreeView& list) const {
+  const QRect row = list.visualRect(list.currentIndex());
+  const QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+  return list.viewport()->mapToGlobal(at);
+}
+
+// The Menu key reaches a list as a keyboard context menu event; Shift+F10
+// as a key. Either opens the menu at the current row, not at the mouse.
+bool CDetailsDlg::eventFilter(QObject* watched, QEvent* event) {
+  bool fromKeyboard = false;
+  if (event->type() == QEvent::ContextMenu)
+    fromKeyboard = static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    fromKeyboard = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+  }
+  if (!fromKeyboard) return QDialog::eventFilter(watched, event);
+  if (watched == monitorList_) ShowMenu(MonitorContextMenu(), KeyboardMenuPos(*monitorList_));
+  else if (watched == eventsList_) ShowMenu(EventsContextMenu(), KeyboardMenuPos(*eventsList_));
+  else return QDialog::eventFilter(watched, event);
+  return true;
 }
 
 }  // namespace kestrelon

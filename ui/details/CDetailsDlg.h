@@ -66,6 +66,7 @@ class CDetailsDlg : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -81,7 +82,8 @@ class CDetailsDlg : public QDialog {
   // 0 resumes; the rows show the new pauses at once.
   void PauseSelectedHosts(std::int64_t until);
   void OpenEventFile();
-  void ShowMenu(std::unique_ptr<QMenu> menu);
+  void ShowMenu(std::unique_ptr<QMenu> menu, const QPoint& globalPos);
+  QPoint KeyboardMenuPos(const QTreeView& list) const;
 
   DetailsFrame& frame_;
   HostDefaults defaults_;

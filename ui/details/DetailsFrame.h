@@ -49,6 +49,15 @@ class DetailsFrame {
   // The metrics endpoint the options move; none: the options leave it out.
   virtual MetricsService* Metrics() { return nullptr; }
 
+  // The program's own commands, as the tray menu gives them (ids of
+  // shell/Commands.h and shell/PauseMenu.h): start/stop, pausing every host,
+  // About, Exit. A disabled one is ignored.
+  virtual void ProgramCommand(int id) = 0;
+  virtual bool ProgramCommandEnabled(int id) const = 0;
+  // The settings store held nothing when the program started: the lists
+  // then show their first-run columns.
+  virtual bool FirstRun() const { return false; }
+
   // Pauses the alerts of the hosts at positions until that UTC second
   // (kPausedUntilResumed: until resumed; 0 resumes them), kept in the store.
   virtual void PauseAlerts(const std::vector<int>& positions, std::int64_t until) = 0;

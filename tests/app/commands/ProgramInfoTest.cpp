@@ -15,7 +15,7 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   for (const char* option : {"--list", "--add", "--port", "--tcp", "--udp", "--description",
                              "--interval", "--remove", "--import", "--export",
                              "--set-password", "--forget-password", "--status", "--json",
-                             "--pause", "--resume", "--check", "--watch", "until-resumed",
+                             "--pause", "--resume", "--check", "--watch", "--quit", "until-resumed",
                              "--help", "--version", "Exit status"})
     EXPECT_NE(help.str().find(option), std::string::npos) << option;
 
@@ -27,7 +27,7 @@ TEST(ProgramInfo, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(RunInfoOption({"--help"}, KestrelondInfo(), daemon), 0);
   for (const char* option :
        {"--config", "--log-dir", "--password-file", "--metrics-listen", "--metrics-password-file",
-        "--list", "--add", "--set-password", "--forget-password", "--status", "--watch",
+        "--list", "--add", "--set-password", "--forget-password", "--status", "--watch", "--quit",
         "--version"})
     EXPECT_NE(daemon.str().find(option), std::string::npos) << option;
   std::ostringstream daemonVersion;

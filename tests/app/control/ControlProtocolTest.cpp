@@ -30,6 +30,13 @@ TEST(ControlProtocol, RequestsRoundTripThroughTheirLine) {
   const auto whole = ParseRequest(R"({"version":1,"request":"reload"})");
   ASSERT_TRUE(whole) << whole.Error();
   EXPECT_TRUE(whole->all);
+  for (const auto& [line, kind] : {std::pair{"{\"request\":\"show\",\"version\":1}\n", ControlRequest::Kind::Show},
+                                   {"{\"request\":\"quit\",\"version\":1}\n", ControlRequest::Kind::Quit}}) {
+    const auto parsed = ParseRequest(line);
+    ASSERT_TRUE(parsed) << line << parsed.Error();
+    EXPECT_EQ(parsed->kind, kind);
+    EXPECT_EQ(RequestLine(*parsed), line);
+  }
 }
 
 TEST(ControlProtocol, WhatIsNoRequestIsRefusedWithWhy) {
@@ -42,8 +49,8 @@ TEST(ControlProtocol, WhatIsNoRequestIsRefusedWithWhy) {
       {"[1,2]", "The request is not a JSON object."},
       {R"({"request":"status"})", "This Kestrelon speaks version 1."},
       {R"({"version":2,"request":"status"})", "This Kestrelon speaks version 1."},
-      {R"({"version":1,"request":"stop"})", "Ask for status, pause, resume, check, reload or watch."},
-      {R"({"version":1,"request":7})", "Ask for status, pause, resume, check, reload or watch."},
+      {R"({"version":1,"request":"stop"})", "Ask for status, pause, resume, check, reload, watch, show or quit."},
+      {R"({"version":1,"request":7})", "Ask for status, pause, resume, check, reload, watch, show or quit."},
       {R"({"version":1,"request":"check"})", "Give either \"hosts\" or \"all\"."},
       {R"({"version":1,"request":"check","all":true,"hosts":["a"]})", "Give either \"hosts\" or \"all\"."},
       {R"({"version":1,"request":"check","all":false})", "\"all\" must be true."},

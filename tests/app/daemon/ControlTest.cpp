@@ -345,5 +345,26 @@ TEST_F(ControlTest, AnotherUserIsRefused) {
   EXPECT_EQ(refused.out, "");
 }
 
+TEST_F(ControlTest, QuitEndsItAsSigtermDoesAndAWindowIsAskedOfNone) {
+  WriteHosts({{"127.0.0.1", 0}});
+  EXPECT_EQ(Command({"--quit"}).status, 3) << "no Kestrelon runs yet";
+  auto daemon = Start();
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Host is alive") != std::string::npos; })) << Log();
+  ControlConnection connection(Socket());
+  EXPECT_EQ(Ask(connection, "{\"version\":1,\"request\":\"show\"}\n")["error"],
+            "This Kestrelon has no window to show.");
+
+  const Run quit = Command({"--quit"});
+  EXPECT_EQ(quit.status, 0) << quit.err;
+  EXPECT_EQ(quit.out, "Kestrelon ended.\n");
+  // It had ended when the command came back: the log is archived already.
+  EXPECT_FALSE(fs::exists(dir.Path() / "Kestrelon.dat"));
+  std::string archived;
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    if (entry.path().extension() == ".log") archived = Read(entry.path());
+  EXPECT_NE(archived.find("Kestrelon terminated at "), std::string::npos) << archived;
+  EXPECT_EQ(daemon->Wait(), 0);
+}
+
 }  // namespace
 }  // namespace kestrelon

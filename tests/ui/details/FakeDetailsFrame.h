@@ -44,6 +44,9 @@ class FakeDetailsFrame : public DetailsFrame {
   void PauseAlerts(const std::vector<int>& positions, std::int64_t until) override {
     SetPausedUntil(hosts, profile_, positions, until);
   }
+  void ProgramCommand(int id) override { calls.push_back("ProgramCommand " + std::to_string(id)); }
+  bool ProgramCommandEnabled(int id) const override { return id != disabledCommand; }
+  bool FirstRun() const override { return firstRun; }
 
   // A second look at the settings file, as the next start of the program has it.
   QtProfile Reopened() {
@@ -71,6 +74,8 @@ class FakeDetailsFrame : public DetailsFrame {
   bool killTimerOk = true;
   int trayIcon = IDI_MONITOR_STOPPED;
   std::vector<std::string> calls;
+  int disabledCommand = 0;  // ProgramCommandEnabled answers false for it
+  bool firstRun = false;
   std::function<void(int, int, int)> sink;
   std::string historyPath;  // none kept unless set
   std::int64_t historyNow = 0;

@@ -33,6 +33,8 @@ class QuietFrame : public DetailsFrame {
   QIcon TrayIcon() const override { return {}; }
   void SetDetailsSink(std::function<void(int, int, int)>) override {}
   void PauseAlerts(const std::vector<int>&, std::int64_t) override {}
+  void ProgramCommand(int) override {}
+  bool ProgramCommandEnabled(int) const override { return true; }
 
   HostTable hosts_;
   MemoryProfile profile_;
