@@ -109,13 +109,15 @@ bool CMonitorApp::InitInstance() {
   setOrganizationName(QStringLiteral("Quenmarsh"));
   setApplicationName(QStringLiteral("Kestrelon"));
   profile_ = std::make_unique<QtProfile>();
+  const bool firstRun = profile_->Settings().allKeys().isEmpty();
 
   // Before the start banner: a signal while start-up waits for a tray ends
   // it as Exit does.
   QuitOnSignals();
   frame_ = StartMainFrame(
       *profile_, kEventLogFile, DefaultHistoryPath(),
-      [this](CMainFrame& frame) {
+      [this, firstRun](CMainFrame& frame) {
+        frame.SetFirstRun(firstRun);
         frame.onExit = [] { QApplication::quit(); };
         frame.onAbout = [this] { OnAppAbout(); };
         frame.aboutEnabled = [this] { return aboutEnabled_; };

@@ -15,6 +15,9 @@ constexpr const char* kTestMessage =
     "This is an e-mail sent automatically by Kestrelon while testing the settings for e-mail "
     "alert notification.";
 
+// The user's Cancel: the test ends without a word.
+struct Cancelled {};
+
 // Runs each step of the client to its end on the view's network thread; the
 // view's thread only waits, and takes the result after the step is over.
 class StepRunner {
@@ -32,7 +35,13 @@ class StepRunner {
       failure = e;
       result = r;
     });
-    view_.RunNetworkStep([this] { io_.run(); });
+    // A step stopped half-way is never resumed: its state goes with io_.
+    bool cancelled = false;
+    view_.RunNetworkStep([this] { io_.run(); }, [this, &cancelled] {
+      cancelled = true;
+      io_.stop();
+    });
+    if (cancelled) throw Cancelled{};
     if (failure) std::rethrow_exception(failure);
     return result;
   }
@@ -63,6 +72,7 @@ void ShowError(TestEmailView& view, const std::string& text) {
 }
 
 void QuitReporting(TestEmailView& view, StepRunner& runner, SmtpClient& client) {
+  view.ShowProgress("Closing the connection...");
   if (runner.Run(client.Quit()) != QuitOk)
     ShowError(view, kSmtpDisconnectError);
 }
@@ -71,9 +81,11 @@ void QuitReporting(TestEmailView& view, StepRunner& runner, SmtpClient& client) 
 // now, to try the mail again with.
 std::string RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& client,
                         const TestEmail& mail, bool mayOfferTrust) {
+  view.ShowProgress("Connecting to " + mail.server + "...");
   const int connected = runner.Run(client.Connect(mail.server));
   if (connected != ConnectOk) {
-    const std::string problem = client.ConnectFailureText(connected);
+    std::string problem = client.ConnectFailureText(connected);
+    if (!client.ConnectCause().empty()) problem += "\n\n" + client.ConnectCause();
     const CertificateCheck& certificate = client.Certificate();
     if (mayOfferTrust && connected == ConnectTlsFailed && certificate.CertificateRefused() &&
         !certificate.fingerprint.empty()) {
@@ -87,6 +99,7 @@ std::string RunSequence(TestEmailView& view, StepRunner& runner, SmtpClient& cli
   }
   const std::string subject = mail.subject.empty() ? kTestSubject : mail.subject;
   const std::string message = mail.message.empty() ? kTestMessage : mail.message;
+  view.ShowProgress("Sending the test e-mail...");
   const int sent = runner.Run(client.SendMail(mail.sender, mail.recipients, subject, message));
   if (sent == SendMailOk) {
     view.ShowMessage("The test e-mail will appear in the inbox of the specified recipient.",
@@ -114,6 +127,8 @@ void SendTestEmail(TestEmailView& view, const TestEmail& mail, const SmtpOptions
         attempt.pinnedFingerprint = RunSequence(view, runner, client, mail, first);
         if (attempt.pinnedFingerprint.empty()) break;
       }
+    } catch (const Cancelled&) {
+      // The user ended it: nothing to tell.
     } catch (const SmtpSocketError&) {
       failure = Failure::Socket;
     } catch (const std::exception&) {

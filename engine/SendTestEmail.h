@@ -28,10 +28,19 @@ class TestEmailView {
     ShowMessage(problem, MB_ICONERROR);
     return false;
   }
+  // What the test does now, while it waits for the mail server:
+  // "Connecting to smtp.example.com...".
+  virtual void ShowProgress(const std::string& step) { (void)step; }
   // Runs work, which only talks to the mail server, to its end. A window
   // keeps itself painted by running it on another thread and handling its
-  // events meanwhile; this plain form simply runs it.
-  virtual void RunNetworkStep(const std::function<void()>& work) { work(); }
+  // events meanwhile, and may call cancel there (the user's Cancel), which
+  // makes work return at once and ends the test without a message; this
+  // plain form simply runs it.
+  virtual void RunNetworkStep(const std::function<void()>& work,
+                              const std::function<void()>& cancel) {
+    (void)cancel;
+    work();
+  }
 };
 
 struct TestEmail {
@@ -43,7 +52,7 @@ struct TestEmail {
 };
 
 // The Test button of the e-mail settings: one mail with its messages and
-// the focus on the field at fault. The server's name goes to lookup. A
+// the focus on the field at fault; a connect that failed names its cause. The server's name goes to lookup. A
 // certificate the user chooses to trust is tried at once.
 void SendTestEmail(TestEmailView& view, const TestEmail& mail,
                    const SmtpOptions& options = SmtpOptions::Waiting(SmtpTimeouts::Interactive()),

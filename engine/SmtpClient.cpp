@@ -89,13 +89,25 @@ std::vector<std::string> SmtpClient::SplitRecipients(std::string_view text) {
   return pieces;
 }
 
+namespace {
+
+std::string Seconds(SmtpTimeouts::Duration wait) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s";
+}
+
+}  // namespace
+
 asio::awaitable<std::optional<asio::ip::address>> SmtpClient::LookUp(const std::string& server) {
   if (auto numeric = NumericAddress(server)) co_return numeric;
   if (server.empty()) co_return std::nullopt;
   asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);
   auto outcome =
       co_await (resolver_.Resolve(server, AnyFamily) || deadline.async_wait(kTuple));
-  if (outcome.index() != 0) co_return std::nullopt;
+  if (outcome.index() != 0) {
+    cause_ = "The name " + server + " was not resolved within " + Seconds(options_.timeouts.connect) + ".";
+    co_return std::nullopt;
+  }
+  if (!std::get<0>(outcome)) cause_ = "The name " + server + " was not found.";
   co_return std::get<0>(outcome);
 }
 
@@ -123,6 +135,16 @@ std::string SmtpClient::ConnectFailureText(int connectResult) const {
 }
 
 asio::awaitable<int> SmtpClient::Connect(std::string server) {
+  cause_.clear();
+  const int result = co_await Reach(server);
+  if (result == ConnectReceiveFailed && readTimedOut_)
+    cause_ = server + " did not answer within " + Seconds(*readTimedOut_) + " after connecting.";
+  else if (result != ConnectOk && ended_)
+    cause_ = server + " closed the connection.";
+  co_return result;
+}
+
+asio::awaitable<int> SmtpClient::Reach(const std::string& server) {
   if (options_.signIn && options_.password.empty()) co_return ConnectNoPassword;
   const auto address = co_await LookUp(server);
   if (!address) co_return ConnectNoHostEntry;
@@ -139,7 +161,16 @@ asio::awaitable<int> SmtpClient::Connect(std::string server) {
   asio::steady_timer deadline(socket_.get_executor(), options_.timeouts.connect);
   auto outcome = co_await (socket_.async_connect({*address, port}, kTuple) ||
                            deadline.async_wait(kTuple));
-  if (outcome.index() != 0 || std::get<0>(std::get<0>(outcome))) co_return ConnectFailed;
+  const std::string where = server + " (port " + std::to_string(port) + ")";
+  if (outcome.index() != 0) {
+    cause_ = where + " did not take the connection within " + Seconds(options_.timeouts.connect) + ".";
+    co_return ConnectFailed;
+  }
+  if (const asio::error_code error = std::get<0>(std::get<0>(outcome))) {
+    cause_ = error == asio::error::connection_refused ? where + " refused the connection."
+                                                      : where + ": " + error.message() + ".";
+    co_return ConnectFailed;
+  }
 
   if (options_.security == SecurityTls && !co_await Handshake(server)) co_return ConnectTlsFailed;
   co_return co_await Greet(server);
@@ -297,14 +328,21 @@ asio::awaitable<std::optional<SmtpReply>> SmtpClient::ReadReply(SmtpTimeouts::Du
   const auto expiry = std::chrono::steady_clock::now() + timeout;
   asio::steady_timer deadline(socket_.get_executor(), expiry);
   std::array<char, 4096> buffer;
+  readTimedOut_.reset();
   for (;;) {
     if (auto reply = reader_.Next()) co_return reply;
-    if (reader_.Failed() || ended_ || broken_ || std::chrono::steady_clock::now() >= expiry)
+    if (reader_.Failed() || ended_ || broken_) co_return std::nullopt;
+    if (std::chrono::steady_clock::now() >= expiry) {
+      readTimedOut_ = timeout;
       co_return std::nullopt;
+    }
     auto read = tls_ ? tls_->Stream().async_read_some(asio::buffer(buffer), kTuple)
                      : socket_.async_read_some(asio::buffer(buffer), kTuple);
     auto outcome = co_await (std::move(read) || deadline.async_wait(kTuple));
-    if (outcome.index() != 0) co_return std::nullopt;
+    if (outcome.index() != 0) {
+      readTimedOut_ = timeout;
+      co_return std::nullopt;
+    }
     const auto [error, length] = std::get<0>(outcome);
     reader_.Feed(std::string_view(buffer.data(), length));
     if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {

@@ -161,6 +161,10 @@ class SmtpClient {
   static bool NeedsQuit(int connectResult);
   // What the user is told when Connect gave result.
   std::string ConnectFailureText(int connectResult) const;
+  // Why the last Connect reached no server, or no answer from it, for the
+  // user: a name not found, a refused connection, no answer in time, the
+  // connection closed; empty when it failed otherwise or did not fail.
+  const std::string& ConnectCause() const { return cause_; }
   // The server's certificate as the last handshake saw it.
   const CertificateCheck& Certificate() const { return certificate_; }
 
@@ -180,6 +184,8 @@ class SmtpClient {
   asio::awaitable<int> Ask(const Step& step, int sendFailed, int receiveFailed,
                            SmtpReply* answer = nullptr);
   asio::awaitable<bool> SendAll(std::string_view bytes, SmtpTimeouts::Duration timeout);
+  // Connect without its cause of a failed read.
+  asio::awaitable<int> Reach(const std::string& server);
   // The greeting, then HELO as the first version did, or EHLO, STARTTLS and
   // the sign-in.
   asio::awaitable<int> Greet(const std::string& server);
@@ -211,6 +217,9 @@ class SmtpClient {
   std::vector<std::string> extensions_;  // EHLO lines without their codes, upper case
   asio::ip::address peer_;
   std::string signInReply_;  // the code of a refused sign-in
+  std::string cause_;
+  // The wait of the last read that ended without a reply, when it ran out.
+  std::optional<SmtpTimeouts::Duration> readTimedOut_;
 };
 
 }  // namespace kestrelon

@@ -33,9 +33,13 @@ class RecordingView : public TestEmailView {
     static const char* kNames[] = {"server", "sender", "recipient"};
     events.push_back(std::string("focus: ") + kNames[static_cast<int>(field)]);
   }
-  void RunNetworkStep(const std::function<void()>& work) override { std::thread(work).join(); }
+  void ShowProgress(const std::string& step) override { steps.push_back(step); }
+  void RunNetworkStep(const std::function<void()>& work, const std::function<void()>&) override {
+    std::thread(work).join();
+  }
 
   std::vector<std::string> events;
+  std::vector<std::string> steps;
 };
 
 SmtpOptions Options(std::uint16_t port) {
@@ -94,8 +98,67 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SendTestEmailRefusedTest, NoListenerNoQuit) {
   RecordingView view;
-  SendTestEmail(view, Mail(), Options(test::ClosedPort()));
-  EXPECT_EQ(view.events, (std::vector<std::string>{kConnectError, "focus: server"}));
+  const std::uint16_t closed = test::ClosedPort();
+  SendTestEmail(view, Mail(), Options(closed));
+  EXPECT_EQ(view.events, (std::vector<std::string>{
+                             kConnectError + "\n\n127.0.0.1 (port " + std::to_string(closed) +
+                                 ") refused the connection.",
+                             "focus: server"}));
+}
+
+TEST(SendTestEmailCauseTest, AFailedConnectNamesItsCauseAndEachStepIsShownWhileItRuns) {
+  ScriptedSmtpServer silent({"<silent>"});
+  ScriptedSmtpServer closing({"<close>"});
+  const auto noName = [](const std::string&, int) { return std::optional<asio::ip::address>(); };
+  struct Case {
+    const char* name;
+    TestEmail mail;
+    std::uint16_t port;
+    Resolver::Lookup lookup;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"name not found", {"mail.example.invalid", "a@example.com", "b@example.com", "", ""}, 25,
+       noName, "The name mail.example.invalid was not found."},
+      {"no answer", Mail(), silent.Port(), Resolver::SystemLookup,
+       "127.0.0.1 did not answer within 2 s after connecting."},
+      {"closed", Mail(), closing.Port(), Resolver::SystemLookup, "127.0.0.1 closed the connection."},
+  };
+  for (const Case& c : cases) {
+    RecordingView view;
+    SendTestEmail(view, c.mail, Options(c.port), c.lookup);
+    ASSERT_FALSE(view.events.empty()) << c.name;
+    EXPECT_EQ(view.events.front(), kConnectError + "\n\n" + c.cause) << c.name;
+    EXPECT_EQ(view.steps.front(), "Connecting to " + c.mail.server + "...") << c.name;
+  }
+
+  ScriptedSmtpServer sent({"220 hi\r\n", kOk, kOk, kOk, "354 go\r\n", kOk, "221 bye\r\n"});
+  RecordingView view;
+  SendTestEmail(view, Mail(), Options(sent.Port()));
+  EXPECT_EQ(view.steps, (std::vector<std::string>{"Connecting to 127.0.0.1...", "Sending the test e-mail...",
+                                                  "Closing the connection..."}));
+}
+
+// Presses Cancel a moment into the step, as a user would while the progress
+// shows; any moment of the server's 30-s silence gives the same.
+class CancellingView : public RecordingView {
+ public:
+  void RunNetworkStep(const std::function<void()>& work, const std::function<void()>& cancel) override {
+    std::thread worker(work);
+    std::this_thread::sleep_for(200ms);
+    cancel();
+    worker.join();
+  }
+};
+
+TEST(SendTestEmailCancelTest, CancelEndsTheWaitForAServerThatNeverAnswersWithoutAMessage) {
+  ScriptedSmtpServer silent({"<silent>"});
+  CancellingView view;
+  SmtpOptions patient = Options(silent.Port());
+  patient.timeouts = {30s, 30s, 30s, 30s, 30s, 30s};
+  SendTestEmail(view, Mail(), patient);
+  EXPECT_EQ(view.events, std::vector<std::string>{}) << "a cancelled test tells nothing";
+  EXPECT_EQ(view.steps, std::vector<std::string>{"Connecting to 127.0.0.1..."});
 }
 
 // In a child with a network and file system view of its own: a name server
@@ -126,7 +189,10 @@ int TestWithUnansweredNameServer(const std::filesystem::path& folder) {
   const auto begin = std::chrono::steady_clock::now();
   SendTestEmail(view, mail, options);
   const auto took = std::chrono::steady_clock::now() - begin;
-  const bool reported = view.events == std::vector<std::string>{kConnectError, "focus: server"};
+  const bool reported =
+      view.events == std::vector<std::string>{
+                         kConnectError + "\n\nThe name mail.unanswered.test was not resolved within 2 s.",
+                         "focus: server"};
   return reported && took < 10s ? 0 : 1;
 }
 

@@ -26,6 +26,7 @@
 #include "desktop/FileDialogs.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
+#include "desktop/ScreenFit.h"
 #include "shell/CSystemTray.h"
 #include "shell/Help.h"
 #include "shell/PauseMenu.h"
@@ -81,11 +82,11 @@ CDetailsDlg::CDetailsDlg(DetailsFrame& frame, QWidget* parent)
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   BuildControls();
-  LoadPlacement();
-
   Profile& settings = frame_.Settings();
-  monitorColumns_->Load(settings);
+  monitorColumns_->Load(settings, frame_.FirstRun());
   eventsColumns_->Load(settings);
+  LoadPlacement();  // the factory size follows the columns
+  FitOnShow(*this);  // with the desktop's frame, known only then
   defaults_ = LoadDefaults(settings);
   monitorModel_.Fill(frame_.Hosts(), frame_.Monitoring());
   buttons_[kStopSound]->setEnabled(frame_.SoundPlaying());
@@ -187,11 +188,23 @@ QSize CDetailsDlg::TemplateSize() const {
   return {350 * metrics.averageCharWidth() / 4, 209 * metrics.height() / 8};
 }
 
-void CDetailsDlg::LoadPlacement() {
+// Wide enough for the monitor list's columns as they are, scroll bar and
+// buttons beside them; never narrower than the template.
+QSize CDetailsDlg::FactorySize() {
+  layout()->activate();
+  const int besideList = layout()->sizeHint().width() - monitorList_->sizeHint().width();
+  const int list = monitorList_->header()->length() + 2 * monitorList_->frameWidth() +
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, monitorList_);
   const QSize size = TemplateSize();
-  setMinimumSize(size);
+  return {std::max(size.width(), list + besideList), size.height()};
+}
+
+void CDetailsDlg::LoadPlacement() {
   const QScreen* screen = this->screen();
-  const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+  const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), TemplateSize());
+  // Never below the template, unless the screen is smaller still.
+  setMinimumSize(TemplateSize().boundedTo(available.size()));
+  const QSize size = FactorySize().boundedTo(available.size());
   placement_.normal = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
   placement_.showState = kShowNormal;
 
@@ -202,7 +215,8 @@ void CDetailsDlg::LoadPlacement() {
   const int top = settings.GetInt(kWindowSection, kTopKey, r.top());
   const int right = settings.GetInt(kWindowSection, kRightKey, r.left() + r.width());
   const int bottom = settings.GetInt(kWindowSection, kBottomKey, r.top() + r.height());
-  r = QRect(QPoint(left, top), QSize(right - left, bottom - top));
+  // Stored on another screen or at another scale, it may not fit this one.
+  r = FittedRect(QRect(QPoint(left, top), QSize(right - left, bottom - top)), available);
 
   setGeometry(r);
   if (placement_.showState == kShowMaximized) setWindowState(Qt::WindowMaximized);

@@ -71,6 +71,7 @@ class CDetailsDlg : public QDialog {
  private:
   void BuildControls();
   QPushButton* AddButton(int id, const QString& text);
+  QSize FactorySize();
   void LoadPlacement();
   void StorePlacement();
   void SaveState();

@@ -1,6 +1,8 @@
 #include "ui/details/ListColumns.h"
 
 #include <QHeaderView>
+#include <string_view>
+#include <utility>
 
 namespace kestrelon {
 
@@ -29,12 +31,31 @@ int ListColumns::FactoryWidth(int pixels) const {
   return (pixels * average + kFactoryFontAverageCharWidth / 2) / kFactoryFontAverageCharWidth;
 }
 
-void ListColumns::Load(Profile& profile) {
-  for (int c = 0; c < count_; ++c)
-    SetWidth(c, profile.GetInt(section_, keys_[c].widthKey, FactoryWidth(keys_[c].width)));
-  for (int c = 0; c < count_; ++c)
+namespace {
+
+// A first run, with no store at all, also shows where each host is and how
+// it answers; a store of old keeps these hidden, as it always had them.
+constexpr std::pair<const char*, int> kFirstRunWidths[] = {
+    {"Address Width", 130}, {"RTT Width", 70}, {"Loss Width", 50}};
+
+int FirstRunWidth(const char* widthKey) {
+  for (const auto& [key, width] : kFirstRunWidths)
+    if (std::string_view(key) == widthKey) return width;
+  return 0;
+}
+
+}  // namespace
+
+void ListColumns::Load(Profile& profile, bool firstRun) {
+  for (int c = 0; c < count_; ++c) {
+    const ColumnKey& key = keys_[c];
+    const int firstRunWidth = firstRun ? FirstRunWidth(key.widthKey) : 0;
+    const int width = firstRunWidth ? firstRunWidth : key.width;
+    const int hideWidth = firstRunWidth ? 0 : key.hideWidth;
+    SetWidth(c, profile.GetInt(section_, key.widthKey, FactoryWidth(width)));
     hideWidths_[static_cast<std::size_t>(c)] =
-        profile.GetInt(section_, keys_[c].hideWidthKey, FactoryWidth(keys_[c].hideWidth));
+        profile.GetInt(section_, key.hideWidthKey, FactoryWidth(hideWidth));
+  }
 }
 
 void ListColumns::Save(Profile& profile) const {

@@ -16,7 +16,8 @@ class ListColumns final : public ColumnAccess {
  public:
   ListColumns(QHeaderView& header, const ColumnKey* keys, int count, const char* section);
 
-  void Load(Profile& profile);
+  // A first run (no store before) shows the columns with a first-run width.
+  void Load(Profile& profile, bool firstRun = false);
   void Save(Profile& profile) const;
 
   int ColumnCount() const override { return count_; }

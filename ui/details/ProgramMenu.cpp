@@ -10,7 +10,7 @@
 namespace kestrelon {
 namespace {
 
-constexpr int kProgramMenuId = 1450;
+constexpr int kProgramMenuId = 1520;
 
 QAction* AddCommand(QMenu& menu, int id, const QString& text) {
   QAction* action = menu.addAction(text);

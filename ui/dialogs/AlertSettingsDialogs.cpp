@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desktop/ScreenFit.h"
+
 #include "ui/dialogs/DialogControls.h"
 
 namespace kestrelon {
@@ -56,8 +58,9 @@ AlertSettingsDialog::AlertSettingsDialog(int dialogId, const QString& caption, Q
 
 void AlertSettingsDialog::SetPanel(QWidget* panel) {
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(panel);
+  layout->addWidget(ScrollingBody(panel));
   layout->addWidget(OkCancelButtons(this));
+  FitOnShow(*this);
 }
 
 AudibleSettingsDlg::AudibleSettingsDlg(DialogVariant v, QWidget* parent)

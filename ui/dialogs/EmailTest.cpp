@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <atomic>
 #include <thread>
 
@@ -48,21 +49,38 @@ class DialogEmailView : public TestEmailView {
   }
   const std::string& Trusted() const { return trusted_; }
 
+  void ShowProgress(const std::string& step) override { step_ = QString::fromStdString(step); }
+
   // The mail server may take long; the window keeps painting meanwhile but
-  // takes no input, so nothing changes under the test.
-  void RunNetworkStep(const std::function<void()>& work) override {
+  // takes no input, so nothing changes under the test. A progress box says
+  // what the test waits for, and its Cancel ends the test.
+  void RunNetworkStep(const std::function<void()>& work,
+                      const std::function<void()>& cancel) override {
     QPointer<QWidget> window = Window();
     QPointer<QWidget> focused = window->focusWidget();
     window->setEnabled(false);
+    QProgressDialog progress(step_, QStringLiteral("Cancel"), 0, 0, window);
+    progress.setObjectName(QString::number(kEmailTestProgressId));
+    progress.setWindowTitle(QStringLiteral("E-mail Test"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setEnabled(true);
     QEventLoop loop;
     std::atomic<bool> done = false;
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+      progress.setLabelText(QStringLiteral("Cancelling..."));
+      cancel();
+    });
     std::thread worker([&] {
       work();
       done = true;
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    progress.show();
+    if (!done) loop.exec();
     worker.join();
+    progress.hide();
     if (window) window->setEnabled(true);
     if (focused) focused->setFocus(Qt::OtherFocusReason);
   }
@@ -81,6 +99,7 @@ class DialogEmailView : public TestEmailView {
 
   EmailTestFields fields_;
   std::string trusted_;
+  QString step_;
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ struct EmailTestFields {
   QLineEdit* password;
 };
 
+// The progress box of the Test, while it waits for the mail server.
+inline constexpr int kEmailTestProgressId = 1521;
+
 // Sends the test mail as settings say and reports each outcome to the user,
 // as the e-mail Test buttons do; the fields' texts are not changed. The
 // window stays painted but takes no input while the mail server is talked to.

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desktop/ScreenFit.h"
+
 #include "model/HostListRules.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
@@ -35,11 +37,16 @@ HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
   const bool add = variant == DialogVariant::Add;
   setObjectName(add ? QStringLiteral("104") : QStringLiteral("105"));
   setWindowTitle(add ? QStringLiteral("Add") : QStringLiteral("Edit"));
+  auto* body = new QWidget;
+  auto* groups = new QVBoxLayout(body);
+  groups->setContentsMargins(0, 0, 0, 0);
+  groups->addWidget(BuildConfiguration());
+  groups->addWidget(BuildIcmpSettings());
+  groups->addWidget(BuildAlerts());
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(BuildConfiguration());
-  layout->addWidget(BuildIcmpSettings());
-  layout->addWidget(BuildAlerts());
+  layout->addWidget(ScrollingBody(body));
   layout->addWidget(OkCancelButtons(this));
+  FitOnShow(*this);
 
   held_.interval = 10;
   if (add)

@@ -8,6 +8,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "desktop/ScreenFit.h"
+
 #include "ui/dialogs/DialogControls.h"
 
 namespace kestrelon {
@@ -43,9 +45,10 @@ PropertySheet::PropertySheet(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->addWidget(tabs_);
-  layout->addWidget(stack_);
+  layout->addWidget(ScrollingBody(stack_));
   layout->addSpacing(8);
   layout->addWidget(buttons_);
+  FitOnShow(*this);
 }
 
 void PropertySheet::AddPage(PropertyPage* page, const QString& caption) {

@@ -38,16 +38,25 @@ void StoreRect(Profile& p, const QRect& r, int showState) {
   p.WriteInt("Window", "Bottom Position", r.top() + r.height());
 }
 
-TEST(DetailsWindow, FirstOpeningIsCentredAtTemplateSizeAndClosingWritesEveryKey) {
+TEST(DetailsWindow, FirstOpeningIsCentredShowingTheFactoryColumnsWholeAndClosingWritesEveryKey) {
   FakeDetailsFrame frame;
   {
     CDetailsDlg dlg(frame);
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Kestrelon - Details");
-    EXPECT_EQ(dlg.size(), dlg.TemplateSize());
+    EXPECT_EQ(dlg.size().height(), dlg.TemplateSize().height());
     EXPECT_EQ(dlg.minimumSize(), dlg.TemplateSize());
+    // Every factory column in sight, unless the screen is narrower still.
+    const QTreeView& list = dlg.MonitorList();
+    const int available = dlg.screen()->availableGeometry().width();
+    EXPECT_GT(dlg.width(), dlg.TemplateSize().width());
+    if (dlg.frameGeometry().width() < available)
+      EXPECT_GE(list.viewport()->width(), list.header()->length());
+    else
+      EXPECT_EQ(dlg.frameGeometry().width(), available);
     const QRect screen = dlg.screen()->availableGeometry();
-    EXPECT_LE((dlg.geometry().center() - screen.center()).manhattanLength(), 2);
+    // Within the frame's margins and their rounding.
+    EXPECT_LE((dlg.frameGeometry().center() - screen.center()).manhattanLength(), 4);
     EXPECT_EQ(dlg.Defaults(), HostDefaults::Factory());
     dlg.reject();
   }
@@ -65,6 +74,43 @@ TEST(DetailsWindow, FirstOpeningIsCentredAtTemplateSizeAndClosingWritesEveryKey)
     EXPECT_EQ(StoredValue(file, k.section, k.key), QString::number(k.value)) << k.key;
   for (const char* key : kTextDefaultKeys)
     EXPECT_TRUE(file.contains(QStringLiteral("Options/") + key)) << key;
+}
+
+TEST(DetailsWindow, AFirstRunShowsAddressRttAndLossAndAnExistingStoreKeepsItsColumns) {
+  // Factory widths are pixels of a font 5 pixels wide on average.
+  const int average = QFontMetrics(QApplication::font()).averageCharWidth();
+  const auto scaled = [average](int pixels) { return (pixels * average + 2) / 5; };
+  struct Case {
+    bool firstRun;
+    int address, rtt, avgRtt, loss;
+  };
+  for (const Case& c : {Case{true, 130, 70, 0, 50}, Case{false, 0, 0, 0, 0}}) {
+    FakeDetailsFrame frame;
+    frame.firstRun = c.firstRun;
+    CDetailsDlg dlg(frame);
+    ColumnAccess& columns = dlg.MonitorColumns();
+    EXPECT_EQ(columns.Title(14), "Address");
+    EXPECT_EQ(columns.Width(14), scaled(c.address)) << "first run " << c.firstRun;
+    EXPECT_EQ(columns.Width(15), scaled(c.rtt)) << "first run " << c.firstRun;
+    EXPECT_EQ(columns.Width(16), scaled(c.avgRtt)) << "first run " << c.firstRun;
+    EXPECT_EQ(columns.Width(17), scaled(c.loss)) << "first run " << c.firstRun;
+    EXPECT_EQ(columns.HideWidth(14), c.firstRun ? 0 : scaled(130)) << "first run " << c.firstRun;
+    EXPECT_EQ(columns.Width(0), scaled(140));
+  }
+}
+
+TEST(DetailsWindow, AStoredPlacementLargerThanTheScreenOrOffItIsFittedToIt) {
+  FakeDetailsFrame frame;
+  CDetailsDlg probe(frame);
+  const QRect available = probe.screen()->availableGeometry();
+  // From a run at half this scale: twice as wide and high, and off the right edge.
+  StoreRect(frame.Settings(), QRect(available.right() - 100, 20, 2 * available.width(), 2 * available.height()), 1);
+  CDetailsDlg dlg(frame);
+  dlg.show();
+  EXPECT_TRUE(available.contains(dlg.frameGeometry()))
+      << dlg.frameGeometry().x() << "," << dlg.frameGeometry().width();
+  EXPECT_EQ(dlg.frameGeometry().size(), available.size());
+  dlg.reject();
 }
 
 TEST(DetailsWindow, StoredColumnsAndDefaultsComeBackAndADraggedColumnStaysHidden) {

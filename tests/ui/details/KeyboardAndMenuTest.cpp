@@ -50,13 +50,14 @@ TEST(DetailsKeyboard, TheMenuKeyAndShiftF10OpenAListsMenuAtItsCurrentRow) {
   QTreeView& monitor = dlg.MonitorList();
   monitor.setCurrentIndex(monitor.model()->index(2, 0));
   monitor.setFocus();
+  QApplication::processEvents();  // placed on the screen, frame and all
   const QPoint row = monitor.viewport()->mapToGlobal(monitor.visualRect(monitor.currentIndex()).bottomLeft());
   // Far from the row: a keyboard's menu must not open at the mouse.
   QCursor::setPos(dlg.geometry().bottomRight());
 
   const auto menuKey = [](QWidget& list) {
     // What the desktop sends for the Menu key.
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), list.mapToGlobal(QPoint(0, 0)));
     QApplication::sendEvent(&list, &event);
   };
   const auto shiftF10 = [](QWidget& list) { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); };
@@ -119,7 +120,7 @@ TEST(DetailsProgramMenu, OffersWhatOnlyTheTrayMenuOffered) {
   frame.monitoring = true;
   frame.disabledCommand = ID_APP_ABOUT;
   CDetailsDlg dlg(frame);
-  auto* menu = dlg.findChild<QMenu*>(QStringLiteral("1450"));
+  auto* menu = dlg.findChild<QMenu*>(QStringLiteral("1520"));
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(dlg.findChild<QMenuBar*>());
   EXPECT_EQ(menu->title(), "&Kestrelon");
