@@ -8,16 +8,25 @@
 #include "engine/Alerts.h"
 #include "engine/AlertSenders.h"
 #include "engine/AsyncUi.h"
-#include "engine/HoldBack.h"
 
 namespace kestrelon {
+
+HoldBack FailureHeldBack(const EngineContext& context, const HostRecord& host) {
+  if (const HoldBack paused = AlertsHeldBack(host, context.utcNow()); paused != HoldBack::None)
+    return paused;
+  return ParentHoldBack(context.hosts, host);
+}
+
+bool HoldsRecovery(HoldBack reason) {
+  return reason != HoldBack::None && reason != HoldBack::Parent;
+}
 
 asio::awaitable<void> AlertRun::Run() {
   executor_ = co_await asio::this_coro::executor;
   const std::uint32_t n = host_.counters.failures + 1;
   WriteCounter(&AlertCounters::failures, n);
   NoteOutage();
-  if (AlertsHeldBack(host_, context_.utcNow()) != HoldBack::None) co_return;
+  if (FailureHeldBack(context_, host_) != HoldBack::None) co_return;
   const Firing firing = Decide(n);
   for (const KindSender& sender : KindSenders())
     if (firing[static_cast<std::size_t>(sender.kind)]) co_await sender.raise(*this);
@@ -33,7 +42,7 @@ asio::awaitable<void> AlertRun::Recover() {
     if (host_.recovery.countInARow) record.counters = {};
   });
   const bool notice = host_.recovery.notifyRecovery && !outage.downSince.empty() &&
-                      AlertsHeldBack(host_, context_.utcNow()) == HoldBack::None;
+                      !HoldsRecovery(FailureHeldBack(context_, host_));
   for (const KindSender& sender : KindSenders()) {
     const std::uint32_t bit = KindOf(sender.kind).recoveryBit;
     if (bit == 0 || (outage.alertedKinds & bit) == 0) continue;

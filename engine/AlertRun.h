@@ -10,6 +10,7 @@
 #include "model/HostRecord.h"
 #include "engine/AlertEvent.h"
 #include "engine/Engine.h"
+#include "engine/HoldBack.h"
 #include "engine/Resolver.h"
 #include "engine/SmtpClient.h"
 
@@ -73,6 +74,14 @@ class AlertRun {
   const SmtpOptions smtp_;
   asio::any_io_executor executor_;
 };
+
+// Why a failure of host raises nothing now: its pause, else its parent's
+// failure; None when its alerts go.
+HoldBack FailureHeldBack(const EngineContext& context, const HostRecord& host);
+
+// Does the reason hold back a recovery notice too? A parent holds back only
+// new alerts: a child that alerted tells of its recovery.
+bool HoldsRecovery(HoldBack reason);
 
 inline constexpr const char* kMailIntro =
     "This is an e-mail sent automatically by Kestrelon while verifying the network "

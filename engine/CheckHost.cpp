@@ -6,10 +6,10 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/AlertRun.h"
 #include "engine/Alerts.h"
 #include "engine/AsyncUi.h"
 #include "engine/CheckRecording.h"
-#include "engine/HoldBack.h"
 #include "engine/ServiceCheck.h"
 #include "platform/TimeText.h"
 
@@ -26,7 +26,7 @@ asio::awaitable<void> ShowError(EngineContext& context, const char* text) {
 // while monitoring; a host whose alerts are held back keeps quiet.
 void AfterUnknownHost(EngineContext& context, const HostRecord& host) {
   if (context.monitoring.load() != 1) return;
-  if (AlertsHeldBack(host, context.utcNow()) == HoldBack::None) context.frame.MessageBeep();
+  if (FailureHeldBack(context, host) == HoldBack::None) context.frame.MessageBeep();
   context.frame.SetTrayIcon(IDI_HOST_FAILED);
   context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
 }

@@ -51,6 +51,7 @@ std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position,
     if (!checked) return std::nullopt;
     HostRecord& record = *checked;
     record.status = result;
+    record.lastResult = result;
     record.echo.address = round.address;
     record.echo.Add(SummariseEchoes(round.rtts));
     if (result != start.previous && start.previous != Verifying) {
@@ -72,6 +73,7 @@ std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const Check
     HostRecord* checked = CheckedHost(records, count, position, start.snapshot);
     if (!checked) return std::nullopt;
     checked->status = HostUnknown;
+    checked->lastResult = HostUnknown;
     checked->echo.address.clear();
     if (start.previous != HostUnknown && start.previous != Verifying) checked->since = now;
     return PositionOf(records, checked);

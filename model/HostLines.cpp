@@ -10,6 +10,7 @@ namespace kestrelon {
 namespace {
 
 constexpr char kQuote = '"';
+constexpr std::string_view kDependsOnToken = "depends-on=";
 constexpr char kEscape = '\\';
 constexpr const char* kControlInLineText =
     "The line contains a tab or another control character; separate the fields by spaces.";
@@ -130,10 +131,13 @@ bool NameNeedsQuotes(std::string_view name) {
          name.find(' ') != std::string_view::npos;
 }
 
-bool DescriptionNeedsQuotes(std::string_view description, bool hasPort) {
+bool IsDependsOnToken(std::string_view word) { return word.starts_with(kDependsOnToken); }
+
+bool DescriptionNeedsQuotes(std::string_view description, bool portFieldMayFollow) {
   const std::string_view firstWord = description.substr(0, description.find(' '));
   return description.front() == ' ' || description.back() == ' ' ||
-         description.front() == kQuote || (!hasPort && LooksLikePortField(firstWord));
+         description.front() == kQuote || IsDependsOnToken(firstWord) ||
+         (portFieldMayFollow && LooksLikePortField(firstWord));
 }
 
 }  // namespace
@@ -151,11 +155,17 @@ ImportLine ParseImportLine(std::string_view text) {
   }
   if (!ReadText(reader, false, line.name, line.error)) return line;
   reader.SkipSpaces();
-  if (!reader.AtEnd() && reader.Peek() != kQuote && LooksLikePortField(reader.PeekWord())) {
+  if (!reader.AtEnd() && reader.Peek() != kQuote && !IsDependsOnToken(reader.PeekWord()) &&
+      LooksLikePortField(reader.PeekWord())) {
     if (!ReadPortField(reader.Word(), line)) return line;
     reader.SkipSpaces();
   }
-  if (!reader.AtEnd()) ReadText(reader, true, line.description, line.error);
+  if (!reader.AtEnd() && IsDependsOnToken(reader.PeekWord())) {
+    line.dependsOn = reader.Word().substr(kDependsOnToken.size());
+    if (line.dependsOn.empty()) line.error = "Give the host it depends on after depends-on=.";
+    reader.SkipSpaces();
+  }
+  if (!reader.AtEnd() && line.error.empty()) ReadText(reader, true, line.description, line.error);
   return line;
 }
 
@@ -163,10 +173,13 @@ std::string FormatImportLine(const HostRecord& host) {
   std::string line = NameNeedsQuotes(host.name) ? Quote(host.name) : host.name;
   const bool hasPort = host.verify == 1;
   if (hasPort) line += ' ' + std::to_string(host.port) + (host.protocol == Udp ? "/udp" : "/tcp");
+  // A reference holds no space: names lose theirs when they enter the list.
+  if (!host.dependsOn.empty()) line += ' ' + std::string(kDependsOnToken) + host.dependsOn;
   if (!host.description.empty()) {
     line += ' ';
-    line += DescriptionNeedsQuotes(host.description, hasPort) ? Quote(host.description)
-                                                               : host.description;
+    const bool portFieldMayFollow = !hasPort && host.dependsOn.empty();
+    line += DescriptionNeedsQuotes(host.description, portFieldMayFollow) ? Quote(host.description)
+                                                                          : host.description;
   }
   return line;
 }

@@ -188,6 +188,10 @@ struct HostRecord {
   // UTC seconds until which no alert is raised for the host; kPausedUntilResumed
   // holds until the user resumes; 0 or a time past: not paused.
   std::int64_t pausedUntil = 0;
+  // The host it sits behind (model/HostParents.h); empty: none.
+  std::string dependsOn;
+  // The last finished result, which a Verifying status hides; run-time only.
+  int lastResult = NotChecked;
 
   // A host of the hosts file: never written to the store, edited only there.
   bool fromFile = false;

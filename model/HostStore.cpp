@@ -86,11 +86,12 @@ void LoadHostTable(Profile& profile, HostTable& table, const std::vector<HostRec
 
 namespace {
 
-// Both hold the same stored settings, the pause aside: a pause changes no
-// check, so a reload takes it as stored without restarting the host.
+// Both hold the same stored settings, the pause and the parent aside: they
+// change no check, so a reload takes them as stored without restarting the host.
 bool SameSettings(HostRecord a, HostRecord b) {
   if (a.fromFile != b.fromFile || a.labels != b.labels) return false;
   a.pausedUntil = b.pausedUntil;
+  a.dependsOn = b.dependsOn;
   std::vector<Field> fieldsOfA, fieldsOfB;
   ForEachHostField(a, [&](const std::string&, const Field& f) { fieldsOfA.push_back(f); });
   ForEachHostField(b, [&](const std::string&, const Field& f) { fieldsOfB.push_back(f); });
@@ -145,10 +146,10 @@ std::vector<int> ReloadHostTable(Profile& profile, HostTable& table,
       const int from = i < freshCount ? oldHosts.Take(host) : -1;
       if (from >= 0) {
         // Everything the run added comes along, a check under way included.
-        const std::int64_t pausedUntil = host.pausedUntil;
-        const bool stored = !host.fromFile;
+        HostRecord loaded = std::move(host);
         host = old[static_cast<std::size_t>(from)];
-        if (stored) host.pausedUntil = pausedUntil;
+        if (!loaded.fromFile) host.pausedUntil = loaded.pausedUntil;
+        host.dependsOn = std::move(loaded.dependsOn);
         carried[static_cast<std::size_t>(i)] = from;
       }
       records[static_cast<std::size_t>(i)] = std::move(host);
@@ -162,7 +163,8 @@ std::vector<HostRecord> LoadHostIdentities(Profile& profile) {
   std::vector<HostRecord> hosts(static_cast<std::size_t>(StoredHostCount(profile)));
   for (std::size_t k = 0; k < hosts.size(); ++k)
     LoadHost(profile, static_cast<int>(k + 1), hosts[k], [](const std::string& word) {
-      return word == "Name" || word == "Verify" || word == "Port" || word == "Protocol";
+      return word == "Name" || word == "Verify" || word == "Port" || word == "Protocol" ||
+             word == "Depends On";
     });
   return hosts;
 }

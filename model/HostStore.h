@@ -28,7 +28,7 @@ std::vector<int> ReloadHostTable(Profile& profile, HostTable& table,
                                  const std::vector<HostRecord>& fileHosts = {});
 
 // The stored hosts with only what tells them apart loaded (name, verify,
-// port, protocol), as LoadHostTable loads it; the rest as a HostRecord
+// port, protocol) and their parents, as LoadHostTable loads it; the rest as a HostRecord
 // starts. Enough to add a host, at a tenth of a whole load's reads.
 std::vector<HostRecord> LoadHostIdentities(Profile& profile);
 

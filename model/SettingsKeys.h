@@ -27,10 +27,10 @@ inline constexpr const char* kMetricsListenKey = "Listen";
 inline constexpr const char* kMetricsUserKey = "User";
 inline constexpr const char* kMetricsPasswordFileKey = "Password File";
 
-// f(key word, Field) for the 56 stored fields of a host, key words without
+// f(key word, Field) for the 57 stored fields of a host, key words without
 // the "Host %u " prefix ("Name", "Verify", ... "Retries", "Address Family",
 // then each alert kind's keys (AlertKinds.h), "Notify Recovery",
-// "Count In A Row", "Paused Until", "Echoes", "Echo Spacing").
+// "Count In A Row", "Paused Until", "Echoes", "Echo Spacing", "Depends On").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
@@ -92,6 +92,7 @@ void ForEachHostField(HostRecord& h, F&& f) {
   // A host stored before several echoes per check sends one, as it did.
   f(std::string("Echoes"), Field{&h.echoes, 1, kMaxEchoes, 5});
   f(std::string("Echo Spacing"), Field{&h.echoSpacing, 10, 1000, 200, false, true});
+  f(std::string("Depends On"), Field{&h.dependsOn, 0, 0, 0, false, true});
 }
 
 template <class F>

@@ -6,11 +6,13 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <ostream>
 
 #include "model/HostLines.h"
 #include "model/HostListRules.h"
+#include "model/HostParents.h"
 #include "model/HostRow.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
@@ -73,6 +75,8 @@ class StoredHosts {
     const HostIdentity identity = IdentityOf(host);
     for (const HostRecord& h : hosts_)
       if (IsSameHost(IdentityOf(h), identity)) return kDuplicateHostText;
+    if (std::string problem = DependencyProblem(hosts_, hosts_.size(), host); !problem.empty())
+      return problem;
     hosts_.push_back(host);
     const int number = static_cast<int>(hosts_.size());
     store_.WriteInt(kOptionsSection, kHostNumberKey, number);
@@ -80,11 +84,27 @@ class StoredHosts {
     return {};
   }
 
+  // Links the host at index to its parent; empty when linked, else why not.
+  std::string SetParent(std::size_t index, const std::string& dependsOn) {
+    HostRecord host = hosts_[index];
+    host.dependsOn = dependsOn;
+    if (std::string problem = DependencyProblem(hosts_, index, host); !problem.empty())
+      return problem;
+    hosts_[index].dependsOn = dependsOn;
+    store_.WriteString(kOptionsSection, HostKey(static_cast<int>(index + 1), "Depends On"),
+                       dependsOn);
+    return {};
+  }
+
   // Removes the matching hosts and rewrites the list; how many went. The
-  // section stays, so the defaults and "Program Status" do too.
-  int RemoveIf(const std::function<bool(const HostRecord&)>& matches) {
+  // section stays, so the defaults and "Program Status" do too. The hosts
+  // that depended on one of them lose their link, each with a message.
+  int RemoveIf(const std::function<bool(const HostRecord&)>& matches, std::ostream& out) {
+    std::vector<HostRecord> gone;
+    std::ranges::copy_if(hosts_, std::back_inserter(gone), matches);
     const auto removed = std::erase_if(hosts_, matches);
     if (removed == 0) return 0;
+    for (const std::string& message : ClearLinksToRemoved(hosts_, gone)) out << message << '\n';
     store_.WriteInt(kOptionsSection, kHostNumberKey, static_cast<int>(hosts_.size()));
     for (std::size_t k = 0; k < hosts_.size(); ++k)
       WriteHostKeys(store_, static_cast<int>(k + 1), hosts_[k]);
@@ -97,9 +117,10 @@ class StoredHosts {
 };
 
 HostRecord NewHost(const HostDefaults& defaults, const std::string& name, const std::string& port,
-                   bool udp, const std::string& description) {
+                   bool udp, const std::string& description, const std::string& dependsOn) {
   HostRecord host = NewHostValues(defaults);
   host.name = name;
+  host.dependsOn = dependsOn;
   host.verify = port.empty() ? 0 : 1;
   host.protocol = udp ? Udp : Tcp;
   host.description = description;
@@ -147,7 +168,8 @@ std::string TargetOf(const HostRecord& host) {
 
 HostCommandResult Add(const HostCommand& c, Profile& store, std::ostream& err) {
   std::string error;
-  HostRecord host = NewHost(LoadDefaults(store), c.name, c.port, c.udp, c.description);
+  HostRecord host =
+      NewHost(LoadDefaults(store), c.name, c.port, c.udp, c.description, c.dependsOn);
   if (!c.port.empty()) {
     const auto port = ParseNumber(c.port, 0, 65535, error);
     if (!port) return err << "--port: " << error << '\n', HostCommandResult{1, false, {}};
@@ -164,7 +186,8 @@ HostCommandResult Add(const HostCommand& c, Profile& store, std::ostream& err) {
   return {0, true, {target}};
 }
 
-HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err) {
+HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& out,
+                         std::ostream& err) {
   std::string name = c.name;
   std::optional<int> port;
   if (const auto colon = name.rfind(':'); colon != std::string::npos) {
@@ -177,35 +200,49 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& err
   const int removed = StoredHosts(store, StoredHosts::Read::Whole).RemoveIf([&](const HostRecord& h) {
     return IsSameHost({h.name, {}, {}}, {name, {}, {}}) &&
            (!port || (h.verify == 1 && h.port == *port));
-  });
+  }, out);
   if (removed == 0) return err << c.name << " is not in the list.\n", HostCommandResult{1, false, {}};
   return {0, true, {c.name}};
 }
 
+// A parent may come later in the file than its child, so the links are made
+// once every line's host is in.
 HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err) {
   std::ifstream in(c.file);
   if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false, {}};
   StoredHosts hosts(store, StoredHosts::Read::Identities);
   const HostDefaults defaults = LoadDefaults(store);
   HostCommandResult result;
+  auto refuse = [&](int number, const std::string& error) {
+    err << c.file << ':' << number << ": " << error << '\n';
+    result.exitStatus = 1;
+  };
+  struct Link {
+    int number;
+    std::size_t index;
+    std::string dependsOn;
+  };
+  std::vector<Link> links;
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
     const ImportLine line = ParseImportLine(text);
     if (!line.isHost) continue;
     std::string error = line.error;
     if (error.empty()) {
-      HostRecord host = NewHost(defaults, line.name, line.port, line.udp, line.description);
+      HostRecord host = NewHost(defaults, line.name, line.port, line.udp, line.description, "");
       host.port = line.port.empty() ? 0 : std::stoi(line.port);
       std::string target = TargetOf(host);
       error = hosts.Add(std::move(host));
       if (error.empty()) result.changedHosts.push_back(std::move(target));
       result.changed = result.changed || error.empty();
+      if (error.empty() && !line.dependsOn.empty())
+        links.push_back({number, hosts.Hosts().size() - 1, line.dependsOn});
     }
-    if (!error.empty()) {
-      err << c.file << ':' << number << ": " << error << '\n';
-      result.exitStatus = 1;
-    }
+    if (!error.empty()) refuse(number, error);
   }
+  for (const Link& link : links)
+    if (std::string error = hosts.SetParent(link.index, link.dependsOn); !error.empty())
+      refuse(link.number, error + " The host is added without it.");
   return result;
 }
 
@@ -215,6 +252,7 @@ std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::
   std::optional<HostCommand> command;
   bool modifiers = false;
   bool protocolGiven = false;
+  bool parentGiven = false;
   std::vector<std::string> others;
   auto setKind = [&](HostCommand::Kind kind) {
     if (command) error = kOneCommand;
@@ -237,6 +275,7 @@ std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::
     else if (arg == "--port") modifiers = true, value(values.port);
     else if (arg == "--description") modifiers = true, value(values.description);
     else if (arg == "--interval") modifiers = true, value(values.interval);
+    else if (arg == "--depends-on") parentGiven = true, value(values.dependsOn);
     else if (arg == "--tcp" || arg == "--udp")
       modifiers = protocolGiven = true, values.udp = arg == "--udp";
     else others.push_back(arg);
@@ -244,6 +283,10 @@ std::optional<HostCommand> TakeHostCommand(std::vector<std::string>& args, std::
   if (!error.empty()) return std::nullopt;
   if (modifiers && (!command || command->kind != HostCommand::Kind::Add)) {
     error = "--port, --tcp, --udp, --description and --interval go with --add.";
+    return std::nullopt;
+  }
+  if (parentGiven && (!command || command->kind != HostCommand::Kind::Add)) {
+    error = "--depends-on goes with --add.";
     return std::nullopt;
   }
   if (protocolGiven && values.port.empty()) {
@@ -262,7 +305,7 @@ HostCommandResult RunHostCommand(const HostCommand& command, Profile& store, std
     case HostCommand::Kind::List: return List(store, out);
     case HostCommand::Kind::Export: return Export(store, out, err);
     case HostCommand::Kind::Add: return Add(command, store, err);
-    case HostCommand::Kind::Remove: return Remove(command, store, err);
+    case HostCommand::Kind::Remove: return Remove(command, store, out, err);
     case HostCommand::Kind::Import: return Import(command, store, err);
   }
   return {};

@@ -14,13 +14,17 @@ namespace kestrelon {
 //   --list                      one host per line: number, name, port, protocol,
 //                               description, interval, separated by tabs
 //   --add NAME [--port N --tcp|--udp] [--description TEXT] [--interval MIN]
-//   --remove NAME[:PORT]        every entry of that name (and port)
-//   --import FILE               lines "NAME [PORT/tcp|PORT/udp] [description]"
+//         [--depends-on PARENT]  PARENT: NAME or NAME:PORT/tcp|udp of a host in the list
+//   --remove NAME[:PORT]        every entry of that name (and port); hosts
+//                               that depended on one lose that link, said on out
+//   --import FILE               lines "NAME [PORT/tcp|PORT/udp] [depends-on=PARENT]
+//                               [description]"
 //                               (model/HostLines.h)
 //   --export                    the list in the import format
 // The dialogs' rules hold: spaces removed, duplicates and a 501st host refused
 // with the dialogs' messages; a name or description with a control character
-// is refused too.
+// is refused too, and so is a parent not in the list, the host itself or a
+// circle of parents.
 struct HostCommand {
   enum class Kind { List, Add, Remove, Import, Export } kind = Kind::List;
   std::string name;         // Add: as typed; Remove: NAME[:PORT]
@@ -28,6 +32,7 @@ struct HostCommand {
   bool udp = false;
   std::string description;
   std::string interval;     // Add, as typed; empty gives 10
+  std::string dependsOn;    // Add, as typed; empty: none
   std::string file;         // Import
 };
 

@@ -7,6 +7,7 @@
 
 #include "model/AlertKinds.h"
 #include "app/web/ExpositionText.h"
+#include "model/HostParents.h"
 
 namespace kestrelon {
 namespace {
@@ -51,6 +52,10 @@ constexpr SeriesFamily kAlerts{
 constexpr SeriesFamily kPaused{"kestrelon_host_paused",
                                "1 while the host's alerts are paused, 0 otherwise.", "gauge"};
 
+constexpr SeriesFamily kHeldBack{
+    "kestrelon_host_held_back",
+    "1 while the host's new alerts are held back for the reason, 0 otherwise.", "gauge"};
+
 double Seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
@@ -92,6 +97,13 @@ void AlertLines(ExpositionText& out, const std::string& labels, const AlertCount
     const bool unraised = withoutDesktop && kind->needsDesktop;
     out.Line(kAlerts, labels, unraised ? 0 : c.*kind->given, "kind", kind->label);
   }
+}
+
+bool ParentIsDown(const HostRecord& host, const HostTable::Records& records, int count) {
+  if (host.dependsOn.empty()) return false;
+  const int parent =
+      FindReferencedHost(std::span(records.data(), static_cast<std::size_t>(count)), host.dependsOn);
+  return parent >= 0 && IsParentDownResult(records[static_cast<std::size_t>(parent)].lastResult);
 }
 
 }  // namespace
@@ -170,6 +182,7 @@ std::string MetricsCollector::Exposition() const {
       }
       AlertLines(out, labels, host.counters, withoutDesktop_);
       out.Line(kPaused, labels, IsPaused(host, utcNow) ? 1 : 0);
+      out.Line(kHeldBack, labels, ParentIsDown(host, records, count) ? 1 : 0, "reason", "parent");
     }
   });
   // What hosts that left the table had is forgotten; a result that came in

@@ -101,5 +101,35 @@ TEST(HostLines, AHostIsWrittenPlainUnlessItWouldReadBackOtherwise) {
   }
 }
 
+// The parent rides in a token after the port field; a reader that knows no
+// parents takes it for the start of the description, never for a host.
+TEST(HostLines, AParentIsATokenBeforeTheDescription) {
+  struct Case {
+    HostRecord host;
+    std::string dependsOn, line;
+  };
+  const Case cases[] = {
+      {Host("web", 1, 80, Tcp, "Front door"), "gate", "web 80/tcp depends-on=gate Front door"},
+      {Host("app", 0, 0, Tcp, ""), "web:80/tcp", "app depends-on=web:80/tcp"},
+      {Host("y", 0, 0, Tcp, "8080/tcp after a parent"), "gate",
+       "y depends-on=gate 8080/tcp after a parent"},
+      {Host("x", 0, 0, Tcp, "depends-on=me"), "", "x \"depends-on=me\""},
+      {Host("x", 1, 22, Udp, "depends-on=me too"), "", "x 22/udp \"depends-on=me too\""},
+  };
+  for (Case c : cases) {
+    c.host.dependsOn = c.dependsOn;
+    EXPECT_EQ(FormatImportLine(c.host), c.line);
+    const ImportLine read = ParseImportLine(c.line);
+    EXPECT_EQ(read.error, "") << c.line;
+    EXPECT_EQ(read.name, c.host.name) << c.line;
+    EXPECT_EQ(read.dependsOn, c.dependsOn) << c.line;
+    EXPECT_EQ(read.description, c.host.description) << c.line;
+  }
+  EXPECT_EQ(ParseImportLine("web depends-on= x").error,
+            "Give the host it depends on after depends-on=.");
+  EXPECT_EQ(ParseImportLine("web x depends-on=gate").description, "x depends-on=gate")
+      << "only the word after the port field's place is the parent";
+}
+
 }  // namespace
 }  // namespace kestrelon

@@ -156,11 +156,12 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.pausedUntil = kPausedUntilResumed;
   h.echoes = 7;
   h.echoSpacing = 150;
+  h.dependsOn = "gate:80/tcp";
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 58u)
-      << "48 host keys, notification, recovery, the pause, the echoes and the count";
+  EXPECT_EQ(p.Size(), 59u)
+      << "48 host keys, notification, recovery, the pause, the echoes, the parent and the count";
   EXPECT_EQ(p.GetInt("Options", "Host 1 Echoes", 0), 7);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Echo Spacing", 0), 150);
   for (const char* word : test::kHostKeyWords)

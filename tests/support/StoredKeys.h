@@ -104,7 +104,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
     "File Every Failures", "File Alerts", "Address Family", "Notification Alert",
     "Notification First After Failures", "Notification Every Failures", "Notification Alerts", "Notify Recovery", "Count In A Row",
-    "Paused Until", "Echoes", "Echo Spacing",
+    "Paused Until", "Echoes", "Echo Spacing", "Depends On",
 };
 
 }  // namespace kestrelon::test

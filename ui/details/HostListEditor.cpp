@@ -1,9 +1,11 @@
 #include "ui/details/HostListEditor.h"
 
 #include <memory>
+#include <span>
 
 #include "model/AlertKinds.h"
 #include "model/HostListRules.h"
+#include "model/HostParents.h"
 #include "model/HostStore.h"
 #include "model/SettingsKeys.h"
 #include "engine/FrameServices.h"
@@ -75,6 +77,7 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
     kind.copySettings(values, entry);
   }
   entry.recovery = values.recovery;
+  entry.dependsOn = values.dependsOn;
   entry.ResetCounters();
 }
 
@@ -82,7 +85,8 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
 
 std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
                                         const HostListEditor::DuplicateTest& isDuplicate,
-                                        QWidget* parent) {
+                                        QWidget* parent, std::vector<HostRecord> hosts,
+                                        std::size_t position) {
   std::unique_ptr<HostDialog> dialog;
   if (variant == DialogVariant::Add)
     dialog = std::make_unique<CMonitorAddDlg>(parent);
@@ -90,13 +94,32 @@ std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord&
     dialog = std::make_unique<CMonitorEditDlg>(parent);
   dialog->SetValues(values);
   dialog->SetDuplicateTest(isDuplicate);
+  dialog->SetHostList(std::move(hosts), position);
   if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
   return dialog->Values();
 }
 
 HostListEditor::HostListEditor(DetailsFrame& frame, MonitorListModel& list,
                                const HostDefaults& defaults, QWidget* parent)
-    : frame_(frame), list_(list), defaults_(defaults), parent_(parent), runDialog_(RunHostDialog) {}
+    : frame_(frame), list_(list), defaults_(defaults), parent_(parent) {
+  runDialog_ = [this](DialogVariant variant, const HostRecord& values,
+                      const DuplicateTest& isDuplicate, QWidget* owner) {
+    return RunHostDialog(variant, values, isDuplicate, owner, HostList(), dialogPosition_);
+  };
+}
+
+std::vector<HostRecord> HostListEditor::HostList() const {
+  std::vector<HostRecord> hosts;
+  for (int row = 0; row < list_.RowCount(); ++row) hosts.push_back(EditValues(row));
+  return hosts;
+}
+
+bool HostListEditor::RefusesParent(const HostRecord& values, std::size_t position) const {
+  const std::string problem = DependencyProblem(HostList(), position, values);
+  if (problem != kDependsOnSelfText && problem != kDependsInCircleText) return false;
+  ShowBox(QString::fromStdString(problem), MB_OK, parent_);
+  return true;
+}
 
 bool HostListEditor::IsDuplicate(const HostRecord& host, int excludedRow) const {
   const HostIdentity identity = IdentityOf(host);
@@ -130,10 +153,11 @@ void HostListEditor::AddHost() {
     ShowBox(QString::fromStdString(MaxHostsText()), MB_OK, parent_);
     return;
   }
+  dialogPosition_ = static_cast<std::size_t>(list_.RowCount());
   const std::optional<HostRecord> values =
       runDialog_(DialogVariant::Add, NewHostValues(defaults_),
                  [this](const HostRecord& host) { return IsDuplicate(host, -1); }, parent_);
-  if (!values) return;
+  if (!values || RefusesParent(*values, dialogPosition_)) return;
   const HostRowTexts texts = FormatHostRow(*values);
   const int row = list_.AppendRow(texts);
   HostRecord entry;
@@ -153,10 +177,11 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
   if (selectedRows.size() != 1) return;
   const int row = selectedRows.front();
   const HostRecord old = EditValues(row);
+  dialogPosition_ = static_cast<std::size_t>(row);
   const std::optional<HostRecord> values = runDialog_(
       DialogVariant::Edit, old, [this, row](const HostRecord& host) { return IsDuplicate(host, row); },
       parent_);
-  if (!values) return;
+  if (!values || RefusesParent(*values, dialogPosition_)) return;
   if (frame_.Monitoring() && !frame_.KillHostTimer(row + 1)) {
     MessageBoxes::Error(QStringLiteral("Unable to kill timer!"), parent_);
     return;
@@ -197,8 +222,11 @@ void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
     if (!removed[static_cast<std::size_t>(row)]) kept.push_back(row);
   list_.RemoveRows(selectedRows);
 
-  frame_.Hosts().Edit([&](HostTable::Records& records, int& count) {
+  const std::vector<std::string> unlinked = frame_.Hosts().Edit([&](HostTable::Records& records, int& count) {
     const std::vector<HostRecord> copies(records.begin(), records.begin() + count);
+    std::vector<HostRecord> gone;
+    for (int row = 0; row < count; ++row)
+      if (removed[static_cast<std::size_t>(row)]) gone.push_back(copies[static_cast<std::size_t>(row)]);
     // Every old name goes first: a check still running for a removed or moved
     // host then fails its recording test instead of writing into another host.
     for (int i = 0; i < count; ++i) records[i].name.clear();
@@ -207,6 +235,7 @@ void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
       records[k] = copies[static_cast<std::size_t>(kept[static_cast<std::size_t>(k)])];
       RebuildFromRow(records[k], list_.Row(k).texts);
     }
+    return ClearLinksToRemoved(std::span(records.data(), static_cast<std::size_t>(count)), gone);
   });
   if (kept.empty()) {
     frame_.SetTrayIcon(IDI_MONITOR_RUNNING);
@@ -215,6 +244,11 @@ void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
   if (monitoring && !frame_.StartMonitor())
     MessageBoxes::Error(QStringLiteral("Unable to start monitor!"), parent_);
   RewriteStore();
+  if (!unlinked.empty()) {
+    std::string text;
+    for (const std::string& line : unlinked) text += (text.empty() ? "" : "\n") + line;
+    ShowBox(QString::fromStdString(text), MB_OK | MB_ICONINFORMATION, parent_);
+  }
 }
 
 void HostListEditor::RewriteStore() {

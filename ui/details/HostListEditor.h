@@ -24,6 +24,7 @@ class HostListEditor {
   using DialogRunner = std::function<std::optional<HostRecord>(
       DialogVariant, const HostRecord&, const DuplicateTest&, QWidget* parent)>;
 
+
   HostListEditor(DetailsFrame& frame, MonitorListModel& list, const HostDefaults& defaults,
                  QWidget* parent);
 
@@ -39,6 +40,10 @@ class HostListEditor {
 
  private:
   bool IsDuplicate(const HostRecord& host, int excludedRow) const;
+  // The host list as the dialog offers parents from it.
+  std::vector<HostRecord> HostList() const;
+  // Self-dependence or a circle: said, and the values are not taken.
+  bool RefusesParent(const HostRecord& values, std::size_t position) const;
   HostRecord EditValues(int row) const;
   void StartChecking(int row);
   void RewriteStore();
@@ -48,11 +53,14 @@ class HostListEditor {
   const HostDefaults& defaults_;
   QWidget* parent_;
   DialogRunner runDialog_;
+  std::size_t dialogPosition_ = 0;  // of the host the dialog shows
 };
 
-// The host dialog of the program, CMonitorAddDlg or CMonitorEditDlg.
+// The host dialog of the program, CMonitorAddDlg or CMonitorEditDlg, for the
+// host at position of hosts (hosts.size() for a new one).
 std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
                                         const HostListEditor::DuplicateTest& isDuplicate,
-                                        QWidget* parent);
+                                        QWidget* parent, std::vector<HostRecord> hosts,
+                                        std::size_t position);
 
 }  // namespace kestrelon

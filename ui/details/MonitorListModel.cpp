@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "model/HostParents.h"
 #include "model/SettingsKeys.h"
 #include "shell/PauseMenu.h"
 #include "ui/details/StatusImages.h"
@@ -24,9 +25,21 @@ QVariant UptimeText(const std::optional<double>& percent) {
   return QString::number(*percent, 'f', 2) + QStringLiteral(" %");
 }
 
-MonitorRow RowOf(const HostRecord& host, bool monitoring) {
+// A failing host shows the parent it sits behind while that parent is down.
+std::string HeldByParent(const HostRecord& host, const HostTable::Records& records, int count) {
+  if (host.dependsOn.empty() || IsGoodStatus(host.lastResult) || host.lastResult == NotChecked)
+    return {};
+  const int parent = FindReferencedHost(std::span(records.data(), static_cast<std::size_t>(count)),
+                                        host.dependsOn);
+  if (parent < 0) return {};
+  return IsParentDownResult(records[static_cast<std::size_t>(parent)].lastResult) ? host.dependsOn
+                                                                                 : std::string();
+}
+
+MonitorRow RowOf(const HostRecord& host, bool monitoring, const HostTable::Records& records,
+                 int count) {
   MonitorRow row{FormatHostRow(host), FormatEchoColumns(host.echo), host.status, {},
-                 host.pausedUntil};
+                 host.pausedUntil, host.dependsOn, HeldByParent(host, records, count)};
   if (host.status == Verifying) {
     if (monitoring) {
       row.texts[kStatusColumn] = StatusText(Verifying);
@@ -46,7 +59,7 @@ void MonitorListModel::Fill(const HostTable& table, bool monitoring) {
   rows_.clear();
   table.Read([&](const HostTable::Records& records, int count) {
     rows_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) rows_.push_back(RowOf(records[i], monitoring));
+    for (int i = 0; i < count; ++i) rows_.push_back(RowOf(records[i], monitoring, records, count));
   });
   endResetModel();
 }
@@ -56,15 +69,33 @@ void MonitorListModel::OnHostStatus(int row, int status, const HostTable& table)
   if (row < 0 || row >= RowCount()) return;
   MonitorRow& r = rows_[static_cast<std::size_t>(row)];
   r.picture = status;
-  table.Read([&](const HostTable::Records& records, int) {
-    const HostRecord& host = records[row];
+  table.Read([&](const HostTable::Records& records, int count) {
+    const HostRecord& host = records[static_cast<std::size_t>(row)];
     if (HasStatusText(status)) {
       r.texts[kStatusColumn] = StatusText(status);
       r.texts[kSinceColumn] = status == Verifying ? host.checkStarted : host.since;
     }
     r.echo = FormatEchoColumns(host.echo);
+    r.dependsOn = host.dependsOn;
+    r.heldByParent = HeldByParent(host, records, std::min(count, RowCount()));
+    RefreshDependents(row, records, std::min(count, RowCount()));
   });
   RowChanged(row);
+}
+
+void MonitorListModel::RefreshDependents(int row, const HostTable::Records& records, int count) {
+  if (row >= count) return;
+  const std::string& name = records[static_cast<std::size_t>(row)].name;
+  for (int i = 0; i < count; ++i) {
+    MonitorRow& dependent = rows_[static_cast<std::size_t>(i)];
+    // Only a host whose parent bears this name can change.
+    const auto parent = ParseHostReference(dependent.dependsOn);
+    if (!parent || !IsSameHost({parent->name, {}, {}}, {name, {}, {}})) continue;
+    std::string held = HeldByParent(records[static_cast<std::size_t>(i)], records, count);
+    if (held == dependent.heldByParent) continue;
+    dependent.heldByParent = std::move(held);
+    RowChanged(i);
+  }
 }
 
 int MonitorListModel::AppendRow(const HostRowTexts& settings) {
@@ -150,8 +181,13 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::DecorationRole && index.column() == 0) {
     if (!PausedText(row.pausedUntil, utcNow()).isEmpty()) return PausedImage();
+    if (!row.heldByParent.empty() && IsFailureStatus(row.picture)) return ParentDownImage();
     return RowImage(row.picture);
   }
+  if (role == Qt::ToolTipRole && index.column() == 0 && !row.heldByParent.empty() &&
+      IsFailureStatus(row.picture))
+    return QStringLiteral("Alerts held back: %1, which this host depends on, is down")
+        .arg(QString::fromStdString(row.heldByParent));
   return {};
 }
 

@@ -26,6 +26,9 @@ struct MonitorRow {
   int picture = NotChecked;
   Uptimes uptime;
   std::int64_t pausedUntil = 0;
+  std::string dependsOn;
+  // The parent whose failure holds back the alerts of this failing host; empty: none.
+  std::string heldByParent;
 };
 
 // The monitor list: row i shows host i, never sorted. Its status, time and
@@ -66,6 +69,8 @@ class MonitorListModel : public QAbstractTableModel {
 
  private:
   void RowChanged(int row);
+  // After row's host got a result: the rows behind it follow.
+  void RefreshDependents(int row, const HostTable::Records& records, int count);
 
   std::vector<MonitorRow> rows_;
 };

@@ -32,6 +32,11 @@ QIcon PausedImage() {
   return paused;
 }
 
+QIcon ParentDownImage() {
+  static const QIcon held(QStringLiteral(":/pictures/parent-down.svg"));
+  return held;
+}
+
 QIcon TabImage(DetailsTab tab) {
   return QIcon(tab == DetailsTab::Monitor ? QStringLiteral(":/pictures/tab-monitor.svg")
                                           : QStringLiteral(":/pictures/tab-events.svg"));

@@ -17,6 +17,8 @@ QIcon RowImage(int index);
 
 // A host whose alerts are paused shows this instead of its status picture.
 QIcon PausedImage();
+// A failing host whose alerts its parent's failure holds back shows this.
+QIcon ParentDownImage();
 
 enum class DetailsTab { Monitor = 0, Events = 1 };
 QIcon TabImage(DetailsTab tab);

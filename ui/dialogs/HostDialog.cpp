@@ -1,6 +1,7 @@
 #include "ui/dialogs/HostDialog.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include "desktop/ScreenFit.h"
 
 #include "model/HostListRules.h"
+#include "model/HostParents.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
 #include "ui/dialogs/DialogControls.h"
@@ -88,6 +90,11 @@ QWidget* HostDialog::BuildConfiguration() {
   grid->addWidget(description_, 3, 1);
   interval_ = AddNumberRow(grid, 4, QStringLiteral("&Interval:"), id(1025), id(1026), 1, 360,
                            QStringLiteral("min"));
+  // One id in both forms, as the later controls have; no letter is left for
+  // a mnemonic.
+  dependsOn_ = Named(new QComboBox, 1449);
+  grid->addWidget(Labelled(QStringLiteral("Depends on:"), dependsOn_), 5, 0);
+  grid->addWidget(dependsOn_, 5, 1);
   connect(verify_, &QCheckBox::toggled, this, &HostDialog::UpdateServiceEnabling);
   return group;
 }
@@ -144,6 +151,31 @@ void HostDialog::SetValues(const HostRecord& host) {
   ShowValues();
 }
 
+void HostDialog::SetHostList(std::vector<HostRecord> hosts, std::size_t position) {
+  hostList_ = std::move(hosts);
+  position_ = std::min(position, hostList_.size());
+  ShowParentChoices();
+}
+
+// "(none)", then every other host as the list names it; a stored parent that
+// is no longer in the list stays shown until another is chosen.
+void HostDialog::ShowParentChoices() {
+  dependsOn_->clear();
+  dependsOn_->addItem(QStringLiteral("(none)"), QString());
+  for (std::size_t k = 0; k < hostList_.size(); ++k) {
+    if (k == position_) continue;
+    const QString reference = QString::fromStdString(HostReference(hostList_[k]));
+    dependsOn_->addItem(reference, reference);
+  }
+  const QString current = QString::fromStdString(held_.dependsOn);
+  int index = current.isEmpty() ? 0 : dependsOn_->findData(current, Qt::UserRole, Qt::MatchFixedString);
+  if (index < 0) {
+    dependsOn_->addItem(current, current);
+    index = dependsOn_->count() - 1;
+  }
+  dependsOn_->setCurrentIndex(index);
+}
+
 void HostDialog::ShowValues() {
   host_->setText(QString::fromStdString(held_.name));
   ShowAddressFamily(*addressFamily_, held_.addressFamily);
@@ -159,6 +191,7 @@ void HostDialog::ShowValues() {
     alertBoxes_[kind.Index()]->setChecked(kind.IsOn(held_));
   notifyRecovery_->setChecked(held_.recovery.notifyRecovery != 0);
   countInARow_->setChecked(held_.recovery.countInARow != 0);
+  ShowParentChoices();
   UpdateServiceEnabling();
   UpdateSettingsEnabling();
 }
@@ -208,6 +241,14 @@ void HostDialog::accept() {
   if (isDuplicate_ && isDuplicate_(accepted)) {
     MessageBoxes::Information(QString::fromLatin1(kDuplicateHostText), this);
     FocusAndSelect(host_);
+    return;
+  }
+  accepted.dependsOn = dependsOn_->currentData().toString().toStdString();
+  // A parent no longer in the list may stay: it holds nothing back.
+  if (const std::string problem = DependencyProblem(hostList_, position_, accepted);
+      problem == kDependsOnSelfText || problem == kDependsInCircleText) {
+    MessageBoxes::Information(QString::fromStdString(problem), this);
+    dependsOn_->setFocus();
     return;
   }
   held_ = accepted;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
 
 #include "model/AlertKinds.h"
 #include "model/HostRecord.h"
@@ -30,6 +31,10 @@ class HostDialog : public QDialog {
   HostRecord Values() const { return held_; }
   // OK with a duplicate then says so and keeps the dialog open.
   void SetDuplicateTest(DuplicateTest test) { isDuplicate_ = std::move(test); }
+  // The list the host enters at position (hosts.size() for a new one): its
+  // other hosts are the parents offered, and OK refuses a parent that would
+  // make it depend on itself or close a circle, and keeps the dialog open.
+  void SetHostList(std::vector<HostRecord> hosts, std::size_t position);
 
   void accept() override;
 
@@ -45,6 +50,7 @@ class HostDialog : public QDialog {
   void UpdateSettingsEnabling();
   bool ReadNumbers(HostRecord& into);
   void EditAlertSettings(int alert);
+  void ShowParentChoices();
 
   DialogVariant variant_;
   HostRecord held_;
@@ -57,6 +63,9 @@ class HostDialog : public QDialog {
   QLabel* protocolLabel_ = nullptr;
   QComboBox* protocol_ = nullptr;
   QLineEdit* description_ = nullptr;
+  QComboBox* dependsOn_ = nullptr;
+  std::vector<HostRecord> hostList_;
+  std::size_t position_ = 0;
   NumberField* interval_ = nullptr;
   NumberField* timeout_ = nullptr;
   NumberField* packetSize_ = nullptr;

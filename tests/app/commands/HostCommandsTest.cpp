@@ -295,6 +295,48 @@ TEST(HostCommands, RemoveTakesTheNamedEntriesAndKeepsTheRestOfTheSection) {
   EXPECT_EQ(store.GetInt("Options", "Timeout", 0), 9);
 }
 
+// A parent enters with its host from --add and --import, wherever it stands
+// in the file; self, circles and unknown parents are refused with why, and a
+// removed parent takes its dependents' links with it, said on the output.
+TEST(HostCommands, ParentsEnterWithTheirHostsAndLeaveWithThem) {
+  test::TempDir dir;
+  const std::string file = dir.File("hosts.txt");
+  std::ofstream(file) << "web 80/tcp depends-on=gate Front door\n"
+                         "gate depends-on=router\n"
+                         "loop depends-on=loop\n"
+                         "router\n"
+                         "app depends-on=web:80/tcp\n";
+  MemoryProfile store;
+  const CommandRun imported = Command(store, {"--import", file});
+  EXPECT_EQ(imported.err, file + ":3: A host cannot depend on itself. The host is added without it.\n");
+  EXPECT_EQ(Command(store, {"--add", "db", "--depends-on", "nowhere"}).err,
+            "The host it depends on is not in the list.\n");
+  EXPECT_EQ(Command(store, {"--add", "db", "--depends-on", "DB"}).err,
+            "A host cannot depend on itself.\n");
+  EXPECT_EQ(Command(store, {"--add", "db", "--depends-on", "app"}).result.exitStatus, 0);
+  const std::string exported = Command(store, {"--export"}).out;
+  EXPECT_EQ(exported,
+            "# Kestrelon hosts: NAME [PORT/tcp|PORT/udp] [description]\n"
+            "web 80/tcp depends-on=gate Front door\n"
+            "gate depends-on=router\n"
+            "loop\n"
+            "router\n"
+            "app depends-on=web:80/tcp\n"
+            "db depends-on=app\n");
+  MemoryProfile copy;
+  std::ofstream(dir.File("copy")) << exported;
+  EXPECT_EQ(Command(copy, {"--import", dir.File("copy")}).result.exitStatus, 0);
+  EXPECT_EQ(Command(copy, {"--export"}).out, exported);
+
+  const CommandRun removed = Command(store, {"--remove", "web"});
+  EXPECT_EQ(removed.out, "app no longer depends on web:80/tcp, which was removed.\n");
+  const auto hosts = Loaded(store);
+  ASSERT_EQ(hosts.size(), 5u);
+  EXPECT_EQ(hosts[3].name, "app");
+  EXPECT_EQ(hosts[3].dependsOn, "");
+  EXPECT_EQ(hosts[4].dependsOn, "app");
+}
+
 TEST(HostCommands, WrongUsageIsExplained) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--list", "--export"}, "Give one of --list, --add, --remove, --import, --export."},

@@ -318,6 +318,40 @@ TEST_F(HostEditing, RemoveTwoOfFiveRewritesTheStoreAndRestartsTheMonitor) {
   EXPECT_TRUE(frame_.Reopened().Settings().contains("Options/Timeout"));
 }
 
+TEST_F(HostEditing, RemovingAParentClearsItsDependentsLinksAndSaysSo) {
+  std::vector<HostRecord> hosts = {MakeHost("gate"), MakeHost("web"), MakeHost("app")};
+  hosts[1].dependsOn = "gate";
+  hosts[2].dependsOn = "web";
+  StoreHosts(hosts);
+  Open();
+  Select({0});
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Are you sure you wish to remove this host?",
+                                               "web no longer depends on gate, which was removed."}));
+  EXPECT_EQ(frame_.hosts.Get(0).dependsOn, "");
+  EXPECT_EQ(frame_.hosts.Get(1).dependsOn, "web");
+  QtProfile stored = frame_.Reopened();
+  EXPECT_EQ(stored.GetString(kOptionsSection, "Host 1 Depends On"), "");
+  EXPECT_EQ(stored.GetString(kOptionsSection, "Host 2 Depends On"), "web");
+}
+
+// An edit that would close a circle of parents is refused and changes nothing.
+TEST_F(HostEditing, AParentThatClosesACircleIsRefused) {
+  std::vector<HostRecord> hosts = {MakeHost("gate"), MakeHost("web")};
+  hosts[1].dependsOn = "gate";
+  StoreHosts(hosts);
+  Open();
+  HostRecord circular = hosts[0];
+  circular.dependsOn = "web";
+  answers_ = {circular};
+  Select({0});
+  dlg_->OnCommand(1009);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Hosts cannot depend on each other in a circle."}));
+  EXPECT_EQ(frame_.hosts.Get(0).dependsOn, "");
+  EXPECT_EQ(frame_.Reopened().GetString(kOptionsSection, "Host 1 Depends On"), "");
+}
+
 // A check under way keeps its host's position and name; the removal of
 // another host must still keep its stale result out of the table and the log.
 TEST_F(HostEditing, RemovalWhileAHostIsCheckedDropsThatCheck) {

@@ -125,6 +125,43 @@ TEST(MonitorList, StatusNotificationReadsTheTextsFromTheTableWhenItArrives) {
   dlg.reject();
 }
 
+// A failing host behind a failed parent has a picture of its own and a tip
+// that names the parent; the parent's return gives the row its own picture back.
+TEST(MonitorList, AFailingHostBehindAFailedParentShowsItAndNamesTheParent) {
+  FakeDetailsFrame frame;
+  frame.monitoring = true;
+  HostRecord web = MakeHost("web");
+  web.dependsOn = "gate";
+  frame.AddHosts({MakeHost("gate"), web});
+  CDetailsDlg dlg(frame);
+  const auto result = [&](int row, int status) {
+    frame.hosts.Edit([&](HostTable::Records& r, int&) { r[row].status = r[row].lastResult = status; });
+    frame.sink(WM_HOST_STATUS, row, status);
+  };
+  const auto image = [&](int row) {
+    return dlg.MonitorModel().index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(
+        kStatusImageSize).toImage();
+  };
+  const auto tip = [&](int row) {
+    return dlg.MonitorModel().index(row, 0).data(Qt::ToolTipRole).toString();
+  };
+  const QImage held = ParentDownImage().pixmap(kStatusImageSize).toImage();
+  result(1, NoAnswer);
+  EXPECT_TRUE(ShowsPicture(dlg, 1, NoAnswer)) << "gate has not failed";
+  result(0, NoAnswer);
+  EXPECT_EQ(image(1), held) << "the parent's result reaches the row behind it";
+  EXPECT_EQ(tip(1), "Alerts held back: gate, which this host depends on, is down");
+  EXPECT_TRUE(ShowsPicture(dlg, 0, NoAnswer));
+  EXPECT_EQ(tip(0), "");
+  result(1, Alive);
+  EXPECT_TRUE(ShowsPicture(dlg, 1, Alive)) << "a good host shows its result";
+  result(1, NoAnswer);
+  result(0, Alive);
+  EXPECT_TRUE(ShowsPicture(dlg, 1, NoAnswer));
+  EXPECT_EQ(tip(1), "");
+  dlg.reject();
+}
+
 TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
   FakeDetailsFrame frame;
   frame.monitoring = true;

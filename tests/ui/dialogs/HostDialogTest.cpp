@@ -203,6 +203,40 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(changed.Values().recovery, (RecoverySettings{0, 1}));
 }
 
+// The parent is chosen among the other hosts of the list; one that would make
+// the host depend on itself in a circle is refused and the dialog stays open.
+TEST_F(HostDialogTest, DependsOnOffersTheOtherHostsAndRefusesACircle) {
+  HostRecord gate = SomeHost(), web = SomeHost(), app = SomeHost();
+  gate.name = "gate", gate.verify = 0;
+  web.name = "web", web.port = 80, web.protocol = Tcp, web.dependsOn = "gate";
+  app.name = "app", app.verify = 0, app.dependsOn = "web:80/tcp";
+  CMonitorEditDlg dialog;
+  dialog.SetValues(gate);
+  dialog.SetHostList({gate, web, app}, 0);
+  auto* dependsOn = Control<QComboBox>(&dialog, 1449);
+  QStringList choices;
+  for (int i = 0; i < dependsOn->count(); ++i) choices << dependsOn->itemText(i);
+  EXPECT_EQ(choices, (QStringList{"(none)", "web:80/tcp", "app"}));
+  EXPECT_EQ(dependsOn->currentIndex(), 0);
+  dependsOn->setCurrentIndex(2);
+  dialog.accept();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(ShownTexts(), (Texts{"Hosts cannot depend on each other in a circle."}));
+  dependsOn->setCurrentIndex(0);
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Values().dependsOn, "");
+
+  CMonitorEditDlg child;
+  child.SetValues(app);
+  child.SetHostList({gate, web, app}, 2);
+  EXPECT_EQ(Control<QComboBox>(&child, 1449)->currentText(), "web:80/tcp");
+  Control<QComboBox>(&child, 1449)->setCurrentIndex(1);
+  child.accept();
+  ASSERT_EQ(child.result(), QDialog::Accepted);
+  EXPECT_EQ(child.Values().dependsOn, "gate");
+}
+
 TEST_F(HostDialogTest, IpVersionStartsAtTheGivenChoiceAndComesBack) {
   HostRecord fromDefaults = SomeHost();
   fromDefaults.addressFamily = AnyFamily;
