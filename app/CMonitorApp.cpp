@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
-#include "app/control/ControlCommands.h"
+#include "app/client/ControlCommands.h"
 #include "app/control/ControlServer.h"
 #include "app/monitor/SignalEvents.h"
 #include "platform/ControlSocket.h"

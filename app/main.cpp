@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "app/CMonitorApp.h"
-#include "app/control/ControlCommands.h"
+#include "app/client/ControlCommands.h"
 #include "app/commands/HostCommands.h"
 #include "app/commands/PasswordCommands.h"
 #include "app/commands/ProgramInfo.h"

@@ -1,8 +1,9 @@
 // The --status round trip with 500 hosts, printed, never asserted: a real
 // kestrelond with 500 stored hosts (monitoring stopped, so only the socket
 // works), asked by the command users run (start, connect, request, the JSON
-// read back, the lines printed) and by a connection held open (the socket
-// and the server's answer alone). Beside the wall times, which other work on
+// read back, the lines printed), by the full program that loads its toolkit
+// before it asks, and by a connection held open (the socket and the server's
+// answer alone). Beside the wall times, which other work on
 // the machine stretches, the processor time each side spent. Build without
 // sanitizers for figures worth comparing; the target is under 20 ms end to end.
 #include <sys/resource.h>
@@ -86,21 +87,28 @@ int Main() {
     replyBytes = reply ? reply->size() : 0;
   }
   const double serverMs = (CpuMs(daemon.Pid()) - serverBefore) / 200;
-  std::vector<double> endToEnd;
-  int status = -1;
-  const double clientsBefore = ChildrenCpuMs();
-  for (int i = 0; i < 30; ++i) {
-    const auto start = Clock::now();
-    test::Process run(dir.Path(), command({"--status", "--json"}), env);
-    status = run.Wait();
-    endToEnd.push_back(MsSince(start));
-  }
-  const double clientMs = (ChildrenCpuMs() - clientsBefore) / 30;
+  // The program users start answers by itself; the full program, given a store
+  // of its own, answers as well, with its toolkit loaded first.
+  const auto endToEnd = [&](const std::vector<std::string>& argv) {
+    std::vector<double> times;
+    int status = -1;
+    const double before = ChildrenCpuMs();
+    for (int i = 0; i < 30; ++i) {
+      const auto start = Clock::now();
+      test::Process run(dir.Path(), argv, env);
+      status = run.Wait();
+      times.push_back(MsSince(start));
+    }
+    std::printf("median %.2f ms, its CPU %.2f ms (exit %d)\n", Median(times),
+                (ChildrenCpuMs() - before) / 30, status);
+  };
   std::printf("status of 500 hosts: reply %zu bytes\n", replyBytes);
   std::printf("  request and reply on an open connection: median %.2f ms, server CPU %.2f ms\n",
               Median(held), serverMs);
-  std::printf("  kestrelond --status --json, end to end:   median %.2f ms, its CPU %.2f ms (exit %d)\n",
-              Median(endToEnd), clientMs, status);
+  std::printf("  kestrelond --status --json, end to end:   ");
+  endToEnd({KESTRELOND_FRONT, "--status", "--json"});
+  std::printf("  the same, full program with --config:    ");
+  endToEnd(command({"--status", "--json"}));
   return 0;
 }
 

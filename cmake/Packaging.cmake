@@ -34,6 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 string(REPLACE ";" " " kestrelon_programs_text "${KESTRELON_PROGRAMS}")
+# The capability goes to the full programs, which the ones in bin become.
+set(kestrelon_full_dir ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kestrelon)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR}/debian/postinst
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)

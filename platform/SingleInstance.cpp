@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -74,6 +75,12 @@ std::optional<SingleInstance::Holder> SingleInstance::FindHolder(const std::stri
   // The holder may not have written its record yet.
   if (recorded != holder.pid) holder.program = "kestrelon";
   return holder;
+}
+
+std::optional<std::string> NotifyRunningCopy() {
+  const auto holder = SingleInstance::FindHolder();
+  if (!holder || ::kill(holder->pid, SIGUSR1) != 0) return std::nullopt;
+  return holder->program;
 }
 
 }  // namespace kestrelon

@@ -37,4 +37,8 @@ class SingleInstance {
   bool otherRuns_ = false;
 };
 
+// Asks the running copy, if any, to re-read its host list (SIGUSR1); its
+// program name, or nothing when none runs.
+std::optional<std::string> NotifyRunningCopy();
+
 }  // namespace kestrelon

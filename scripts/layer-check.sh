@@ -11,7 +11,7 @@ i=0
 for layer in model platform eventlog history engine desktop shell ui app bench; do rank[$layer]=$((i++)); done
 # Inside app/, bottom to top; the tray program's own files (app/*.cpp) are on top.
 i=0
-for part in web monitor commands control daemon .; do app_rank[$part]=$((i++)); done
+for part in client web monitor commands control daemon .; do app_rank[$part]=$((i++)); done
 
 part_of() {  # sets part: the part of app/ the path $1 is in
   local rest=${1#app/}

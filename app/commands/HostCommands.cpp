@@ -1,7 +1,5 @@
 #include "app/commands/HostCommands.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -325,12 +323,6 @@ std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& s
   if (tell) tell(result.changedHosts);
   else NotifyRunningCopy();
   return result.exitStatus;
-}
-
-std::optional<std::string> NotifyRunningCopy() {
-  const auto holder = SingleInstance::FindHolder();
-  if (!holder || ::kill(holder->pid, SIGUSR1) != 0) return std::nullopt;
-  return holder->program;
 }
 
 }  // namespace kestrelon

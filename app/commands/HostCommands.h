@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Profile.h"
+#include "platform/SingleInstance.h"
 
 namespace kestrelon {
 
@@ -59,9 +60,5 @@ using TellRunningCopy = std::function<void(const std::vector<std::string>& chang
 // stay as they were).
 std::optional<int> RunHostCommandLine(std::vector<std::string>& args, Profile& store,
                                       const TellRunningCopy& tell = {});
-
-// Asks the running copy, if any, to re-read its host list; its program name,
-// or nothing when none runs.
-std::optional<std::string> NotifyRunningCopy();
 
 }  // namespace kestrelon

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/control/ControlProtocol.h"
+#include "app/client/ControlProtocol.h"
 #include "platform/ControlSocket.h"
 
 namespace kestrelon {

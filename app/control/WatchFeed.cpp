@@ -1,6 +1,6 @@
 #include "app/control/WatchFeed.h"
 
-#include "app/control/ControlProtocol.h"
+#include "app/client/ControlProtocol.h"
 #include "model/HostListRules.h"
 
 namespace kestrelon {

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "app/control/ControlCommands.h"
+#include "app/client/ControlCommands.h"
 #include "app/commands/HostCommands.h"
 #include "app/commands/PasswordCommands.h"
 #include "app/commands/ProgramInfo.h"

@@ -17,6 +17,12 @@ cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1 ||
 
 [ -x "$prefix/bin/kestrelon" ] || fail "no program in bin"
 [ -x "$prefix/bin/kestrelon-launch" ] || fail "no launcher in bin"
+# The programs in bin become the full ones in libexec, found from where they are.
+for program in kestrelon kestrelond; do
+  [ -x "$prefix/libexec/kestrelon/$program" ] || fail "no full $program in libexec"
+  "$prefix/bin/$program" --version | grep -q "^$program [0-9]" ||
+    fail "the installed $program does not become its full program"
+done
 id=example.kestrelon.Kestrelon
 entry="$prefix/share/applications/$id.desktop"
 [ -f "$entry" ] || fail "no desktop entry"

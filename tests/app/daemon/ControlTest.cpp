@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -153,6 +154,51 @@ TEST_F(ControlTest, APauseHoldsFromTheStoreAndThroughTheSocketWithoutAReload) {
   const Run wrong = Command({"--pause", "printer", "1h"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err, "printer is not in the list.\n");
+}
+
+// The programs users start answer the commands for scripts themselves, with
+// no toolkit loaded, as the full program would; everything else, and a pause
+// with no copy running, they leave to the full program they become.
+TEST_F(ControlTest, TheProgramsUsersStartAnswerScriptsWithoutQt) {
+  for (const std::string front : {KESTRELOND_FRONT, KESTRELON_FRONT}) {
+    FILE* ldd = ::popen(("ldd '" + front + "'").c_str(), "r");
+    ASSERT_NE(ldd, nullptr);
+    std::string libraries;
+    for (int c; (c = std::fgetc(ldd)) != EOF;) libraries += static_cast<char>(c);
+    EXPECT_EQ(::pclose(ldd), 0) << front;
+    EXPECT_EQ(libraries.find("libQt6"), std::string::npos) << libraries;
+  }
+  const auto frontRun = [&](const char* front, std::vector<std::string> args) {
+    args.insert(args.begin(), front);
+    Process command(dir.Path(), args, Env());
+    const int status = command.Wait();
+    return Run{status, command.Stdout(), command.Stderr()};
+  };
+  const fs::path store = dir.Path() / "cfg" / "Quenmarsh" / "Kestrelon.conf";
+  fs::create_directories(store.parent_path());
+  config = store.string();
+  WriteHosts({{"127.0.0.1", 0}});
+  const Run none = frontRun(KESTRELOND_FRONT, {"--status"});
+  EXPECT_EQ(none.status, 3);
+  EXPECT_EQ(none.err, "No Kestrelon runs for this user.\n");
+  const Run stored = frontRun(KESTRELON_FRONT, {"--pause", "127.0.0.1", "until-resumed"});
+  EXPECT_EQ(stored.out, "Alerts paused for 1 host until resumed.\n") << stored.err;
+  EXPECT_NE(Read(store).find("Host%201%20Paused%20Until=-1"), std::string::npos) << Read(store);
+
+  auto daemon = Start();
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Host is alive") != std::string::npos; })) << Log();
+  const Run full = Command({"--status"});
+  for (const char* front : {KESTRELOND_FRONT, KESTRELON_FRONT}) {
+    const Run status = frontRun(front, {"--status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(status.out, full.out) << front;
+  }
+  const Run version = frontRun(KESTRELOND_FRONT, {"--version"});
+  EXPECT_EQ(version.out, Command({"--version"}).out);
+  EXPECT_EQ(version.out.rfind("kestrelond ", 0), 0u) << version.out;
+  const Run wrong = frontRun(KESTRELOND_FRONT, {"--status", "--bogus"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, Command({"--status", "--bogus"}).err);
 }
 
 TEST_F(ControlTest, WatchersSeeAHostGoDownWithinOneCheck) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/control/ControlProtocol.h"
+#include "app/client/ControlProtocol.h"
 
 namespace kestrelon {
 namespace {

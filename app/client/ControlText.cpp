@@ -1,4 +1,4 @@
-#include "app/control/ControlText.h"
+#include "app/client/ControlText.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "app/control/ControlCommands.h"
+#include "app/client/ControlCommands.h"
 
 #include <signal.h>
 
@@ -9,12 +9,12 @@
 #include <iostream>
 #include <ostream>
 
-#include "app/control/ControlProtocol.h"
-#include "app/control/ControlText.h"
-#include "app/commands/HostCommands.h"
+#include "app/client/ControlProtocol.h"
+#include "app/client/ControlText.h"
 #include "model/HostStore.h"
 #include "model/PauseLengths.h"
 #include "platform/ControlSocket.h"
+#include "platform/SingleInstance.h"
 #include "platform/TimeText.h"
 
 namespace kestrelon {
