@@ -26,6 +26,8 @@ packages=(
   xfce4-panel dbus dbus-bin gnome-keyring libsecret-tools
   # a notification service on a private session bus
   python3-dbusmock
+  # what a screen reader sees: the AT-SPI bus and its Python client
+  at-spi2-core python3-pyatspi
   python3-aiosmtpd openssl apprise desktop-file-utils procps prometheus prometheus-alertmanager curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15

@@ -7,6 +7,7 @@
 namespace kestrelon {
 
 CAboutCtrl::CAboutCtrl(QWidget* parent) : CHtmlCtrl(parent) {
+  setAccessibleName(QStringLiteral("About Kestrelon"));
   // A page to look at, not a text to copy: links are the only thing it reacts to.
   setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   setAcceptDrops(false);

@@ -116,6 +116,7 @@ void CDetailsDlg::BuildControls() {
 
   monitorList_ = new QTreeView(this);
   SetupList(*monitorList_, 1007);
+  monitorList_->setAccessibleName(QStringLiteral("Hosts"));
   monitorList_->setModel(&monitorModel_);
   monitorList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   monitorList_->header()->setSectionsClickable(false);
@@ -130,6 +131,7 @@ void CDetailsDlg::BuildControls() {
 
   eventsList_ = new CSortListCtrl(this);
   SetupList(*eventsList_, 1014);
+  eventsList_->setAccessibleName(QStringLiteral("Events"));
   eventsColumns_ = std::make_unique<ListColumns>(eventsList_->Header(), kEventsColumnKeys,
                                                  kEventsColumns, kEventsSection);
   connect(eventsList_, &QWidget::customContextMenuRequested, this,

@@ -28,6 +28,9 @@ AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
   wavFile_ = Named(new QLineEdit, ids.wavFile);
   browse_ = Named(new QPushButton(QStringLiteral("...")), ids.browse);
   browse_->setMaximumWidth(30);
+  // Read out by what they are, not by their group or their caption.
+  browse_->setAccessibleName(kBrowseName);
+  wavFile_->setAccessibleName(QStringLiteral("WAV file"));
   repeat_ = Named(new QCheckBox(texts.repeat), ids.repeat);
   auto* group = new QButtonGroup(this);
   group->addButton(systemSound_);

@@ -14,6 +14,9 @@ class QToolButton;
 
 namespace kestrelon {
 
+// What a screen reader calls the "..." buttons that open a file dialog.
+inline const QString kBrowseName = QString::fromUtf8("Browse\u2026");
+
 // Every control carries its numeric id as its object name.
 template <class W>
 W* Named(W* widget, int id) {

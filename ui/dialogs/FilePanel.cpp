@@ -17,11 +17,13 @@ namespace kestrelon {
 
 FilePanel::FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent)
     : QWidget(parent) {
-  auto* execute = new QGroupBox(QStringLiteral("Execute a File"), this);
+  auto* execute = new QGroupBox(QStringLiteral("Exe&cute a File"), this);
   auto* grid = new QGridLayout(execute);
   file_ = Named(new QLineEdit, ids.file);
   browse_ = Named(new QPushButton(QStringLiteral("...")), ids.browse);
   browse_->setMaximumWidth(30);
+  browse_->setAccessibleName(kBrowseName);
+  file_->setAccessibleName(QStringLiteral("File to execute"));
   parameters_ = Named(new QLineEdit, ids.parameters);
   startIn_ = Named(new QLineEdit, ids.startIn);
   mode_ = Named(new QComboBox, ids.mode);

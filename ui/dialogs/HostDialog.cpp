@@ -120,6 +120,9 @@ QWidget* HostDialog::BuildAlerts() {
                                AlertControlId(c, variant_, c.checkId));
     settingsButtons_[alert] = Named(new QPushButton(QString::fromLatin1(c.buttonText)),
                                     AlertControlId(c, variant_, c.buttonId));
+    // Five buttons say "Settings...": a screen reader names the alert.
+    settingsButtons_[alert]->setAccessibleName(QString::fromLatin1(c.pageTitle) +
+                                               QStringLiteral(" alert settings"));
     grid->addWidget(alertBoxes_[alert], alert / 2, (alert % 2) * 2);
     grid->addWidget(settingsButtons_[alert], alert / 2, (alert % 2) * 2 + 1);
     connect(alertBoxes_[alert], &QCheckBox::toggled, this, &HostDialog::UpdateSettingsEnabling);
@@ -127,7 +130,7 @@ QWidget* HostDialog::BuildAlerts() {
             [this, alert] { EditAlertSettings(alert); });
   }
   // Both forms give these one id: each form is a window of its own.
-  notifyRecovery_ = Named(new QCheckBox(QStringLiteral("Notify re&covery")), 1445);
+  notifyRecovery_ = Named(new QCheckBox(QStringLiteral("Notify recover&y")), 1445);
   countInARow_ = Named(new QCheckBox(QStringLiteral("Count failures in a ro&w")), 1446);
   const int belowKinds = (kAlertKindCount + 1) / 2;
   grid->addWidget(notifyRecovery_, belowKinds, 0, 1, 2);

@@ -170,10 +170,11 @@ const KindControls kControls[kAlertKindCount] = {
      .useDefaultText = "&Use Default",
      .useDefaultId = 1231,
      .makePagePanel = FilePagePanel},
-    // Every letter of its host dialog texts is taken: no mnemonic. Both
-    // forms give its controls one id: each form is a window of its own.
+    // Every letter of "Settings..." is taken by the other kinds and the
+    // host's fields: its button has no mnemonic. Both forms give its
+    // controls one id: each form is a window of its own.
     {.kind = AlertKindId::Notification,
-     .checkText = "Notification",
+     .checkText = "Notifi&cation",
      .checkId = 1447,
      .buttonText = "Settings...",
      .buttonId = 1448,

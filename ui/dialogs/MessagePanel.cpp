@@ -56,6 +56,7 @@ MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
   // The row helper's own label stays empty: the radio button names the field.
   seconds_ = AddNumberRow(secondsRow, 0, {}, ids.seconds, ids.secondsSpin, 1, 600,
                           QStringLiteral("sec"), &secLabel_, &secondsSpin_);
+  seconds_->setAccessibleName(QStringLiteral("Seconds before the message closes"));
   secLabel_->setObjectName(QString::number(ids.secLabel));
   secondsGrid->addWidget(closeManually_, 1, 0);
   secondsGrid->setColumnStretch(2, 1);

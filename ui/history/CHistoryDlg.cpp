@@ -20,6 +20,16 @@ namespace {
 
 constexpr int kDefaultRange = 1;  // 24 hours
 
+struct Figure {
+  int id;
+  const char* caption;
+};
+constexpr Figure kFigures[] = {{kHistoryUptimeId, "Uptime:"},
+                               {kHistoryOutagesId, "Outages:"},
+                               {kHistoryLongestId, "Longest outage:"},
+                               {kHistoryAverageId, "Average RTT:"},
+                               {kHistoryP95Id, "95th percentile RTT:"}};
+
 QString Ms(const std::optional<std::int64_t>& us) {
   return us ? QString::number(*us / 1000.0, 'f', 2) + QStringLiteral(" ms") : QStringLiteral("-");
 }
@@ -77,11 +87,7 @@ CHistoryDlg::CHistoryDlg(const HostRecord& host, std::string historyPath,
   connect(graph_, &HistoryGraph::cursorMoved, cursor, &QLabel::setText);
 
   auto* form = new QFormLayout;
-  AddFigure(*form, kHistoryUptimeId, QStringLiteral("Uptime:"));
-  AddFigure(*form, kHistoryOutagesId, QStringLiteral("Outages:"));
-  AddFigure(*form, kHistoryLongestId, QStringLiteral("Longest outage:"));
-  AddFigure(*form, kHistoryAverageId, QStringLiteral("Average RTT:"));
-  AddFigure(*form, kHistoryP95Id, QStringLiteral("95th percentile RTT:"));
+  for (const Figure& figure : kFigures) AddFigure(*form, figure.id, QString::fromLatin1(figure.caption));
 
   state_ = new QLabel(this);
   state_->setObjectName(QString::number(kHistoryStateId));
@@ -166,6 +172,10 @@ void CHistoryDlg::ShowFigures() {
   figures_[kHistoryLongestId]->setText(f.outages ? Duration(f.longestOutage) : QStringLiteral("-"));
   figures_[kHistoryAverageId]->setText(Ms(f.rttAvgUs));
   figures_[kHistoryP95Id]->setText(Ms(f.rttP95Us));
+  QStringList summary;
+  for (const Figure& figure : kFigures)
+    summary << QString::fromLatin1(figure.caption) + ' ' + figures_[figure.id]->text();
+  graph_->SetSummary(summary.join(QStringLiteral(", ")));
 }
 
 void CHistoryDlg::Export() {

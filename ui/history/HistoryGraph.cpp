@@ -37,6 +37,7 @@ QString LocalTime(std::int64_t time, bool withDate = true) {
 HistoryGraph::HistoryGraph(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(QStringLiteral("History graph"));
   setAutoFillBackground(false);
 }
 
@@ -98,7 +99,14 @@ void HistoryGraph::SetCursor(std::optional<std::size_t> point) {
   if (point == cursor_) return;
   cursor_ = point;
   update();
-  emit cursorMoved(CursorText());
+  const QString text = CursorText();
+  setAccessibleDescription(cursor_ ? text : summary_);
+  emit cursorMoved(text);
+}
+
+void HistoryGraph::SetSummary(const QString& summary) {
+  summary_ = summary;
+  if (!cursor_) setAccessibleDescription(summary_);
 }
 
 QString HistoryGraph::CursorText() const {

@@ -34,6 +34,9 @@ class HistoryGraph : public QWidget {
   std::optional<std::size_t> CursorPoint() const { return cursor_; }
   QString CursorText() const;
   void MoveCursorTo(std::int64_t time);
+  // What a screen reader is told of the graph: these figures of the range,
+  // or while the cursor is on a point, that point.
+  void SetSummary(const QString& summary);
 
   QSize sizeHint() const override { return {640, 280}; }
   QSize minimumSizeHint() const override { return {320, 160}; }
@@ -63,6 +66,7 @@ class HistoryGraph : public QWidget {
   std::int64_t to_ = 1;
   std::int64_t scaleUs_ = 1000;  // the top of the plot
   std::optional<std::size_t> cursor_;
+  QString summary_;
 };
 
 // The colours the graph draws with.

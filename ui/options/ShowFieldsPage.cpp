@@ -21,6 +21,7 @@ ShowFieldsPage::ShowFieldsPage(ColumnAccess& columns, std::vector<Row> rows, con
                                QWidget* parent)
     : PropertyPage(parent), columns_(columns), rows_(std::move(rows)), list_(new QListWidget) {
   list_->setObjectName(QString::number(ids.list));
+  list_->setAccessibleName(QStringLiteral("Fields to show"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   auto* selectAll = MakeButton(QStringLiteral("&Select All"), ids.selectAll);
   auto* deselectAll = MakeButton(QStringLiteral("&Deselect All"), ids.deselectAll);

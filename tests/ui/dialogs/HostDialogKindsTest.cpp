@@ -24,7 +24,7 @@ const KindBoxes kKindBoxes[] = {
     {"&Message", 1047, 1048, 1121, 1122, &HostRecord::messageAlert},
     {"E-mai&l", 1064, 1065, 1138, 1139, &HostRecord::emailAlert},
     {"&File", 1078, 1079, 1152, 1153, &HostRecord::fileAlert},
-    {"Notification", 1447, 1448, 1447, 1448, &HostRecord::notificationAlert},
+    {"Notifi&cation", 1447, 1448, 1447, 1448, &HostRecord::notificationAlert},
 };
 
 HostRecord OnlyKindOn(int HostRecord::*on) {

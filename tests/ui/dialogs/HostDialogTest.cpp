@@ -186,10 +186,10 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(Control<QComboBox>(&dialog, 1097)->currentText(), "UDP");
   EXPECT_FALSE(Control<QPushButton>(&dialog, 1108)->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(&dialog, 1153)->isEnabled());
-  EXPECT_EQ(Control<QCheckBox>(&dialog, 1447)->text(), "Notification");
+  EXPECT_EQ(Control<QCheckBox>(&dialog, 1447)->text(), "Notifi&cation");
   EXPECT_TRUE(Control<QCheckBox>(&dialog, 1447)->isChecked());
   EXPECT_TRUE(Control<QPushButton>(&dialog, 1448)->isEnabled());
-  EXPECT_EQ(Control<QCheckBox>(&dialog, 1445)->text(), "Notify re&covery");
+  EXPECT_EQ(Control<QCheckBox>(&dialog, 1445)->text(), "Notify recover&y");
   EXPECT_EQ(Control<QCheckBox>(&dialog, 1446)->text(), "Count failures in a ro&w");
   dialog.accept();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);

@@ -3,18 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
-#include <functional>
 #include <memory>
 
-#include "shell/CAboutDlg.h"
 #include "shell/Help.h"
 #include "shell/HelpViewer.h"
-#include "tests/ui/details/FakeDetailsFrame.h"
-#include "ui/details/CDetailsDlg.h"
-#include "ui/dialogs/AlertSettingsDialogs.h"
-#include "ui/dialogs/HostDialog.h"
-#include "ui/history/CHistoryDlg.h"
-#include "ui/options/OptionsSheets.h"
+#include "tests/ui/EveryWindow.h"
 
 namespace kestrelon::test {
 namespace {
@@ -58,30 +51,7 @@ TEST_F(WindowsFit, TheScreenIs1280x720LogicalPixelsAndTheFontLarge) {
 TEST_F(WindowsFit, EveryDialogFitsTheScreen) {
   HostDefaults defaults = HostDefaults::Factory();
   CDetailsDlg details(frame_);
-  const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> windows[] = {
-      {"Add", [] { return std::make_unique<CMonitorAddDlg>(); }},
-      {"Edit", [] { return std::make_unique<CMonitorEditDlg>(); }},
-      {"Audible Settings", [] { return std::make_unique<CMonitorAddAudibleSettingsDlg>(); }},
-      {"Message Settings", [] { return std::make_unique<CMonitorAddMessageSettingsDlg>(); }},
-      {"E-mail Settings", [] { return std::make_unique<CMonitorAddEmailSettingsDlg>(); }},
-      {"E-mail Settings (Edit)", [] { return std::make_unique<CMonitorEditEmailSettingsDlg>(); }},
-      {"File Settings", [] { return std::make_unique<CMonitorAddFileSettingsDlg>(); }},
-      {"Notification Settings",
-       [] { return std::make_unique<CMonitorAddNotificationSettingsDlg>(); }},
-      {"Options",
-       [&] {
-         return std::make_unique<CMonitorOptionsSheet>(nullptr, defaults, details.MonitorColumns());
-       }},
-      {"Events Options",
-       [&] { return std::make_unique<CEventsOptionsSheet>(nullptr, details.EventsColumns()); }},
-      {"History",
-       [] {
-         return std::make_unique<CHistoryDlg>(MakeHost("gw"), std::string(), HistoryStatus{},
-                                              [] { return std::int64_t{1797152400}; });
-       }},
-      {"About", [] { return std::make_unique<CAboutDlg>(); }},
-  };
-  for (const auto& [name, make] : windows) {
+  for (const auto& [name, make] : EveryDialog(defaults, details)) {
     const std::unique_ptr<QWidget> window = make();
     ExpectFits(*window, name);
   }
