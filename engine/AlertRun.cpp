@@ -26,7 +26,7 @@ asio::awaitable<void> AlertRun::Run() {
   const std::uint32_t n = host_.counters.failures + 1;
   WriteCounter(&AlertCounters::failures, n);
   NoteOutage();
-  if (FailureHeldBack(context_, host_) != HoldBack::None) co_return;
+  if (found_ != HoldBack::None || FailureHeldBack(context_, host_) != HoldBack::None) co_return;
   const Firing firing = Decide(n);
   for (const KindSender& sender : KindSenders())
     if (firing[static_cast<std::size_t>(sender.kind)]) co_await sender.raise(*this);

@@ -21,12 +21,14 @@ namespace kestrelon {
 class AlertRun {
  public:
   AlertRun(EngineContext& context, Resolver& resolver, int position, const HostRecord& snapshot,
-           int result, const std::string& endTime, const SmtpOptions& smtp)
+           int result, const std::string& endTime, const SmtpOptions& smtp,
+           HoldBack found = HoldBack::None)
       : context_(context), resolver_(resolver), position_(position), host_(snapshot),
-        result_(result), endTime_(endTime), smtp_(smtp) {}
+        result_(result), endTime_(endTime), smtp_(smtp), found_(found) {}
 
   // A failure: counts it and raises each kind that comes due, in the
-  // senders' order, unless the host's alerts are held back.
+  // senders' order, unless the host's alerts are held back, by its own
+  // settings or as found, the own link's, by the check.
   asio::awaitable<void> Run();
   // A good result: ends the outage and sends the notices Alerts.h describes.
   asio::awaitable<void> Recover();
@@ -72,6 +74,7 @@ class AlertRun {
   const int result_;
   const std::string& endTime_;
   const SmtpOptions smtp_;
+  const HoldBack found_;
   asio::any_io_executor executor_;
 };
 

@@ -8,8 +8,9 @@ namespace kestrelon {
 
 asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
-                                  const std::string& endTime, const SmtpOptions& smtp) {
-  AlertRun run(context, resolver, position, snapshot, result, endTime, smtp);
+                                  const std::string& endTime, const SmtpOptions& smtp,
+                                  HoldBack found) {
+  AlertRun run(context, resolver, position, snapshot, result, endTime, smtp, found);
   co_await run.Run();
 }
 

@@ -6,6 +6,7 @@
 
 #include "model/HostRecord.h"
 #include "engine/Engine.h"
+#include "engine/HoldBack.h"
 #include "engine/Resolver.h"
 #include "engine/SmtpClient.h"
 
@@ -16,10 +17,12 @@ namespace kestrelon {
 // notification), each alert whose schedule comes due (AlertDue.h), from the snapshot the check took at its start. The
 // mail server's name is looked up through resolver; smtp gives its waits, and
 // a port that stands in for the host's. A host whose alerts are held back
-// (HoldBack.h) counts its failures and raises nothing.
+// (HoldBack.h), by its own settings or as found by the caller, counts its
+// failures and raises nothing.
 asio::awaitable<void> RaiseAlerts(EngineContext& context, Resolver& resolver, int position,
                                   const HostRecord& snapshot, int result,
-                                  const std::string& endTime, const SmtpOptions& smtp);
+                                  const std::string& endTime, const SmtpOptions& smtp,
+                                  HoldBack found = HoldBack::None);
 
 // A good result while monitoring: the host's outage ends. When it alerted
 // during the outage and "Notify Recovery" is on, each kind that alerted and

@@ -10,6 +10,7 @@
 #include "engine/Alerts.h"
 #include "engine/AsyncUi.h"
 #include "engine/CheckRecording.h"
+#include "engine/OwnLink.h"
 #include "engine/ServiceCheck.h"
 #include "platform/TimeText.h"
 
@@ -22,17 +23,25 @@ asio::awaitable<void> ShowError(EngineContext& context, const char* text) {
   co_await AwaitMessageBox(context.frame, co_await asio::this_coro::executor, request);
 }
 
+// While the own link is down the alarm icon is the link's.
+int FailedIcon(const OwnLink& link) {
+  return link.Down() ? IDI_OWN_LINK_DOWN : IDI_HOST_FAILED;
+}
+
 // The stop-sign beep and the alarm icon, after every unknown-host result
 // while monitoring; a host whose alerts are held back keeps quiet.
-void AfterUnknownHost(EngineContext& context, const HostRecord& host) {
-  if (context.monitoring.load() != 1) return;
-  if (FailureHeldBack(context, host) == HoldBack::None) context.frame.MessageBeep();
-  context.frame.SetTrayIcon(IDI_HOST_FAILED);
+asio::awaitable<void> AfterUnknownHost(EngineContext& context, OwnLink& link,
+                                       std::uint64_t epoch, const HostRecord& host) {
+  if (context.monitoring.load() != 1) co_return;
+  const bool linkHolds = co_await link.AlertsMayGo(epoch);
+  if (linkHolds && FailureHeldBack(context, host) == HoldBack::None)
+    context.frame.MessageBeep();
+  context.frame.SetTrayIcon(FailedIcon(link));
   context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
 }
 
 asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int position,
-                                  const CheckStart& start, int result,
+                                  const CheckStart& start, std::uint64_t epoch, int result,
                                   const std::string& endTime) {
   if (context.monitoring.load() != 1) co_return;
   const SmtpOptions standard;  // named: GCC 12 mishandles a temporary kept over a co_await
@@ -44,10 +53,11 @@ asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int 
     co_await AfterRecovery(context, tools.resolver, position, start.snapshot, result, endTime,
                            standard);
   } else if (IsFailureStatus(result)) {
-    context.frame.SetTrayIcon(IDI_HOST_FAILED);
+    const bool linkHolds = co_await tools.link.AlertsMayGo(epoch);
+    context.frame.SetTrayIcon(FailedIcon(tools.link));
     context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
     co_await RaiseAlerts(context, tools.resolver, position, start.snapshot, result, endTime,
-                         standard);
+                         standard, OwnLinkHoldBack(!linkHolds));
   }
 }
 
@@ -93,22 +103,20 @@ asio::awaitable<ProbeOutcome> Probe(EchoService& echo, const HostRecord& host,
   co_return outcome;
 }
 
-}  // namespace
-
-asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int position) {
-  const std::optional<CheckStart> start = BeginCheck(context.hosts, position, FormatNow());
-  if (!start) co_return;
-  const HostRecord& host = start->snapshot;
+// The check after BeginCheck; epoch: the own link's when it began.
+asio::awaitable<void> RunCheck(EngineContext& context, ProbeTools tools, int position,
+                               const CheckStart& start, std::uint64_t epoch) {
+  const HostRecord& host = start.snapshot;
   context.frame.PostToDetails(WM_HOST_STATUS, position, Verifying);
 
   const std::optional<asio::ip::address> address =
       co_await tools.resolver.Resolve(host.name, host.addressFamily);
   if (!address) {
-    const std::optional<int> at = RecordUnknownHost(context.hosts, position, *start, FormatNow());
+    const std::optional<int> at = RecordUnknownHost(context.hosts, position, start, FormatNow());
     if (!at) co_return;
     RecordInHistory(context.history, host, HostUnknown);
     context.frame.PostToDetails(WM_HOST_STATUS, *at, HostUnknown);
-    AfterUnknownHost(context, host);
+    co_await AfterUnknownHost(context, tools.link, epoch, host);
     co_return;
   }
 
@@ -133,11 +141,28 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   const int result = outcome->result;
   // Where the host is now: a reload while it was checked may have moved it.
   const std::optional<int> at =
-      RecordResult(context.hosts, context.log, position, *start, result, endTime, outcome->round);
+      RecordResult(context.hosts, context.log, position, start, result, endTime, outcome->round);
   if (!at) co_return;
   RecordInHistory(context.history, host, result, outcome->round.rtts);
   context.frame.PostToDetails(WM_HOST_STATUS, *at, result);
-  co_await AfterResult(context, tools, *at, *start, result, endTime);
+  co_await AfterResult(context, tools, *at, start, epoch, result, endTime);
+}
+
+}  // namespace
+
+asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int position) {
+  const std::optional<CheckStart> start = BeginCheck(context.hosts, position, FormatNow());
+  if (!start) co_return;
+  const std::uint64_t epoch = tools.link.Epoch();
+  try {
+    co_await RunCheck(context, tools, position, *start, epoch);
+  } catch (const std::system_error& error) {
+    // Dropped before a sleep (or at exit): the host shows what it showed before.
+    if (error.code() == asio::error::operation_aborted)
+      if (const std::optional<int> at = AbandonCheck(context.hosts, position, *start))
+        context.frame.PostToDetails(WM_HOST_STATUS, *at, start->previous);
+    throw;
+  }
 }
 
 }  // namespace kestrelon

@@ -8,11 +8,14 @@
 
 namespace kestrelon {
 
-// What a check uses besides the context: the engine's resolver and its one
-// echo socket.
+class OwnLink;
+
+// What a check uses besides the context: the engine's resolver, its one
+// echo socket and the watch of the own link.
 struct ProbeTools {
   Resolver& resolver;
   EchoService& echo;
+  OwnLink& link;
 };
 
 inline constexpr const char* kUnableToOpenPing = "Unable to open Ping service!";

@@ -42,6 +42,15 @@ bool MayRecord(const HostRecord& record, const HostRecord& snapshot) {
          record.checkId == snapshot.checkId;
 }
 
+std::optional<int> AbandonCheck(HostTable& hosts, int position, const CheckStart& start) {
+  return hosts.Edit([&](HostTable::Records& records, int count) -> std::optional<int> {
+    HostRecord* checked = CheckedHost(records, count, position, start.snapshot);
+    if (!checked) return std::nullopt;
+    checked->status = start.previous;
+    return PositionOf(records, checked);
+  });
+}
+
 std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position,
                                 const CheckStart& start, int result, const std::string& endTime,
                                 const EchoRound& round) {

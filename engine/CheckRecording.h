@@ -39,6 +39,10 @@ struct EchoRound {
 std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position, const CheckStart& start,
                   int result, const std::string& endTime, const EchoRound& round = {});
 
+// A check dropped unrecorded: the host gets back the status it had before,
+// unless another check recorded meanwhile. Its position, nothing when not.
+std::optional<int> AbandonCheck(HostTable& hosts, int position, const CheckStart& start);
+
 // Records an unknown host: no event line, no address; since moves only when
 // the host was not unknown already. The host's position, nothing when dropped.
 std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,

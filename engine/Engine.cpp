@@ -15,6 +15,7 @@
 
 #include "engine/CheckHost.h"
 #include "engine/EchoService.h"
+#include "engine/OwnLink.h"
 #include "engine/Resolver.h"
 #include "platform/Icmp.h"
 
@@ -38,6 +39,10 @@ struct Engine::Impl {
 
   void Spawn(int position);
   void CancelAll();
+  void DropChecks();
+  // Runs f on the engine thread, unless the engine is shut down by then.
+  template <class F>
+  void Post(F&& f);
   void OnCheckEnded(unsigned long long id);
 
   EngineContext context;
@@ -45,6 +50,7 @@ struct Engine::Impl {
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   EchoService echo{io};
   Resolver resolver{io};
+  OwnLink link{io, echo, context};
   asio::steady_timer grace{io};
   // Engine thread only: a cancellation signal per running check.
   std::map<unsigned long long, asio::cancellation_signal> checks;
@@ -64,7 +70,7 @@ void Engine::Impl::Spawn(int position) {
   }
   const unsigned long long id = nextCheck++;
   asio::cancellation_signal& signal = checks[id];
-  asio::co_spawn(io, CheckHost(context, ProbeTools{resolver, echo}, position),
+  asio::co_spawn(io, CheckHost(context, ProbeTools{resolver, echo, link}, position),
                  asio::bind_cancellation_slot(signal.slot(), [this, id](std::exception_ptr) {
                    // The slot is released only after this handler returns.
                    asio::post(io, [this, id] { OnCheckEnded(id); });
@@ -77,8 +83,13 @@ void Engine::Impl::OnCheckEnded(unsigned long long id) {
   if (stopping && checks.empty()) grace.cancel();
 }
 
+void Engine::Impl::DropChecks() {
+  for (auto& [id, signal] : checks) signal.emit(asio::cancellation_type::terminal);
+}
+
 void Engine::Impl::CancelAll() {
   stopping = true;
+  link.Stop();
   for (auto& [id, signal] : checks) signal.emit(asio::cancellation_type::terminal);
   echo.Close();
   work.reset();
@@ -117,6 +128,37 @@ void Engine::Shutdown() {
 }
 
 int Engine::ChecksRunning() const { return impl_->running.load(); }
+
+template <class F>
+void Engine::Impl::Post(F&& f) {
+  std::lock_guard lock(mutex);
+  if (!shutDown) asio::post(io, [this, f = std::forward<F>(f)]() mutable {
+    if (!stopping) f();
+  });
+}
+
+void Engine::ConfigureLink(LinkSettings settings) {
+  impl_->Post([impl = impl_.get(), settings = std::move(settings)]() mutable {
+    impl->link.Configure(std::move(settings));
+  });
+}
+
+void Engine::SetNetworkServiceOnline(std::optional<bool> online) {
+  impl_->Post([impl = impl_.get(), online] { impl->link.SetServiceOnline(online); });
+}
+
+void Engine::Sleep() {
+  impl_->Post([impl = impl_.get()] {
+    impl->link.Sleep();
+    impl->DropChecks();
+  });
+}
+
+void Engine::Wake() {
+  impl_->Post([impl = impl_.get()] { impl->link.Wake(); });
+}
+
+int Engine::LinkState() const { return impl_->link.PublishedState().load(); }
 
 bool Engine::CanOpenIcmp(std::string* why) { return kestrelon::CanOpenIcmp(why); }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/HostTable.h"
+#include "model/LinkSettings.h"
 #include "engine/FrameServices.h"
 #include "engine/SmtpPasswords.h"
 #include "eventlog/EventLog.h"
@@ -31,6 +33,12 @@ struct EngineContext {
   // in fails and says that no keyring is reachable.
   SmtpPasswords* passwords = nullptr;
   std::function<std::int64_t()> utcNow = UtcSeconds;  // injected by tests
+  // On the engine thread: the own link went down (false) or came back after
+  // downSeconds (true).
+  std::function<void(bool up, std::int64_t downSeconds)> linkChanged = {};
+  // On the engine thread: after a wake, the link answers (or the wait for it
+  // ran out), so checking may start again.
+  std::function<void()> resumeChecks = {};
 };
 
 // Runs the checks: any number at once, none waiting for another or for the
@@ -49,6 +57,19 @@ class Engine {
   void Shutdown();
   // Checks started and not yet ended (benchmarks and tests wait on it).
   int ChecksRunning() const;
+
+  // Watches the own link as settings say; until the first call nothing is
+  // watched. Thread-safe, as the calls below.
+  void ConfigureLink(LinkSettings settings);
+  // What the desktop's network service says: false offline, nothing unknown.
+  void SetNetworkServiceOnline(std::optional<bool> online);
+  // The machine goes to sleep: checks under way are dropped unrecorded, and
+  // no check begun before raises an alert.
+  void Sleep();
+  // It woke: context.resumeChecks follows once the link answers.
+  void Wake();
+  // The own link's state (OwnLink::State) as last judged, for any thread.
+  int LinkState() const;
 
   // Can this process open an ICMP echo socket of either kind? If not, why
   // tells the user what to change.

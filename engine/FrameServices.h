@@ -22,6 +22,8 @@ inline constexpr int WM_PAUSES_CHANGED = WM_USER + 6;
 inline constexpr int IDI_MONITOR_RUNNING = 126;
 inline constexpr int IDI_MONITOR_STOPPED = 127;
 inline constexpr int IDI_HOST_FAILED = 128;
+// This machine's own network is down: host failures say nothing of the hosts.
+inline constexpr int IDI_OWN_LINK_DOWN = 129;
 
 // Message box styles, with the values the stored settings and callers use.
 inline constexpr unsigned MB_OK = 0x0;

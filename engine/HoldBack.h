@@ -12,7 +12,7 @@ namespace kestrelon {
 // raised at the first failure that is not held back, and the schedule counts
 // on from there. Each further reason joins this list with a check of its own;
 // AlertRun.cpp asks them in turn.
-enum class HoldBack { None, Paused, Parent };
+enum class HoldBack { None, Paused, Parent, OwnLink };
 
 HoldBack AlertsHeldBack(const HostRecord& host, std::int64_t utcNow);
 
@@ -20,5 +20,11 @@ HoldBack AlertsHeldBack(const HostRecord& host, std::int64_t utcNow);
 // (model/HostParents.h) is a failure, an unknown host too. One hop: the
 // parent's own parent counts only through the parent's result.
 HoldBack ParentHoldBack(const HostTable& hosts, const HostRecord& host);
+
+// The own link was down, or the machine slept, at some time during the check
+// (OwnLink.h): its failure says nothing of the host.
+inline HoldBack OwnLinkHoldBack(bool linkHeld) {
+  return linkHeld ? HoldBack::OwnLink : HoldBack::None;
+}
 
 }  // namespace kestrelon

@@ -26,6 +26,12 @@ inline constexpr const char* kMetricsSection = "Metrics";
 inline constexpr const char* kMetricsListenKey = "Listen";
 inline constexpr const char* kMetricsUserKey = "User";
 inline constexpr const char* kMetricsPasswordFileKey = "Password File";
+// Section "Network": watching the own link so that its outage raises no host
+// alert. "Link Check" is on when missing; "Link Targets" (addresses apart by
+// spaces or commas) replaces the default routes' gateways.
+inline constexpr const char* kNetworkSection = "Network";
+inline constexpr const char* kLinkCheckKey = "Link Check";
+inline constexpr const char* kLinkTargetsKey = "Link Targets";
 
 // f(key word, Field) for the 57 stored fields of a host, key words without
 // the "Host %u " prefix ("Name", "Verify", ... "Retries", "Address Family",

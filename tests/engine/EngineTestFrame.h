@@ -43,13 +43,24 @@ class EngineTestFrame : public FrameServices {
   }
   void PlayWav(const std::string&, bool) override {}
   void StartFile(FileRequest, std::function<void(bool)> done) override { done(true); }
-  void ShowNotification(NotificationRequest) override {}
+  void ShowNotification(NotificationRequest request) override {
+    std::lock_guard lock(mutex_);
+    notifications_.push_back({std::move(request), std::chrono::steady_clock::now()});
+  }
   void WithdrawNotification(int, std::string) override {}
 
   std::vector<Post> Posts() const { std::lock_guard lock(mutex_); return posts_; }
   std::vector<int> Icons() const { std::lock_guard lock(mutex_); return icons_; }
   int Beeps() const { std::lock_guard lock(mutex_); return beeps_; }
   std::vector<std::string> Boxes() const { std::lock_guard lock(mutex_); return boxes_; }
+  struct Shown {
+    NotificationRequest request;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Shown> Notifications() const {
+    std::lock_guard lock(mutex_);
+    return notifications_;
+  }
   // The statuses posted for one host, in order.
   std::vector<int> HostStatuses(int position) const {
     std::lock_guard lock(mutex_);
@@ -64,6 +75,7 @@ class EngineTestFrame : public FrameServices {
     icons_.clear();
     beeps_ = 0;
     boxes_.clear();
+    notifications_.clear();
   }
 
  private:
@@ -72,6 +84,7 @@ class EngineTestFrame : public FrameServices {
   std::vector<int> icons_;
   int beeps_ = 0;
   std::vector<std::string> boxes_;
+  std::vector<Shown> notifications_;
 };
 
 // Polls until pred holds; false after limit. Only a guard against a hang:

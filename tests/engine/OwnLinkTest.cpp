@@ -1,0 +1,212 @@
+// The own link in a network of the test's own: a router between the test
+// host and the targets. When the host's link or the router's uplink goes,
+// every target fails at once; that is one notice, not an alert per host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Engine.h"
+#include "engine/OwnLink.h"
+#include "tests/engine/EngineTestFrame.h"
+#include "tests/engine/LinkLab.h"
+#include "tests/engine/NetnsLab.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrelon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::EngineTestFrame;
+using test::InNamespace;
+using test::LinkLab;
+
+constexpr auto kGuard = std::chrono::seconds(120);
+
+// 50 targets with waits a tenth as long as the program's; for the figures,
+// KESTRELON_LINK_TARGETS=500 KESTRELON_LINK_SECOND_MS=1000 runs them as the
+// program does.
+int FromEnvironment(const char* name, int otherwise) {
+  const char* value = std::getenv(name);
+  return value ? std::atoi(value) : otherwise;
+}
+int TargetCount() { return FromEnvironment("KESTRELON_LINK_TARGETS", 50); }
+const std::chrono::milliseconds kProbeSecond{FromEnvironment("KESTRELON_LINK_SECOND_MS", 100)};
+
+LinkLab& Lab() {
+  static LinkLab lab(TargetCount());
+  return lab;
+}
+
+int State(const Engine& engine) { return engine.LinkState(); }
+constexpr int kUp = static_cast<int>(OwnLink::State::Up);
+constexpr int kDown = static_cast<int>(OwnLink::State::Down);
+
+class OwnLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Lab().Ready()) GTEST_SKIP() << "no test network: " << Lab().Why();
+    ASSERT_TRUE(Lab().SetClientLink(true) && Lab().SetRouterUplink(true));
+    for (int i = 0; i < TargetCount(); ++i) AddHost(LinkLab::Target(i));
+    InNamespace client(Lab().Name("c"));
+    ASSERT_TRUE(client.Entered());
+    EngineContext context{hosts_, log_, frame_, monitoring_, soundPlaying_, nullptr, kProbeSecond};
+    context.resumeChecks = [this] { ++resumed_; };
+    engine_ = std::make_unique<Engine>(context);
+  }
+  void TearDown() override {
+    if (engine_) engine_->Shutdown();
+  }
+
+  // Every alert kind that speaks to the user at once: a beep, a box, a notification.
+  void AddHost(const std::string& address) {
+    hosts_.Edit([&](HostTable::Records& records, int& count) {
+      HostRecord& host = records[static_cast<std::size_t>(count++)];
+      host = HostRecord{};
+      host.name = address;
+      host.timeout = 1;
+      host.retries = 0;
+      host.audibleAlert = 1;
+      host.messageAlert = 1;
+      host.notificationAlert = 1;
+      // Each at every failure.
+      host.audible.audibleSchedule = {1, 1, 100};
+      host.messageBox.messageSchedule = {1, 1, 100};
+      host.notification.notificationSchedule = {1, 1, 100};
+    });
+  }
+  // One round of the hosts' timers.
+  void CheckAll() {
+    for (int i = 0; i < hosts_.Count(); ++i) engine_->StartCheck(i);
+    ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
+  }
+  int Status(int position) const { return hosts_.Get(position).status; }
+  bool AllAlive() const {
+    for (int i = 0; i < hosts_.Count(); ++i)
+      if (Status(i) != Alive) return false;
+    return true;
+  }
+  int HostAlerts() const {
+    int notifications = 0;
+    for (const auto& shown : frame_.Notifications()) notifications += shown.request.position >= 0;
+    return frame_.Beeps() + static_cast<int>(frame_.Boxes().size()) + notifications;
+  }
+  std::vector<EngineTestFrame::Shown> Notices() const {
+    std::vector<EngineTestFrame::Shown> notices;
+    for (const auto& shown : frame_.Notifications())
+      if (shown.request.position < 0) notices.push_back(shown);
+    return notices;
+  }
+  void StartWatching(LinkSettings settings) {
+    engine_->ConfigureLink(std::move(settings));
+    ASSERT_TRUE(test::WaitFor([&] { return State(*engine_) == kUp; }, kGuard));
+    CheckAll();
+    ASSERT_TRUE(AllAlive());
+  }
+
+  test::TempDir dir_;
+  HostTable hosts_;
+  EventLog log_{dir_.File("Kestrelon.dat")};
+  EngineTestFrame frame_;
+  std::atomic<int> monitoring_{1};
+  std::atomic<bool> soundPlaying_{false};
+  std::atomic<int> resumed_{0};
+  std::unique_ptr<Engine> engine_;
+};
+
+void Figure(const char* what, double value, const char* unit) {
+  std::printf("[ figure ] %s: %.3f %s\n", what, value, unit);
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+TEST_F(OwnLinkTest, AnOutageOfTheOwnLinkIsOneNoticeAndNoHostAlert) {
+  struct Case {
+    const char* label;
+    LinkSettings settings;
+    bool (LinkLab::*drop)(bool up);
+  };
+  const Case cases[] = {
+      {"the default route's gateway, the host's link goes", {}, &LinkLab::SetClientLink},
+      {"a link target upstream, the router's uplink goes",
+       {true, {test::kLinkUpstream}},
+       &LinkLab::SetRouterUplink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    frame_.Clear();
+    StartWatching(c.settings);
+    ASSERT_EQ(HostAlerts(), 0);
+
+    const Clock::time_point dropped = Clock::now();
+    ASSERT_TRUE((Lab().*c.drop)(false));
+    for (int round = 0; round < 3; ++round) CheckAll();
+    EXPECT_EQ(Status(0), NoAnswer);
+    EXPECT_EQ(State(*engine_), kDown);
+    EXPECT_EQ(HostAlerts(), 0);
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Notices()[0].request.summary, "Network connection lost");
+    EXPECT_TRUE(Notices()[0].request.critical);
+    EXPECT_EQ(frame_.Icons().back(), IDI_OWN_LINK_DOWN);
+    Figure("uplink drop to notice", Seconds(Notices()[0].at - dropped), "s");
+    Figure("host alerts raised with the uplink down", HostAlerts(), "");
+
+    ASSERT_TRUE((Lab().*c.drop)(true));
+    ASSERT_TRUE(test::WaitFor([&] { return State(*engine_) == kUp; }, kGuard));
+    CheckAll();
+    EXPECT_TRUE(AllAlive());
+    EXPECT_EQ(HostAlerts(), 0);
+    ASSERT_EQ(Notices().size(), 2u);
+    EXPECT_TRUE(Notices()[1].request.summary.starts_with("Network connection back after "))
+        << Notices()[1].request.summary;
+    EXPECT_EQ(frame_.Icons().back(), IDI_MONITOR_RUNNING);
+  }
+}
+
+TEST_F(OwnLinkTest, AHostDownBehindAWorkingLinkAlertsAsBefore) {
+  StartWatching({});
+  Lab().SetRouterUplink(false);  // the gateway still answers
+  CheckAll();
+  EXPECT_EQ(State(*engine_), kUp);
+  // Each host: the beep, the box and the notification of its first failure.
+  EXPECT_EQ(HostAlerts(), 3 * hosts_.Count());
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(OwnLinkTest, WithoutTheLinkCheckEveryHostAlerts) {
+  engine_->ConfigureLink({false, {}});
+  CheckAll();
+  Lab().SetClientLink(false);
+  CheckAll();
+  EXPECT_EQ(HostAlerts(), 3 * hosts_.Count());
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(OwnLinkTest, SleepDropsChecksAndWakeResumesOnceTheLinkAnswers) {
+  StartWatching({});
+  // The targets stop answering while the checks run; the sleep drops them.
+  Lab().SetRouterUplink(false);
+  for (int i = 0; i < hosts_.Count(); ++i) engine_->StartCheck(i);
+  engine_->Sleep();
+  ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
+  EXPECT_EQ(Status(0), Alive) << "a dropped check records nothing";
+  EXPECT_EQ(resumed_.load(), 0);
+
+  Lab().SetClientLink(false);  // wakes without its network
+  const Clock::time_point woke = Clock::now();
+  engine_->Wake();
+  CheckAll();  // a timer that fired before the checks were stopped
+  EXPECT_EQ(HostAlerts(), 0);
+  EXPECT_EQ(resumed_.load(), 0) << "waits for the link";
+  Lab().SetClientLink(true);
+  ASSERT_TRUE(test::WaitFor([&] { return resumed_.load() == 1; }, kGuard));
+  Figure("wake to checks resumed", Seconds(Clock::now() - woke), "s");
+  EXPECT_TRUE(Notices().empty()) << "a link that comes back with the wake is no outage";
+
+  CheckAll();  // the hosts behind the router are down indeed
+  EXPECT_EQ(HostAlerts(), 3 * hosts_.Count());
+}
+
+}  // namespace
+}  // namespace kestrelon
