@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMetaObject>
 #include <numeric>
 
@@ -61,6 +62,7 @@ bool CMainFrame::OnCreate() {
     MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
     return false;
   }
+  core_.WatchSystem(QDBusConnection::systemBus());
   if (!tray_.Create(TipText(), Monitoring() ? IDI_MONITOR_RUNNING : IDI_MONITOR_STOPPED,
                     IDR_TRAY_MENU))
     return false;
@@ -118,16 +120,18 @@ void CMainFrame::OnCommand(int id) {
 QString CMainFrame::TipText() {
   QString tip = QString::fromLatin1(Monitoring() ? kStartedTip : kStoppedTip);
   const int paused = core_.PausedHosts();
-  QString pausedLine;
-  if (paused == 1) pausedLine = QStringLiteral("\n1 host paused");
-  if (paused > 1) pausedLine = QStringLiteral("\n%1 hosts paused").arg(paused);
+  QString lastLines;
+  if (paused == 1) lastLines = QStringLiteral("\n1 host paused");
+  if (paused > 1) lastLines = QStringLiteral("\n%1 hosts paused").arg(paused);
+  // Said last, as the paused hosts are, so no list of names crowds it out.
+  if (core_.LinkDown()) lastLines += QStringLiteral("\nNetwork connection lost");
   std::vector<std::string> names;
   failing_ = Monitoring() ? FailingHosts(Hosts(), failing_, names) : std::set<std::string>{};
   if (!names.empty()) {
-    const int room = kTipLength - static_cast<int>(tip.size() + pausedLine.size()) - 1;
+    const int room = kTipLength - static_cast<int>(tip.size() + lastLines.size()) - 1;
     tip += QLatin1Char('\n') + FailingLine(names, room);
   }
-  return tip + pausedLine;
+  return tip + lastLines;
 }
 
 void CMainFrame::UpdateTip() {

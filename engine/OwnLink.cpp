@@ -114,8 +114,9 @@ void OwnLink::Release(std::vector<Waiter*>& waiters) {
 }
 
 asio::awaitable<void> OwnLink::Watch() {
-  while (!stopped_) {
-    if (nextRound_.empty()) {
+  // The first round at once: the link's state is known from the start.
+  for (bool first = true; !stopped_; first = false) {
+    if (!first && nextRound_.empty()) {
       const int period = state_ == State::Down     ? kDownPeriod
                          : state_ == State::Asleep ? kWakingPeriod
                                                    : kUpPeriod;

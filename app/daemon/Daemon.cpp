@@ -1,5 +1,6 @@
 #include "app/daemon/Daemon.h"
 
+#include <QDBusConnection>
 #include <QCoreApplication>
 #include <csignal>
 #include <memory>
@@ -153,6 +154,8 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
     Diagnostic("Unable to start monitor!");
     return 1;
   }
+  // On a server without logind or NetworkManager the link check alone applies.
+  core.WatchSystem(QDBusConnection::systemBus());
   ControlServer control(core, reload);
   control.onQuit = [] { QCoreApplication::quit(); };
   // Monitoring goes on without it; only scripts lose their way in.

@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "model/HostStore.h"
+#include "model/LinkSettings.h"
 #include "model/PauseLengths.h"
 #include "model/SettingsKeys.h"
+#include "engine/OwnLink.h"
 #include "platform/TimeText.h"
 
 namespace kestrelon {
@@ -36,9 +38,21 @@ MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string 
                             .soundPlaying = soundPlaying_,
                             .history = &sinks_,
                             .passwords = passwords,
-                            .utcNow = [this] { return utcNow(); }}),
+                            .utcNow = [this] { return utcNow(); },
+                            .resumeChecks =
+                                [this] {
+                                  QMetaObject::invokeMethod(this, [this] { OnResume(); },
+                                                            Qt::QueuedConnection);
+                                }}),
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
+  metrics_->SetLinkUp([this]() -> std::optional<bool> {
+    switch (static_cast<OwnLink::State>(engine_.LinkState())) {
+      case OwnLink::State::Up: return true;
+      case OwnLink::State::Down: return false;
+      default: return std::nullopt;
+    }
+  });
   pauseExpiry_.setSingleShot(true);
   connect(&pauseExpiry_, &QTimer::timeout, this, [this] {
     ArmPauseExpiry();
@@ -53,12 +67,42 @@ bool MonitorCore::Load() {
   // Only 1 is monitoring; a hand-edited value of anything else is stopped.
   monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load()) == 1;
   ArmPauseExpiry();
+  engine_.ConfigureLink(LoadLinkSettings(profile_));
   return !Monitoring() || StartMonitor();
+}
+
+void MonitorCore::WatchSystem(const QDBusConnection& bus) {
+  system_ = std::make_unique<SystemWatch>(
+      bus, SystemWatch::Hooks{.sleep = [this](bool sleeping) { OnSleep(sleeping); },
+                              .network = [this](std::optional<bool> online) {
+                                engine_.SetNetworkServiceOnline(online);
+                              }});
+}
+
+bool MonitorCore::LinkDown() const {
+  return static_cast<OwnLink::State>(engine_.LinkState()) == OwnLink::State::Down;
+}
+
+void MonitorCore::OnSleep(bool sleeping) {
+  if (!sleeping) {
+    engine_.Wake();
+    return;
+  }
+  asleep_ = true;
+  for (auto& [id, timer] : timers_) timer->timer.stop();
+  engine_.Sleep();
+}
+
+// Every host at once, as at a start: their timers stopped for the sleep.
+void MonitorCore::OnResume() {
+  if (!std::exchange(asleep_, false) || shutDown_) return;
+  if (Monitoring()) StartMonitor();
 }
 
 void MonitorCore::Shutdown() {
   if (std::exchange(shutDown_, true)) return;
   for (auto& [id, timer] : timers_) timer->timer.stop();
+  system_.reset();
   engine_.Shutdown();
   log_.Close(FormatNow());
 }
@@ -70,6 +114,7 @@ void MonitorCore::CheckNow(int id) {
 Result<int> MonitorCore::ReloadHosts(const HostFilter& changed) {
   const int oldCount = hosts_.Count();
   profile_.Sync();
+  engine_.ConfigureLink(LoadLinkSettings(profile_));
   std::vector<int> carriedFrom = ReloadHostTable(profile_, hosts_);
   if (changed)
     for (std::size_t i = 0; i < carriedFrom.size(); ++i)

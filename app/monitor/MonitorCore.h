@@ -20,6 +20,7 @@
 #include "eventlog/EventLog.h"
 #include "app/web/Metrics.h"
 #include "history/HistoryWriter.h"
+#include "desktop/SystemWatch.h"
 #include "platform/TimeText.h"
 
 namespace kestrelon {
@@ -105,6 +106,14 @@ class MonitorCore : public QObject, private TimerService {
   std::string HistoryPath() const { return history_ ? history_->Path() : std::string(); }
   HistoryStatus HistoryState() const { return history_ ? history_->Status() : HistoryStatus{}; }
 
+  // Follows the system's sleep and network services on bus (the system bus;
+  // tests give their own): a sleep stops the timers and drops the checks under
+  // way, and after it checking starts again once the own link answers.
+  void WatchSystem(const QDBusConnection& bus);
+  bool Asleep() const { return asleep_; }
+  // The own link is judged down: host failures raise no alert.
+  bool LinkDown() const;
+
   // Test access to the timers: ids of the running ones and their periods.
   std::map<int, long long> RunningTimers() const;
   // How long until timer id fires; nothing when it is not running.
@@ -123,6 +132,8 @@ class MonitorCore : public QObject, private TimerService {
   bool KillTimer(int id) override;
   std::optional<long long> RemainingMs(int id) const override;
   void OnHostTimer(int id);
+  void OnSleep(bool sleeping);
+  void OnResume();
   // Wakes when the next pause runs out, so those who show pauses follow.
   void ArmPauseExpiry();
   // On any thread.
@@ -145,6 +156,8 @@ class MonitorCore : public QObject, private TimerService {
   QTimer pauseExpiry_;
   Engine engine_;
   Scheduler scheduler_;
+  std::unique_ptr<SystemWatch> system_;
+  bool asleep_ = false;
   bool shutDown_ = false;
 };
 

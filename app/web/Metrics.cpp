@@ -28,6 +28,10 @@ constexpr std::array<ResultName, 5> kResults = {{{Alive, "alive"},
 
 constexpr SeriesFamily kMonitoring{"kestrelon_monitoring",
                                    "1 while monitoring is started, 0 while it is stopped.", "gauge"};
+constexpr SeriesFamily kLinkUp{
+    "kestrelon_link_up",
+    "1 while this machine's own network answers, 0 while it is down; absent while unknown.",
+    "gauge"};
 constexpr SeriesFamily kBuildInfo{"kestrelon_build_info",
                                   "The Kestrelon version that serves these metrics.", "gauge"};
 constexpr SeriesFamily kUp{"kestrelon_host_up",
@@ -163,6 +167,8 @@ void MetricsCollector::RecordEchoes(const SeriesKey& series,
 std::string MetricsCollector::Exposition() const {
   ExpositionText out;
   out.Line(kMonitoring, {}, monitoring_.load() == 1 ? 1 : 0);
+  if (const std::optional<bool> up = linkUp_ ? linkUp_() : std::nullopt)
+    out.Line(kLinkUp, {}, *up ? 1 : 0);
   out.Line(kBuildInfo, {}, 1, "version", KESTRELON_VERSION);
   std::map<std::string, HostStats> stats;
   {

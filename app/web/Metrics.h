@@ -43,6 +43,8 @@ class MetricsCollector final : public CheckSink {
   // (AlertKind::needsDesktop): their alerts count as none raised. Set before
   // serving.
   void SetWithoutDesktop() { withoutDesktop_ = true; }
+  // Whether the own link is up, nothing while unknown; any thread. Set before serving.
+  void SetLinkUp(std::function<std::optional<bool>()> linkUp) { linkUp_ = std::move(linkUp); }
 
   // The series in Prometheus's text exposition format.
   std::string Exposition() const;
@@ -66,6 +68,7 @@ class MetricsCollector final : public CheckSink {
   const std::atomic<int>& monitoring_;
   Clock now_;
   bool withoutDesktop_ = false;
+  std::function<std::optional<bool>()> linkUp_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, HostStats> stats_;  // by host identity
 };

@@ -127,6 +127,16 @@ TEST_F(MetricsTest, KindsTheProgramDoesNotRaiseCountNone) {
   EXPECT_TRUE(Has(alerts("file") + " 3"));
 }
 
+TEST_F(MetricsTest, TheOwnLinkIsOneWhileUpZeroWhileDownAbsentWhileUnknown) {
+  std::optional<bool> up;
+  collector.SetLinkUp([&] { return up; });
+  EXPECT_EQ(Exposition().find("kestrelon_link_up"), std::string::npos);
+  up = true;
+  EXPECT_TRUE(Has("# TYPE kestrelon_link_up gauge\nkestrelon_link_up 1"));
+  up = false;
+  EXPECT_TRUE(Has("kestrelon_link_up 0"));
+}
+
 TEST_F(MetricsTest, BuildInfoCarriesTheProjectVersion) {
   EXPECT_TRUE(Has(std::string("kestrelon_build_info{version=\"") + KESTRELON_VERSION + "\"} 1"))
       << Exposition();
