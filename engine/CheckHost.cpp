@@ -157,8 +157,9 @@ asio::awaitable<void> CheckHost(EngineContext& context, ProbeTools tools, int po
   try {
     co_await RunCheck(context, tools, position, *start, epoch);
   } catch (const std::system_error& error) {
-    // Dropped before a sleep (or at exit): the host shows what it showed before.
-    if (error.code() == asio::error::operation_aborted)
+    // Dropped before a sleep: the host shows what it showed before. At exit
+    // it stays as it is.
+    if (error.code() == asio::error::operation_aborted && tools.link.Asleep())
       if (const std::optional<int> at = AbandonCheck(context.hosts, position, *start))
         context.frame.PostToDetails(WM_HOST_STATUS, *at, start->previous);
     throw;

@@ -33,9 +33,6 @@ struct EngineContext {
   // in fails and says that no keyring is reachable.
   SmtpPasswords* passwords = nullptr;
   std::function<std::int64_t()> utcNow = UtcSeconds;  // injected by tests
-  // On the engine thread: the own link went down (false) or came back after
-  // downSeconds (true).
-  std::function<void(bool up, std::int64_t downSeconds)> linkChanged = {};
   // On the engine thread: after a wake, the link answers (or the wait for it
   // ran out), so checking may start again.
   std::function<void()> resumeChecks = {};

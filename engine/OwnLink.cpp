@@ -201,7 +201,6 @@ void OwnLink::Enter(State state) {
     context_.frame.ShowNotification(
         {-1, "", kLinkLostNotice, "Alerts of hosts wait until it is back.", true});
     context_.frame.SetTrayIcon(IDI_OWN_LINK_DOWN);
-    if (context_.linkChanged) context_.linkChanged(false, 0);
   } else if (!Out(state) && notified_) {
     notified_ = false;
     const std::int64_t down = std::max<std::int64_t>(0, now - downSinceUtc_);
@@ -209,7 +208,6 @@ void OwnLink::Enter(State state) {
     if (context_.monitoring.load() == 1)
       context_.frame.SetTrayIcon(AllHostsGood(context_.hosts) ? IDI_MONITOR_RUNNING
                                                               : IDI_HOST_FAILED);
-    if (context_.linkChanged) context_.linkChanged(true, down);
   }
 }
 

@@ -45,6 +45,7 @@ class OwnLink {
   // check that began in another epoch spanned one of them.
   std::uint64_t Epoch() const { return epoch_; }
   bool Down() const { return state_ == State::Down; }
+  bool Asleep() const { return state_ == State::Asleep; }
   // May a failure of a check that began in epoch raise alerts? Waits for a
   // round of the watch that starts after the call.
   asio::awaitable<bool> AlertsMayGo(std::uint64_t epoch);
