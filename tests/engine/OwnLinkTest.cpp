@@ -24,7 +24,7 @@ using test::LinkLab;
 
 constexpr auto kGuard = std::chrono::seconds(120);
 
-// 50 targets with waits a tenth as long as the program's; for the figures,
+// 50 targets with waits a quarter as long as the program's; for the figures,
 // KESTRELON_LINK_TARGETS=500 KESTRELON_LINK_SECOND_MS=1000 runs them as the
 // program does.
 int FromEnvironment(const char* name, int otherwise) {
@@ -32,7 +32,7 @@ int FromEnvironment(const char* name, int otherwise) {
   return value ? std::atoi(value) : otherwise;
 }
 int TargetCount() { return FromEnvironment("KESTRELON_LINK_TARGETS", 50); }
-const std::chrono::milliseconds kProbeSecond{FromEnvironment("KESTRELON_LINK_SECOND_MS", 100)};
+const std::chrono::milliseconds kProbeSecond{FromEnvironment("KESTRELON_LINK_SECOND_MS", 250)};
 
 LinkLab& Lab() {
   static LinkLab lab(TargetCount());
