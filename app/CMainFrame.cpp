@@ -71,8 +71,8 @@ bool CMainFrame::OnCreate() {
 }
 
 void CMainFrame::StartMetrics() {
-  std::string error;
-  if (!metrics_.Start({}, error)) MessageBoxes::Error(QString::fromStdString(error));
+  if (const Result<void> started = metrics_.Start({}); !started)
+    MessageBoxes::Error(QString::fromStdString(started.Error()));
   // Closed until its password can be had; it opens by itself then.
   if (!metrics_.Waiting().empty()) MessageBoxes::Error(QString::fromStdString(metrics_.Waiting()));
 }

@@ -131,8 +131,8 @@ class CMainFrame : public QObject,
   // MetricsService
   std::string MetricsListen() const override { return metrics_.Listen(); }
   std::string MetricsUrl() const override { return metrics_.Url(); }
-  bool SetMetricsListen(const std::string& listen, std::string& error) override {
-    return metrics_.Move(listen, error);
+  Result<void> SetMetricsListen(const std::string& listen) override {
+    return metrics_.Move(listen);
   }
 
   Profile& profile_;

@@ -82,22 +82,15 @@ std::int64_t PauseUntil(int index, std::int64_t utcNow) {
   return seconds == 0 ? kPausedUntilResumed : utcNow + seconds;
 }
 
-std::optional<std::int64_t> ParsePauseEnd(const std::string& text, std::int64_t utcNow,
-                                          std::string& error) {
+Result<std::int64_t> ParsePauseEnd(const std::string& text, std::int64_t utcNow) {
   for (int i = 0; i < static_cast<int>(std::size(kPauseLengths)); ++i)
     if (text == kPauseLengths[i].word) return PauseUntil(i, utcNow);
   const std::optional<std::int64_t> when =
       Matches(text, "dd:dd") ? NextClockTime(Number(text, 0, 2), Number(text, 3, 2), utcNow)
                              : DateTime(text);
-  if (!when) {
-    error = "\"" + text + "\" is not a pause length: " + kDurationHelp + ".";
-    return std::nullopt;
-  }
-  if (*when <= utcNow) {
-    error = "\"" + text + "\" has already passed.";
-    return std::nullopt;
-  }
-  return when;
+  if (!when) return Failure{"\"" + text + "\" is not a pause length: " + kDurationHelp + "."};
+  if (*when <= utcNow) return Failure{"\"" + text + "\" has already passed."};
+  return *when;
 }
 
 }  // namespace kestrelon

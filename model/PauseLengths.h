@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "model/Result.h"
+
 namespace kestrelon {
 
 // The lengths a pause of alerts can be given, shared by the menus, the
@@ -33,8 +35,7 @@ std::int64_t PauseUntil(int index, std::int64_t utcNow);
 // A pause's end from the command line: a length word ("15m", "1h", "4h",
 // "2d", "until-resumed"), a local time "HH:MM" (its next coming) or a local
 // date and time "YYYY-MM-DDTHH:MM[:SS]" (or with a blank for the T), which
-// must lie ahead. Nothing, with why in error, for anything else.
-std::optional<std::int64_t> ParsePauseEnd(const std::string& text, std::int64_t utcNow,
-                                          std::string& error);
+// must lie ahead; why not for anything else.
+Result<std::int64_t> ParsePauseEnd(const std::string& text, std::int64_t utcNow);
 
 }  // namespace kestrelon

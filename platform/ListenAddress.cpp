@@ -68,31 +68,24 @@ std::optional<std::string> ListenBindAddress(const std::string& listen) {
 }
 
 std::string ListenProblem(const std::string& bind) {
-  std::string problem;
-  const int fd = OpenListenSocket(bind, problem);
-  if (fd >= 0) ::close(fd);
-  return problem;
+  const Result<int> fd = OpenListenSocket(bind);
+  if (fd) ::close(*fd);
+  return fd.Error();
 }
 
-int OpenListenSocket(const std::string& bind, std::string& problem) {
+Result<int> OpenListenSocket(const std::string& bind) {
   sockaddr_storage address;
   const socklen_t size = SocketAddress(bind, address);
-  if (size == 0) {
-    problem = "not an address and a port";
-    return -1;
-  }
+  if (size == 0) return Failure{"not an address and a port"};
   const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    problem = std::strerror(errno);
-    return -1;
-  }
+  if (fd < 0) return Failure{std::strerror(errno)};
   // A port in TIME_WAIT from our last endpoint is free.
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    problem = std::strerror(errno);
+    Failure failure{std::strerror(errno)};
     ::close(fd);
-    return -1;
+    return failure;
   }
   return fd;
 }

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "model/Result.h"
+
 namespace kestrelon {
 
 // Where an HTTP endpoint is to listen, as a user types it: "PORT" or
@@ -16,8 +18,8 @@ std::optional<std::string> ListenBindAddress(const std::string& listen);
 std::string ListenProblem(const std::string& bind);
 
 // A non-blocking TCP socket listening at `bind`, IPv4 or IPv6, close-on-exec;
-// -1 with the reason in problem when there can be none.
-int OpenListenSocket(const std::string& bind, std::string& problem);
+// the system's reason when there can be none.
+Result<int> OpenListenSocket(const std::string& bind);
 
 // The port a socket is bound to; 0 when it is not.
 int BoundPort(int fd);

@@ -175,9 +175,8 @@ int RunControlCommand(const ControlCommand& command, const std::string& socketPa
                       const StoreOpener& openStore, std::ostream& out, std::ostream& err) {
   std::int64_t until = 0;
   if (command.kind == Kind::Pause) {
-    std::string error;
-    const auto end = ParsePauseEnd(command.duration, UtcSeconds(), error);
-    if (!end) return err << "--pause: " << error << '\n', kWrongRequest;
+    const Result<std::int64_t> end = ParsePauseEnd(command.duration, UtcSeconds());
+    if (!end) return err << "--pause: " << end.Error() << '\n', kWrongRequest;
     until = *end;
   }
   ControlConnection connection(socketPath);

@@ -57,8 +57,7 @@ std::string Refusal(const SingleInstance& instance, const GivenPasswords& given,
   if (!given.error.empty()) return given.error;
   if (std::string unbound = UnboundProblem(given, StoredAccounts(store)); !unbound.empty())
     return unbound;
-  MetricsServer::Check(store, metrics, why);
-  return why;
+  return MetricsServer::Check(store, metrics).Error();
 }
 
 std::string HostsText(int count) {
@@ -138,14 +137,13 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
       QCoreApplication::quit();
     }
   });
-  std::string error;
   // Sound and message boxes are skipped here: none of theirs is raised.
   core.Metrics()->SetWithoutDesktop();
   MetricsServer metrics(store, core.Metrics(),
                         [&keyring](const std::string& account) { return keyring.FindNow(account); });
   metrics.onNote = Diagnostic;
-  if (!metrics.Start(options.metrics, error)) {
-    Diagnostic(error);
+  if (const Result<void> started = metrics.Start(options.metrics); !started) {
+    Diagnostic(started.Error());
     return 1;
   }
   if (metrics.Port() != 0) Diagnostic("metrics at " + metrics.Url() + ".");

@@ -136,10 +136,10 @@ MetricsEndpoint::MetricsEndpoint(const std::string& bind,
                                  std::shared_ptr<MetricsCollector> collector,
                                  const std::string& user, const std::string& password)
     : bind_(bind), scrapes_(std::make_unique<Scrapes>(std::move(collector), user, password)) {
-  std::string problem;
   // Our own socket: the system's reason when it cannot be had, IPv6 alike.
-  const int listening = OpenListenSocket(bind_, problem);
-  if (listening < 0) throw std::runtime_error(problem);
+  const Result<int> opened = OpenListenSocket(bind_);
+  if (!opened) throw std::runtime_error(opened.Error());
+  const int listening = *opened;
   port_ = BoundPort(listening);
   server_ = MHD_start_daemon(
       MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &Scrapes::Handle,

@@ -55,51 +55,42 @@ MetricsServer::MetricsServer(Profile& store, std::shared_ptr<MetricsCollector> c
 
 MetricsServer::~MetricsServer() = default;
 
-bool MetricsServer::Check(Profile& store, const MetricsOptions& options, std::string& error) {
+Result<void> MetricsServer::Check(Profile& store, const MetricsOptions& options) {
   const MetricsOptions given = Resolved(store, options);
   const auto bind = ListenBindAddress(given.listen);
-  if (!bind) {
-    error = Malformed(given.listen);
-    return false;
-  }
-  if (bind->empty()) return true;
-  if (const std::string problem = ListenProblem(*bind); !problem.empty()) {
-    error = "Unable to serve metrics at " + *bind + ": " + problem + ".";
-    return false;
-  }
-  error = UserProblem(User(store));
-  if (!error.empty()) return false;
+  if (!bind) return Failure{Malformed(given.listen)};
+  if (bind->empty()) return {};
+  if (const std::string problem = ListenProblem(*bind); !problem.empty())
+    return Failure{"Unable to serve metrics at " + *bind + ": " + problem + "."};
+  if (std::string problem = UserProblem(User(store)); !problem.empty())
+    return Failure{std::move(problem)};
   const Secret secret = ReadGivenSecret("metrics-password", given.passwordFile, nullptr);
-  if (!secret.error.empty()) error = "metrics: " + secret.error;
-  return secret.error.empty();
+  if (!secret.error.empty()) return Failure{"metrics: " + secret.error};
+  return {};
 }
 
-bool MetricsServer::Start(const MetricsOptions& options, std::string& error) {
+Result<void> MetricsServer::Start(const MetricsOptions& options) {
   const MetricsOptions given = Resolved(store_, options);
   listen_ = given.listen;
   passwordFile_ = given.passwordFile;
   const auto bind = ListenBindAddress(listen_);
-  if (!bind) {
-    error = Malformed(listen_);
-    return false;
-  }
-  if (bind->empty()) return true;
-  std::string missing;
+  if (!bind) return Failure{Malformed(listen_)};
+  if (bind->empty()) return {};
+  std::string error, missing;
   endpoint_ = Open(*bind, error, &missing);
   if (!missing.empty()) WaitForPassword(*bind, std::move(missing));
-  return endpoint_ || !waiting_.empty();
+  if (endpoint_ || !waiting_.empty()) return {};
+  return Failure{std::move(error)};
 }
 
-bool MetricsServer::Move(const std::string& listen, std::string& error) {
+Result<void> MetricsServer::Move(const std::string& listen) {
   const auto bind = ListenBindAddress(listen);
-  if (!bind) {
-    error = Malformed(listen);
-    return false;
-  }
+  if (!bind) return Failure{Malformed(listen)};
   std::unique_ptr<MetricsEndpoint> next;
   if (!bind->empty()) {
+    std::string error;
     next = Reopen(*bind, error);
-    if (!next) return false;
+    if (!next) return Failure{std::move(error)};
   }
   endpoint_ = std::move(next);
   retry_.stop();
@@ -107,7 +98,7 @@ bool MetricsServer::Move(const std::string& listen, std::string& error) {
   nextRetry_ = {};
   listen_ = listen;
   store_.WriteString(kMetricsSection, kMetricsListenKey, listen_);
-  return true;
+  return {};
 }
 
 // The new endpoint comes up before the old one goes, so a scrape finds one

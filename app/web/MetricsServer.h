@@ -10,6 +10,7 @@
 #include "app/web/Metrics.h"
 #include "app/web/MetricsEndpoint.h"
 #include "model/Profile.h"
+#include "model/Result.h"
 #include "engine/SmtpPasswords.h"
 #include "platform/SecretFile.h"
 
@@ -48,16 +49,14 @@ class MetricsServer {
 
   // What Start would refuse, asking no keyring and serving nothing: an
   // address that is none or cannot be listened at, a password file refused.
-  static bool Check(Profile& store, const MetricsOptions& options, std::string& error);
-  // Listens where the options, else the store, ask; true also when they ask
-  // for no endpoint, and while it waits for its password (Waiting()). false
-  // with the reason in error.
-  bool Start(const MetricsOptions& options, std::string& error);
+  static Result<void> Check(Profile& store, const MetricsOptions& options);
+  // Listens where the options, else the store, ask; done also when they ask
+  // for no endpoint, and while it waits for its password (Waiting()).
+  Result<void> Start(const MetricsOptions& options);
   // Listens at `listen` instead, or nowhere when it is empty, and keeps it
   // as the key "Listen". When that cannot be (also for want of the
-  // password), the endpoint and the key stay as they were: false with the
-  // reason in error.
-  bool Move(const std::string& listen, std::string& error);
+  // password), the endpoint and the key stay as they were, and it says why.
+  Result<void> Move(const std::string& listen);
 
   // Where it was asked to listen, as given; empty: nowhere.
   const std::string& Listen() const { return listen_; }

@@ -48,9 +48,9 @@ TEST_F(PauseLengthsTest, CommandLineLengthsAndTimesGiveTheirEnd) {
       {"2026-12-14 10:15:30", kNow + 90930},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(ParsePauseEnd(c.text, kNow, error), std::optional<std::int64_t>(c.until))
-        << c.text << ": " << error;
+    const Result<std::int64_t> end = ParsePauseEnd(c.text, kNow);
+    ASSERT_TRUE(end) << c.text << ": " << end.Error();
+    EXPECT_EQ(*end, c.until) << c.text;
   }
 }
 
@@ -71,9 +71,9 @@ TEST_F(PauseLengthsTest, WrongLengthsSayWhy) {
       {"2026-12-13T08:00", "\"2026-12-13T08:00\" has already passed."},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(ParsePauseEnd(c.text, kNow, error), std::nullopt) << c.text;
-    EXPECT_NE(error.find(c.why), std::string::npos) << c.text << ": " << error;
+    const Result<std::int64_t> end = ParsePauseEnd(c.text, kNow);
+    EXPECT_FALSE(end) << c.text;
+    EXPECT_NE(end.Error().find(c.why), std::string::npos) << c.text << ": " << end.Error();
   }
 }
 

@@ -59,9 +59,8 @@ bool MetricsGroup::Commit() {
   const std::string listen = listen_->text().toStdString();
   const bool served = !service_.MetricsUrl().empty();
   if (listen == service_.MetricsListen() && served == !listen.empty()) return true;
-  std::string error;
-  if (!service_.SetMetricsListen(listen, error)) {
-    MessageBoxes::Error(QString::fromStdString(error), window());
+  if (const Result<void> moved = service_.SetMetricsListen(listen); !moved) {
+    MessageBoxes::Error(QString::fromStdString(moved.Error()), window());
     FocusAndSelect(listen_);
     return false;
   }

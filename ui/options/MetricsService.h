@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/Result.h"
+
 namespace kestrelon {
 
 // The Prometheus endpoint as the options see it. The main window implements
@@ -16,8 +18,8 @@ class MetricsService {
   virtual std::string MetricsUrl() const = 0;
   // Serves at `listen` (an address the listen check accepts) instead, or
   // nowhere when it is empty, and keeps it as "Listen". When that cannot be,
-  // nothing changes: false with the reason in error.
-  virtual bool SetMetricsListen(const std::string& listen, std::string& error) = 0;
+  // nothing changes, and it says why.
+  virtual Result<void> SetMetricsListen(const std::string& listen) = 0;
 };
 
 }  // namespace kestrelon

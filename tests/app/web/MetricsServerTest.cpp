@@ -24,6 +24,12 @@ bool Stops(int port) {
   return HttpGet(port).empty();
 }
 
+// Whether it went, with why not in why.
+bool Ok(const Result<void>& result, std::string& why) {
+  why = result.Error();
+  return static_cast<bool>(result);
+}
+
 bool Serves(int port) {
   return HttpGet(port).find("\nkestrelon_monitoring 1\n") != std::string::npos;
 }
@@ -40,39 +46,39 @@ class MetricsServerTest : public ::testing::Test {
 };
 
 TEST_F(MetricsServerTest, MovesWhileRunningAndKeepsTheOldEndpointWhenRefused) {
-  ASSERT_TRUE(server.Start({}, error)) << error;
+  ASSERT_TRUE(Ok(server.Start({}), error)) << error;
   EXPECT_EQ(server.Port(), 0) << "off by default";
   EXPECT_EQ(server.Url(), "");
 
-  ASSERT_TRUE(server.Move("0", error)) << error;
+  ASSERT_TRUE(Ok(server.Move("0"), error)) << error;
   const int first = server.Port();
   ASSERT_NE(first, 0);
   EXPECT_EQ(server.Url(), "http://127.0.0.1:" + std::to_string(first) + "/metrics");
   EXPECT_TRUE(Serves(first));
   EXPECT_EQ(Listen(), "0");
 
-  ASSERT_TRUE(server.Move(":0", error)) << error;
+  ASSERT_TRUE(Ok(server.Move(":0"), error)) << error;
   const int second = server.Port();
   EXPECT_TRUE(Serves(second));
   EXPECT_TRUE(Stops(first)) << "the old port is let go";
 
   // Another address on the same port: the old endpoint lets go first.
   const std::string samePort = "127.0.0.1:" + std::to_string(second);
-  ASSERT_TRUE(server.Move(samePort, error)) << error;
+  ASSERT_TRUE(Ok(server.Move(samePort), error)) << error;
   EXPECT_TRUE(Serves(second));
   EXPECT_EQ(Listen(), samePort);
 
   test::HeldPort held;
   const std::string taken = std::to_string(held.Port());
-  EXPECT_FALSE(server.Move(taken, error));
+  EXPECT_FALSE(Ok(server.Move(taken), error));
   EXPECT_EQ(error, "Unable to serve metrics at 127.0.0.1:" + taken + ": Address already in use.");
   EXPECT_TRUE(Serves(second)) << "refused: the endpoint stays";
   EXPECT_EQ(Listen(), samePort);
 
-  EXPECT_FALSE(server.Move("localhost:9917", error));
+  EXPECT_FALSE(Ok(server.Move("localhost:9917"), error));
   EXPECT_NE(error.find("\"localhost:9917\" is no address to listen at"), std::string::npos) << error;
 
-  ASSERT_TRUE(server.Move("", error)) << error;
+  ASSERT_TRUE(Ok(server.Move(""), error)) << error;
   EXPECT_EQ(server.Port(), 0);
   EXPECT_TRUE(Stops(second));
   EXPECT_EQ(Listen(), "");
@@ -82,17 +88,17 @@ TEST_F(MetricsServerTest, TheCommandLineGoesBeforeTheStore) {
   test::HeldPort held;
   store.WriteString("Metrics", "Listen", std::to_string(held.Port()));
   MetricsServer other{store, std::make_shared<MetricsCollector>(table, monitoring)};
-  EXPECT_FALSE(other.Start({}, error)) << "the store's port is taken";
+  EXPECT_FALSE(Ok(other.Start({}), error)) << "the store's port is taken";
   EXPECT_NE(error.find(std::to_string(held.Port())), std::string::npos) << error;
 
-  ASSERT_TRUE(server.Start({"0", ""}, error)) << error;
+  ASSERT_TRUE(Ok(server.Start({"0", ""}), error)) << error;
   EXPECT_TRUE(Serves(server.Port()));
-  EXPECT_FALSE(server.Start({"9917s", ""}, error)) << "a suffix the server would read as TLS";
+  EXPECT_FALSE(Ok(server.Start({"9917s", ""}), error)) << "a suffix the server would read as TLS";
 }
 
 TEST_F(MetricsServerTest, AUserNoScraperCanSignInAsIsRefused) {
   store.WriteString("Metrics", "User", "prom:eus");
-  EXPECT_FALSE(server.Start({"0", ""}, error));
+  EXPECT_FALSE(Ok(server.Start({"0", ""}), error));
   EXPECT_EQ(error, "metrics: the user \"prom:eus\" (key User) holds a colon, which HTTP basic "
                    "authentication does not allow.");
   EXPECT_EQ(server.Port(), 0);
@@ -184,7 +190,7 @@ TEST_F(MetricsServerTest, ThePasswordComesFromTheKeyringElseTheCredentialElseThe
                             asked.push_back(account);
                             return PasswordAnswer{c.inKeyring, c.inKeyring ? "" : "none stored"};
                           });
-    const bool started = metrics.Start({"0", c.passwordFile}, error);
+    const bool started = Ok(metrics.Start({"0", c.passwordFile}), error);
     unsetenv("CREDENTIALS_DIRECTORY");
     if (!c.error.empty()) {
       EXPECT_FALSE(started) << c.what;
@@ -243,14 +249,14 @@ TEST_F(MetricsServerTest, AWantedPasswordThatCannotBeHadKeepsTheEndpointClosed) 
     metrics.firstRetry = std::chrono::milliseconds(20);
     std::vector<std::string> notes;
     metrics.onNote = [&](const std::string& note) { notes.push_back(note); };
-    ASSERT_TRUE(metrics.Start({"0", ""}, error)) << c.what << ": " << error;
+    ASSERT_TRUE(Ok(metrics.Start({"0", ""}), error)) << c.what << ": " << error;
     EXPECT_EQ(metrics.Waiting(), c.waiting) << c.what;
     if (c.waiting.empty()) {
       EXPECT_NE(metrics.Port(), 0) << c.what;
       continue;
     }
     EXPECT_EQ(metrics.Port(), 0) << c.what << ": closed";
-    EXPECT_FALSE(metrics.Move("0", error)) << c.what << ": no move serves without it either";
+    EXPECT_FALSE(Ok(metrics.Move("0"), error)) << c.what << ": no move serves without it either";
     EXPECT_EQ(error, c.waiting) << c.what;
     // Asked again until the keyring gives it.
     const int before = asked;

@@ -21,15 +21,12 @@ class FakeMetrics : public MetricsService {
  public:
   std::string MetricsListen() const override { return listen; }
   std::string MetricsUrl() const override { return url; }
-  bool SetMetricsListen(const std::string& to, std::string& error) override {
+  Result<void> SetMetricsListen(const std::string& to) override {
     asked.push_back(to);
-    if (!refusal.empty()) {
-      error = refusal;
-      return false;
-    }
+    if (!refusal.empty()) return Failure{refusal};
     listen = to;
     url = to.empty() ? "" : "http://" + to + "/metrics";
-    return true;
+    return {};
   }
 
   std::string listen, url, refusal;
