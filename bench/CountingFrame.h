@@ -21,10 +21,11 @@ class CountingFrame : public FrameServices {
   }
   void SetTrayIcon(int) override {}
   void MessageBeep() override {}
-  void ShowMessageBox(MessageBoxRequest, std::function<void(MessageBoxResult)> done) override {
+  void ShowMessageBox(MessageBoxRequest request,
+                      std::function<void(MessageBoxResult)> done) override {
     {
       std::lock_guard lock(mutex_);
-      ++boxes_;
+      if (boxes_++ == 0) firstBox_ = request.text;
     }
     done({});
   }
@@ -36,6 +37,7 @@ class CountingFrame : public FrameServices {
   void Reset() {
     std::lock_guard lock(mutex_);
     results_ = boxes_ = 0;
+    firstBox_.clear();
   }
   void WaitResults(int count) {
     std::unique_lock lock(mutex_);
@@ -45,12 +47,18 @@ class CountingFrame : public FrameServices {
     std::lock_guard lock(mutex_);
     return boxes_;
   }
+  // What the first box since Reset said: why an alert failed.
+  std::string FirstBox() {
+    std::lock_guard lock(mutex_);
+    return firstBox_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   int results_ = 0;
   int boxes_ = 0;
+  std::string firstBox_;
 };
 
 }  // namespace kestrelon

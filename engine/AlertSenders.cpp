@@ -90,6 +90,7 @@ const KindSender kSenders[] = {
     {AlertKindId::Audible, RaiseAudible},
     {AlertKindId::Email, RaiseMail, RecoverMail},
     {AlertKindId::File, RaiseFile},
+    {AlertKindId::Push, RaisePush, RecoverPush},
     {AlertKindId::Message, RaiseMessage},
     {AlertKindId::Notification, RaiseNotification, RecoverNotification, WithdrawNotification},
 };

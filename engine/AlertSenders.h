@@ -23,6 +23,10 @@ struct KindSender {
 // for nobody first, the message box, which waits for the user, late.
 std::span<const KindSender> KindSenders();
 
+// The push kind's (PushAlert.cpp).
+asio::awaitable<void> RaisePush(AlertRun& run);
+asio::awaitable<void> RecoverPush(AlertRun& run, const Outage& outage);
+
 // The e-mail kind's (MailSender.cpp).
 asio::awaitable<void> RaiseMail(AlertRun& run);
 asio::awaitable<void> RecoverMail(AlertRun& run, const Outage& outage);

@@ -12,6 +12,9 @@ std::string SecretProblem(const PasswordAnswer& answer, const std::string& accou
   if (answer.locked)
     return "The keyring is locked, so the token or password of " + account +
            " could not be read.";
+  if (answer.problem == kSmtpNoKeyring)
+    return "No keyring is reachable, so the token or password of " + account +
+           " could not be read.";
   if (answer.problem == kSmtpNoPassword)
     return "No token or password is stored for " + account + ": kestrelon --set-password " +
            account;

@@ -45,6 +45,20 @@ void NotificationFields(const AlertKind& kind, NotificationSettings& n, const Fi
   ScheduleFields(kind, n.notificationSchedule, f);
 }
 
+// Every key came after the first version: a store without them has the kind
+// off and an ntfy target to be filled in.
+void PushFields(const AlertKind& kind, PushSettings& p, const FieldVisitor& f) {
+  f("Push Service", Field{&p.service, 0, 0, 0, false, true, "ntfy"});
+  f("Push URL", Field{&p.url, 0, 0, 0, false, true});
+  f("Push Room", Field{&p.room, 0, 0, 0, false, true});
+  f("Push Method", Field{&p.method, 0, 0, 0, false, true, "POST"});
+  f("Push Headers", Field{&p.headers, 0, 0, 0, false, true});
+  f("Push Body", Field{&p.body, 0, 0, 0, false, true});
+  ScheduleFields(kind, p.pushSchedule, f);
+  f("Push Notify Recovery", Field{&p.notifyRecovery, 0, 1, 1, false, true});
+  f("Push Server Fingerprint", Field{&p.serverFingerprint, 0, 0, 0, false, true});
+}
+
 // The parts of a descriptor that only differ in where the kind's settings
 // live: the same member in a host and in the defaults.
 template <class S, S HostRecord::*InHost, S HostDefaults::*InDefaults,
@@ -72,6 +86,8 @@ using EmailParts = Settings<EmailSettings, &HostRecord::email, &HostDefaults::em
                             &EmailSettings::emailSchedule, EmailFields>;
 using FileParts = Settings<FileSettings, &HostRecord::file, &HostDefaults::file,
                            &FileSettings::fileSchedule, FileFields>;
+using PushParts = Settings<PushSettings, &HostRecord::push, &HostDefaults::push,
+                            &PushSettings::pushSchedule, PushFields>;
 using NotificationParts =
     Settings<NotificationSettings, &HostRecord::notification, &HostDefaults::notification,
              &NotificationSettings::notificationSchedule, NotificationFields>;
@@ -160,6 +176,20 @@ const AlertKind kKinds[kAlertKindCount] = {
                                      .recoveryBit = kNotificationKind,
                                      .needsDesktop = false,
                                      .listColumn = -1}),
+    WithSettings<PushParts>({.id = AlertKindId::Push,
+                             .label = "push",
+                             .switchWord = "Push Alert",
+                             .scheduleWord = "Push",
+                             .factorySchedule = {1, 3, 5},
+                             .newerKeys = true,
+                             .defaultOn = &HostDefaults::pushAlert,
+                             .addOn = 0,
+                             .on = &HostRecord::pushAlert,
+                             .given = &AlertCounters::pushAlertsGiven,
+                             .due = &AlertCounters::pushDue,
+                             .recoveryBit = kPushKind,
+                             .needsDesktop = false,
+                             .listColumn = -1}),
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ struct Field {
   // A key newer than the first version: a host stored without it gets the
   // factory value, which is how it behaved before the key existed.
   bool factoryWhenMissing = false;
+  // A text's factory value, where it is not empty.
+  const char* factoryText = "";
 };
 
 // Called with each key word (without "Host %u ") and its Field.
@@ -37,8 +39,8 @@ using FieldVisitor = std::function<void(const std::string& word, const Field& fi
 
 // The kinds, in the order of the host dialog's check boxes. The value is the
 // index into AlertKinds().
-enum class AlertKindId : int { Audible, Message, Email, File, Notification };
-inline constexpr int kAlertKindCount = 5;
+enum class AlertKindId : int { Audible, Message, Email, File, Notification, Push };
+inline constexpr int kAlertKindCount = 6;
 
 struct AlertKind {
   AlertKindId id;

@@ -20,6 +20,8 @@ struct HostDefaults {
   FileSettings file;
   int notificationAlert = 0;
   NotificationSettings notification;
+  int pushAlert = 0;
+  PushSettings push;
   RecoverySettings recovery;
 
   static HostDefaults Factory();

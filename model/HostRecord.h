@@ -109,6 +109,8 @@ struct PushSettings {
   std::string headers;  // webhook: "Name: value" a line
   std::string body;  // webhook: the template, "{host}" and the others in it
   AlertSchedule pushSchedule;
+  // A push when the host is back, where "Notify Recovery" asks for notices.
+  int notifyRecovery = 1;
   // SHA-256 of the one certificate the user chose to trust on Test, in hex;
   // empty: the system's certificate authorities decide.
   std::string serverFingerprint{};
@@ -126,6 +128,7 @@ struct RecoverySettings {
 // Kinds that can carry a recovery notice, as bits of Outage::alertedKinds.
 inline constexpr std::uint32_t kEmailKind = 1;
 inline constexpr std::uint32_t kNotificationKind = 2;
+inline constexpr std::uint32_t kPushKind = 4;
 
 // The failures since the host's last good result.
 struct Outage {
@@ -142,6 +145,7 @@ struct AlertCounters {
   std::uint32_t emailAlertsGiven = 0;
   std::uint32_t fileAlertsGiven = 0;
   std::uint32_t notificationAlertsGiven = 0;
+  std::uint32_t pushAlertsGiven = 0;
   // The failure number at which each kind's schedule comes due next; 0 until
   // the kind first fires. A due failure that was held back (a pause) leaves
   // the alert due for the next failure that is not.
@@ -150,6 +154,7 @@ struct AlertCounters {
   std::uint32_t emailDue = 0;
   std::uint32_t fileDue = 0;
   std::uint32_t notificationDue = 0;
+  std::uint32_t pushDue = 0;
   bool operator==(const AlertCounters&) const = default;
 };
 
@@ -184,6 +189,8 @@ struct HostRecord {
   FileSettings file;
   int notificationAlert = 0;
   NotificationSettings notification;
+  int pushAlert = 0;
+  PushSettings push;
   RecoverySettings recovery;
   // UTC seconds until which no alert is raised for the host; kPausedUntilResumed
   // holds until the user resumes; 0 or a time past: not paused.

@@ -20,7 +20,7 @@ T Clamp(std::int64_t v, const Field& f) {
 void LoadField(Profile& p, const std::string& key, const Field& f, bool clampToRange) {
   const int missing = clampToRange && !f.factoryWhenMissing ? 0 : f.factory;
   if (auto* s = std::get_if<std::string*>(&f.target)) {
-    **s = p.GetString(kOptionsSection, key);
+    **s = p.GetString(kOptionsSection, key, f.factoryText);
     if (clampToRange && f.max > 0)
       **s = std::string(FirstCharacters(**s, static_cast<std::size_t>(f.max)));
   } else if (auto* i = std::get_if<int*>(&f.target)) {
@@ -200,6 +200,7 @@ HostDefaults HostDefaults::Factory() {
   HostDefaults d;
   ForEachDefaultField(d, [](const std::string&, const Field& f) {
     if (auto* i = std::get_if<int*>(&f.target)) **i = f.factory;
+    else if (auto* t = std::get_if<std::string*>(&f.target)) **t = f.factoryText;
     else if (auto* u = std::get_if<std::uint32_t*>(&f.target))
       **u = static_cast<std::uint32_t>(f.factory);
   });

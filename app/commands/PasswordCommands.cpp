@@ -8,6 +8,7 @@
 
 #include "app/web/MetricsServer.h"
 #include "desktop/Keyring.h"
+#include "engine/PushMessage.h"
 #include "engine/SmtpPasswords.h"
 #include "platform/SecretFile.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kScheme = "smtp://";
 constexpr std::string_view kMetricsScheme = "metrics://";
+constexpr std::string_view kPushScheme = "push://";
 
 bool HasControlCharacter(std::string_view text) {
   return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
@@ -104,6 +106,16 @@ std::optional<std::string> CanonicalAccount(std::string_view text, std::string& 
       return MetricsAccount(user);
     error = std::string(text) + " is no metrics account: give metrics://USER with the user "
             "scrapers sign in as (kestrelon unless the key User says otherwise; no colon).";
+    return std::nullopt;
+  }
+  if (text.starts_with(kPushScheme)) {
+    // Also with the URL's scheme, as it was copied from the push settings.
+    PushSettings push;
+    push.url = std::string(text.substr(kPushScheme.size()));
+    std::string account = PushAccount(push);
+    if (account.size() > kPushScheme.size() && !HasBlankOrControl(account)) return account;
+    error = std::string(text) + " is no push account: give push:// and the push settings' URL "
+            "without its https://, as their Test names it.";
     return std::nullopt;
   }
   error = std::string(text) +

@@ -19,8 +19,9 @@ struct PasswordCommand {
 };
 
 // The account as the keyring keys it (a port without leading zeros);
-// nothing, and why in error, when text is no "smtp://USER@SERVER:PORT" and
-// no "metrics://USER" (the metrics endpoint's password).
+// nothing, and why in error, when text is no "smtp://USER@SERVER:PORT", no
+// "metrics://USER" (the metrics endpoint's password) and no "push://URL" (a
+// push alert's token, the URL as PushAccount names it).
 std::optional<std::string> CanonicalAccount(std::string_view text, std::string& error);
 
 // Takes the password command's arguments out of args and leaves the others.

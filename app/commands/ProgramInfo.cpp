@@ -26,7 +26,8 @@ constexpr const char* kPasswordOptions =
     "  --set-password smtp://USER@SERVER:PORT\n"
     "                             store the password of a mail account in the desktop\n"
     "                             keyring: one line of standard input (typed without echo);\n"
-    "                             metrics://USER: the metrics endpoint's password\n"
+    "                             metrics://USER: the metrics endpoint's password;\n"
+    "                             push://URL (without https://): a push alert's token\n"
     "  --forget-password smtp://USER@SERVER:PORT\n"
     "                             remove that password from the keyring\n";
 

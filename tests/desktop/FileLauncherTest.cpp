@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "desktop/UrlOpener.h"
+#include "tests/engine/PushTestServer.h"
+#include "tests/engine/TestCertificates.h"
+#include "tests/engine/TestScripts.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -92,6 +95,44 @@ TEST_F(FileLauncherTest, TheProgramFindsWhatHappenedInItsEnvironment) {
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const char* home = std::getenv("HOME");
   EXPECT_EQ(written, std::string("web-1|say \"hi\"\n$(id) \xc3\xa4|") + (home ? home : ""));
+}
+
+// The parameters the README gives for apprise, with its example URL.
+std::string ReadmeAppriseParameters() {
+  std::ifstream readme(test::EngineTestScript("../../README.md"));
+  for (std::string line; std::getline(readme, line);)
+    if (line.starts_with("    -c 'apprise ")) return line.substr(4);
+  return {};
+}
+
+// The README's way to the services no kind of its own covers: apprise,
+// started by the file alert as the README says, posts the event from the
+// environment; a value that looks like a command stays text.
+TEST_F(FileLauncherTest, AppriseStartedAsTheReadmeSaysPostsTheEvent) {
+  if (!std::filesystem::exists("/usr/bin/apprise")) GTEST_SKIP() << "apprise is not installed";
+  std::string parameters = ReadmeAppriseParameters();
+  const std::string example = "json://hooks.example.com/kestrelon";
+  ASSERT_TRUE(parameters.ends_with(example)) << parameters;
+  test::Certificates certificates(dir_.Path());
+  test::PushServer server(dir_.Path(), certificates.Path("server.pem"),
+                          certificates.Path("server.key"));
+  ASSERT_TRUE(server.Started());
+  parameters.replace(parameters.size() - example.size(), example.size(),
+                     "json://127.0.0.1:" + std::to_string(server.HttpPort()) + "/apprise");
+  const std::string ran = (dir_.Path() / "ran").string();
+  FileRequest request{"/bin/sh", parameters, "", 0};
+  request.environment = {{"KESTRELON_HOST", "web-1"},
+                         {"KESTRELON_EVENT", "down"},
+                         {"KESTRELON_STATUS", "No \"answer\" $(touch " + ran + ")"},
+                         {"KESTRELON_SINCE", "12/12/26 21:00:00"}};
+  ASSERT_TRUE(FileLauncher::Start(request));
+  const auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["path"], "/apprise");
+  const auto body = nlohmann::json::parse(requests[0]["body"].get<std::string>());
+  EXPECT_EQ(body["title"], "Kestrelon: web-1 is down");
+  EXPECT_EQ(body["message"], "No \"answer\" $(touch " + ran + ") since 12/12/26 21:00:00");
+  EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
 TEST_F(FileLauncherTest, WhatCannotStart) {

@@ -48,6 +48,14 @@ const KindCase kKindCases[] = {
        h.notification.notificationSchedule = s;
      },
      "notify Kestrelon - server1 - No answer from host", &AlertCounters::notificationAlertsGiven},
+    {"push",
+     [](HostRecord& h, const AlertSchedule& s) {
+       h.pushAlert = 1;
+       h.push.url = "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/alerts";
+       h.push.pushSchedule = s;
+     },
+     "box The push alert about server1 did not reach its service!",
+     &AlertCounters::pushAlertsGiven},
 };
 
 // Every kind follows its own schedule and no other kind's: first after 2,
@@ -74,7 +82,7 @@ TEST_F(AlertsTest, EveryKindFollowsItsOwnSchedule) {
     EXPECT_EQ(counters.failures, 10u) << c.name;
     const std::uint32_t allGiven = counters.audibleAlertsGiven + counters.messageAlertsGiven +
                                    counters.emailAlertsGiven + counters.fileAlertsGiven +
-                                   counters.notificationAlertsGiven;
+                                   counters.notificationAlertsGiven + counters.pushAlertsGiven;
     EXPECT_EQ(allGiven, 3u) << c.name << ": only its own counter moves";
   }
 }

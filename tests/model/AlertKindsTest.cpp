@@ -26,6 +26,7 @@ const StoredKind kStoredKinds[] = {
     {AlertKindId::File, "File Alert", "File", "File Alert", -1, "file"},
     {AlertKindId::Notification, "Notification Alert", "Notification", "Notification Alert", -1,
      "notification"},
+    {AlertKindId::Push, "Push Alert", "Push", "Push Alert", -1, "push"},
 };
 
 std::string ScheduleKey(const char* prefix, const char* word, const char* part) {
@@ -126,6 +127,44 @@ TEST(AlertKinds, AddCopiesEachKindFromTheDefaults) {
   const HostRecord factory = NewHostValues(HostDefaults::Factory());
   for (const StoredKind& stored : kStoredKinds)
     EXPECT_EQ(factory.*KindOf(stored.id).on, stored.addedOn == 1 ? 1 : 0) << stored.label;
+}
+
+// The push target's keys as stores hold them; a store without them has the
+// kind off, an ntfy target without a URL, and recovery pushes where "Notify
+// Recovery" asks for notices.
+TEST(AlertKinds, PushSettingsHaveKeysOfTheirOwn) {
+  MemoryProfile p;
+  p.WriteInt("Options", "Host Number", 2);
+  p.WriteString("Options", "Host 1 Name", "gate");
+  p.WriteString("Options", "Host 2 Name", "older");
+  p.WriteInt("Options", "Host 1 Push Alert", 1);
+  p.WriteString("Options", "Host 1 Push Service", "webhook");
+  p.WriteString("Options", "Host 1 Push URL", "https://hooks.example/T1");
+  p.WriteString("Options", "Host 1 Push Room", "!r:example.org");
+  p.WriteString("Options", "Host 1 Push Method", "PUT");
+  p.WriteString("Options", "Host 1 Push Headers", "X-A: 1\nX-B: {secret}");
+  p.WriteString("Options", "Host 1 Push Body", R"({"text": "{host}"})");
+  p.WriteInt("Options", "Host 1 Push Notify Recovery", 0);
+  p.WriteString("Options", "Host 1 Push Server Fingerprint", "ab12");
+  HostTable t;
+  LoadHostTable(p, t);
+  const HostRecord h = t.Get(0);
+  EXPECT_EQ(h.pushAlert, 1);
+  EXPECT_EQ(h.push.service, "webhook");
+  EXPECT_EQ(h.push.url, "https://hooks.example/T1");
+  EXPECT_EQ(h.push.room, "!r:example.org");
+  EXPECT_EQ(h.push.method, "PUT");
+  EXPECT_EQ(h.push.headers, "X-A: 1\nX-B: {secret}");
+  EXPECT_EQ(h.push.body, R"({"text": "{host}"})");
+  EXPECT_EQ(h.push.notifyRecovery, 0);
+  EXPECT_EQ(h.push.serverFingerprint, "ab12");
+  const HostRecord older = t.Get(1);
+  EXPECT_EQ(older.pushAlert, 0);
+  EXPECT_EQ(older.push.notifyRecovery, 1);
+  EXPECT_EQ(older.push.url, "");
+  EXPECT_EQ(older.push.service, "ntfy");
+  EXPECT_EQ(older.push.method, "POST");
+  EXPECT_EQ(older.push.pushSchedule, (AlertSchedule{1, 3, 5}));
 }
 
 }  // namespace

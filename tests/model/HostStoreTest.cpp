@@ -157,11 +157,14 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.echoes = 7;
   h.echoSpacing = 150;
   h.dependsOn = "gate:80/tcp";
+  h.pushAlert = 1;
+  h.push = {"matrix", "https://matrix.example", "!ops:example", "PUT", "X-A: 1", "{host}",
+            {2, 2, 9}, 0, "AB:CD"};
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 59u)
-      << "48 host keys, notification, recovery, the pause, the echoes, the parent and the count";
+  EXPECT_EQ(p.Size(), 71u) << "48 host keys, notification, recovery, the pause, the echoes, "
+                              "the parent, push and the count";
   EXPECT_EQ(p.GetInt("Options", "Host 1 Echoes", 0), 7);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Echo Spacing", 0), 150);
   for (const char* word : test::kHostKeyWords)
@@ -256,13 +259,16 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll48) {
   EXPECT_EQ(d.notificationAlert, 0);
   EXPECT_EQ(d.emailAlert + d.fileAlert, 0) << "a store without these keys adds hosts as before";
   EXPECT_EQ(d.notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
+  EXPECT_EQ(d.pushAlert, 0);
 
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 48u);
+  EXPECT_EQ(p.Size(), 60u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)
     EXPECT_EQ(p.GetString("Options", key, "missing"), "") << key;
+  for (const test::StoredText& k : test::kFactoryTextDefaults)
+    EXPECT_EQ(p.GetString("Options", k.key, "missing"), k.value) << k.key;
 }
 
 // Numbers load as stored, for the dialogs to show and refuse; a pick from a

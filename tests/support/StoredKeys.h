@@ -48,14 +48,30 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Notification First After Failures", 1},
     {"Options", "Notification Every Failures", 1},
     {"Options", "Notification Alerts", 100},
+    {"Options", "Push Alert", 0},
+    {"Options", "Push First After Failures", 1},
+    {"Options", "Push Every Failures", 3},
+    {"Options", "Push Alerts", 5},
+    {"Options", "Push Notify Recovery", 1},
     {"Options", "Notify Recovery", 0},
     {"Options", "Count In A Row", 0},
 };
 
-// Section "Options": the 12 text defaults, empty from the factory.
+// Section "Options": the 17 text defaults, empty from the factory.
 inline constexpr const char* kTextDefaultKeys[] = {
     "WAV File", "Text", "Server", "Sender", "Recipient",
     "Subject", "Message", "File", "Parameters", "Start In", "User Name", "Server Fingerprint",
+    "Push URL", "Push Room", "Push Headers", "Push Body", "Push Server Fingerprint",
+};
+
+struct StoredText {
+  const char* key;
+  const char* value;
+};
+// Section "Options": the text defaults that are not empty from the factory.
+inline constexpr StoredText kFactoryTextDefaults[] = {
+    {"Push Service", "ntfy"},
+    {"Push Method", "POST"},
 };
 
 // Sections "Monitor" and "Events": the width and hide width of every column.
@@ -104,7 +120,10 @@ inline constexpr const char* kHostKeyWords[] = {
     "Server Port", "Security", "Sign In", "User Name", "Server Fingerprint", "File Alert", "File", "Parameters", "Start In", "Mode", "File First After Failures",
     "File Every Failures", "File Alerts", "Address Family", "Notification Alert",
     "Notification First After Failures", "Notification Every Failures", "Notification Alerts", "Notify Recovery", "Count In A Row",
-    "Paused Until", "Echoes", "Echo Spacing", "Depends On",
+    "Paused Until", "Echoes", "Echo Spacing", "Depends On", "Push Alert", "Push Service",
+    "Push URL", "Push Room", "Push Method", "Push Headers", "Push Body",
+    "Push First After Failures", "Push Every Failures", "Push Alerts", "Push Notify Recovery",
+    "Push Server Fingerprint",
 };
 
 }  // namespace kestrelon::test

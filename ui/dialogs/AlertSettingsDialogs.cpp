@@ -81,6 +81,11 @@ NotificationSettingsDlg::NotificationSettingsDlg(DialogVariant v, QWidget* paren
     : AlertSettingsDialogOf(DialogId(v, 1440), QStringLiteral("Notification Settings"),
                             new NotificationPanel(1450), parent) {}
 
+// Each form's controls in a range of their own.
+PushSettingsDlg::PushSettingsDlg(DialogVariant v, QWidget* parent)
+    : AlertSettingsDialogOf(DialogId(v, 1600), QStringLiteral("Push Settings"),
+                            new PushPanel(IsEdit(v) ? 1630 : 1610), parent) {}
+
 FileSettingsDlg::FileSettingsDlg(DialogVariant v, QWidget* parent)
     : AlertSettingsDialogOf(DialogId(v, 109), QStringLiteral("File Settings"), MakeFilePanel(v),
                             parent) {}

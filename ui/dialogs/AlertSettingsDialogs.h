@@ -8,6 +8,7 @@
 #include "ui/dialogs/FilePanel.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/NotificationPanel.h"
+#include "ui/dialogs/PushPanel.h"
 
 namespace kestrelon {
 
@@ -72,6 +73,11 @@ class NotificationSettingsDlg
   NotificationSettingsDlg(DialogVariant variant, QWidget* parent);
 };
 
+class PushSettingsDlg : public AlertSettingsDialogOf<PushPanel, PushSettings> {
+ protected:
+  PushSettingsDlg(DialogVariant variant, QWidget* parent);
+};
+
 #define KESTRELON_ALERT_DIALOG(Name, Base, Variant)                                    \
   class Name : public Base {                                                           \
    public:                                                                             \
@@ -88,6 +94,9 @@ KESTRELON_ALERT_DIALOG(CMonitorAddFileSettingsDlg, FileSettingsDlg, Add)        
 KESTRELON_ALERT_DIALOG(CMonitorEditFileSettingsDlg, FileSettingsDlg, Edit)        // dialog 113
 KESTRELON_ALERT_DIALOG(CMonitorAddNotificationSettingsDlg, NotificationSettingsDlg, Add)  // 1440
 KESTRELON_ALERT_DIALOG(CMonitorEditNotificationSettingsDlg, NotificationSettingsDlg, Edit)  // 1444
+
+KESTRELON_ALERT_DIALOG(CMonitorAddPushSettingsDlg, PushSettingsDlg, Add)    // 1600
+KESTRELON_ALERT_DIALOG(CMonitorEditPushSettingsDlg, PushSettingsDlg, Edit)  // 1604
 
 #undef KESTRELON_ALERT_DIALOG
 

@@ -102,6 +102,14 @@ KindPanel* NotificationPagePanel() {
       new NotificationPanel(1462));
 }
 
+bool PushComplete(const HostRecord& host) {
+  return !host.push.url.empty() && (host.push.service != "matrix" || !host.push.room.empty());
+}
+
+KindPanel* PushPagePanel() {
+  return new KindPanelOf<PushPanel, PushSettings, &HostRecord::push>(new PushPanel(1660));
+}
+
 const KindControls kControls[kAlertKindCount] = {
     {.kind = AlertKindId::Audible,
      .checkText = "A&udible",
@@ -191,6 +199,24 @@ const KindControls kControls[kAlertKindCount] = {
      .useDefaultText = "&Use Default",
      .useDefaultId = 1468,
      .makePagePanel = NotificationPagePanel},
+    // No letter of the host dialog is free for it either.
+    {.kind = AlertKindId::Push,
+     .checkText = "Push",
+     .checkId = 1650,
+     .buttonText = "Settings...",
+     .buttonId = 1651,
+     .sameIdInBothForms = true,
+     .incompleteText = "Unrecognized push data.",
+     .complete = PushComplete,
+     .editSettings = EditSettings<CMonitorAddPushSettingsDlg, CMonitorEditPushSettingsDlg,
+                                  PushSettings, &HostRecord::push>,
+     .pageTitle = "Push",
+     .pageId = 1652,
+     .switchText = "Push new hosts' failures to a phone or &chat",
+     .switchId = 1653,
+     .useDefaultText = "&Use Default",
+     .useDefaultId = 1654,
+     .makePagePanel = PushPagePanel},
 };
 
 }  // namespace

@@ -68,9 +68,11 @@ TEST_F(WatchFeedTest, EveryAlertRaisedIsAnEventOfItsKind) {
     r[1].status = ServiceFailed;
     r[1].counters.emailAlertsGiven = 2;
     r[1].counters.notificationAlertsGiven = 1;
+    r[1].counters.pushAlertsGiven = 1;
   });
   EXPECT_EQ(Events(), (std::vector<std::string>{"status www", "alert www email",
-                                                "alert www email", "alert www notification"}));
+                                                "alert www email", "alert www notification",
+                                                "alert www push"}));
   Edit([](HostTable::Records& r, int&) { r[1].counters = {}; });
   EXPECT_TRUE(Events().empty()) << "counting again after a recovery raises nothing";
 }

@@ -121,6 +121,12 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
       {"an IPv6 server in brackets", KESTRELON, {"--set-password", "smtp://u@[::1]:25"},
        "Gr\xC3\xBC\xC3\x9F\xE2\x80\x93 \xF0\x9F\x94\x91\n", 0,
        "The password for smtp://u@::1:25 is stored in the keyring.\n", ""},
+      {"a push token, the URL as copied", KESTRELOND,
+       {"--set-password", "push://https://ntfy.example.com/ops/"}, "tk_ops\n", 0,
+       "The password for push://ntfy.example.com/ops is stored in the keyring.\n", ""},
+      {"no push URL", KESTRELON, {"--set-password", "push://"}, "x\n", 2, "",
+       "push:// is no push account: give push:// and the push settings' URL without its "
+       "https://, as their Test names it.\n"},
       {"no account", KESTRELON, {"--forget-password"}, "", 2, "",
        "--forget-password needs an account, smtp://USER@SERVER:PORT.\n"},
       {"with a host command", KESTRELON, {"--set-password", account, "--list"}, "x\n", 2, "",
@@ -129,6 +135,8 @@ TEST_F(PasswordCommand, StoresAndForgetsWithoutADisplay) {
   // clang-format on
   for (const CommandRun& r : runs) Expect(r, Start(r, home, {}, {}));
   EXPECT_EQ(test::StoredPassword(account), "s3cret pass") << "not replaced by one not UTF-8";
+  // Where a push alert to https://ntfy.example.com/ops looks it up.
+  EXPECT_EQ(test::StoredPassword("push://ntfy.example.com/ops"), "tk_ops");
   // As the alerts of a server ::1 look it up; the bytes as typed.
   EXPECT_EQ(test::StoredPassword("smtp://u@::1:25"),
             "Gr\xC3\xBC\xC3\x9F\xE2\x80\x93 \xF0\x9F\x94\x91");
@@ -153,6 +161,11 @@ TEST(PasswordAccount, NamesTheAccountTheAlertsLookUp) {
       {"metrics://prom", "metrics://prom"},
       {"metrics://prom:eus", std::nullopt},
       {"metrics://pro m", std::nullopt},
+      {"push://ntfy.example/alerts/", "push://ntfy.example/alerts"},
+      {"push://https://alice@ntfy.example:8443/alerts", "push://alice@ntfy.example:8443/alerts"},
+      {"push://gotify.example?x", "push://gotify.example"},
+      {"push://", std::nullopt},
+      {"push://two words", std::nullopt},
   };
   for (const auto& [typed, account] : cases) {
     std::string error;

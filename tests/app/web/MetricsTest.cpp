@@ -187,11 +187,13 @@ kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description=""
 kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="file"} 0
 kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="message"} 0
 kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="notification"} 0
+kestrelon_host_alerts_total{host="gate",port="N/A",protocol="N/A",description="",kind="push"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="audible"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="email"} 2
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="file"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="message"} 0
 kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="notification"} 0
+kestrelon_host_alerts_total{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",kind="push"} 0
 # HELP kestrelon_host_paused 1 while the host's alerts are paused, 0 otherwise.
 # TYPE kestrelon_host_paused gauge
 kestrelon_host_paused{host="gate",port="N/A",protocol="N/A",description=""} 0

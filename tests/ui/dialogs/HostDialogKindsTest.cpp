@@ -25,6 +25,7 @@ const KindBoxes kKindBoxes[] = {
     {"E-mai&l", 1064, 1065, 1138, 1139, &HostRecord::emailAlert},
     {"&File", 1078, 1079, 1152, 1153, &HostRecord::fileAlert},
     {"Notifi&cation", 1447, 1448, 1447, 1448, &HostRecord::notificationAlert},
+    {"Push", 1650, 1651, 1650, 1651, &HostRecord::pushAlert},
 };
 
 HostRecord OnlyKindOn(int HostRecord::*on) {
@@ -35,6 +36,7 @@ HostRecord OnlyKindOn(int HostRecord::*on) {
   h.packetSize = 32;
   h.email = {"mail.example", "me@example", "you@example", "", "", {1, 3, 5}};
   h.file = {"/bin/true", "", "", 0, {1, 3, 5}};
+  h.push.url = "https://ntfy.example/ops";
   h.*on = 1;
   return h;
 }

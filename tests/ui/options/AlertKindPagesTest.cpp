@@ -47,6 +47,9 @@ const KindPage kKindPages[] = {
     {6, "Notification", 1460, 1462, 1461, 1468, {1, 1, 100},
      [](HostDefaults& d) -> AlertSchedule& { return d.notification.notificationSchedule; },
      [](HostDefaults& d) { return &d.notificationAlert; }},
+    {7, "Push", 1652, 1670, 1653, 1654, {1, 3, 5},
+     [](HostDefaults& d) -> AlertSchedule& { return d.push.pushSchedule; },
+     [](HostDefaults& d) { return &d.pushAlert; }},
 };
 
 // Factory defaults with what switching the e-mail and file on asks for.
@@ -56,6 +59,7 @@ HostDefaults Defaults() {
   d.email.sender = "me@x";
   d.email.recipient = "you@x";
   d.file.file = "/bin/true";
+  d.push.url = "https://ntfy.example/ops";
   return d;
 }
 

@@ -311,8 +311,8 @@ TEST_F(OptionsSheetTest, CancelKeepsTheDefaultsAndApplyOnlyShownPages) {
 
 TEST_F(OptionsSheetTest, RecoveryPageEditsTheRecoveryDefaults) {
   auto sheet = OpenMonitorSheet();
-  EXPECT_EQ(sheet->findChild<QTabBar*>()->tabText(7), "Recovery");
-  SelectPage(*sheet, 7);
+  EXPECT_EQ(sheet->findChild<QTabBar*>()->tabText(8), "Recovery");
+  SelectPage(*sheet, 8);
   auto* notify = Control<QCheckBox>(sheet.get(), 1436);
   auto* inARow = Control<QCheckBox>(sheet.get(), 1437);
   EXPECT_TRUE(notify->isChecked());
