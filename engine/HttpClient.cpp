@@ -149,6 +149,10 @@ void Configure(CURL* easy, Exchange& exchange, curl_slist* headers) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, exchange.error);
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // OnSslContext gives OpenSSL the system's authorities; curl's own copy of
+  // the bundle would be read and parsed again for every push of a round.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &exchange);
   if (!exchange.pinned.empty()) {
