@@ -111,7 +111,10 @@ ThreadingHTTPServer.request_queue_size = 1024
 secure = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(cert, key)
-secure.socket = context.wrap_socket(secure.socket, server_side=True)
+# Each connection's handshake in its own thread: done in accept, one slow
+# client would hold up every other.
+secure.socket = context.wrap_socket(secure.socket, server_side=True,
+                                    do_handshake_on_connect=False)
 plain = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 ports["https"] = secure.server_address[1]
 ports["http"] = plain.server_address[1]

@@ -36,6 +36,7 @@ inline std::vector<Window> EveryDialog(HostDefaults& defaults, CDetailsDlg& deta
       {"File Settings", [] { return std::make_unique<CMonitorAddFileSettingsDlg>(); }},
       {"Notification Settings",
        [] { return std::make_unique<CMonitorAddNotificationSettingsDlg>(); }},
+      {"Push Settings", [] { return std::make_unique<CMonitorAddPushSettingsDlg>(); }},
       {"Options",
        [&] {
          return std::make_unique<CMonitorOptionsSheet>(nullptr, defaults, details.MonitorColumns());
