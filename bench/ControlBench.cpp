@@ -92,6 +92,8 @@ int Main() {
   const auto endToEnd = [&](const std::vector<std::string>& argv) {
     std::vector<double> times;
     int status = -1;
+    // A child would print what waits in our buffer once more.
+    std::fflush(stdout);
     const double before = ChildrenCpuMs();
     for (int i = 0; i < 30; ++i) {
       const auto start = Clock::now();
