@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AlertKinds.h"
 #include "model/HostStore.h"
 #include "engine/FrameServices.h"
 #include "desktop/QtProfile.h"
@@ -99,10 +100,8 @@ inline HostRecord MakeHost(std::string name, int verify = 0, int port = 0, int p
   h.retries = 3;
   h.audibleAlert = 1;
   h.messageBox.sec = 30;
-  for (AlertSchedule* s : {&h.audible.audibleSchedule, &h.messageBox.messageSchedule,
-                           &h.email.emailSchedule, &h.file.fileSchedule,
-                           &h.notification.notificationSchedule})
-    *s = {1, 3, 5};
+  // Every kind's, so a kind added later is stored and loaded back whole.
+  for (const AlertKind& kind : AlertKinds()) kind.schedule(h) = {1, 3, 5};
   return h;
 }
 
