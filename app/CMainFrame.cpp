@@ -41,6 +41,7 @@ CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string histor
           }) {
   tray_.SetCommandHandler([this](int id) { OnCommand(id); });
   tray_.SetUpdateHandler([this](QMenu& menu) { UpdateMenu(menu); });
+  connect(&core_, &MonitorCore::HostsFileChanged, this, [this] { ReloadHosts(); });
   connect(&core_, &MonitorCore::PausesChanged, this, [this] {
     UpdateTip();
     PostToDetails(WM_PAUSES_CHANGED, 0, 0);

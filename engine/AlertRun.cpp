@@ -8,6 +8,7 @@
 #include "engine/Alerts.h"
 #include "engine/AlertSenders.h"
 #include "engine/AsyncUi.h"
+#include "model/HostsFile.h"
 
 namespace kestrelon {
 
@@ -28,8 +29,16 @@ asio::awaitable<void> AlertRun::Run() {
   NoteOutage();
   if (found_ != HoldBack::None || FailureHeldBack(context_, host_) != HoldBack::None) co_return;
   const Firing firing = Decide(n);
+  // All told first: a message box further on may wait for the user a long time.
   for (const KindSender& sender : KindSenders())
-    if (firing[static_cast<std::size_t>(sender.kind)]) co_await sender.raise(*this);
+    if (firing[static_cast<std::size_t>(sender.kind)])
+      Tell(sender, NotePriority::Warning, "raised", "raised");
+  for (const KindSender& sender : KindSenders()) {
+    if (!firing[static_cast<std::size_t>(sender.kind)]) continue;
+    BeginSending(sender, false);
+    co_await sender.raise(*this);
+    EndSending();
+  }
 }
 
 // A good result ends the outage; a host that alerted during it sends its
@@ -46,7 +55,11 @@ asio::awaitable<void> AlertRun::Recover() {
   for (const KindSender& sender : KindSenders()) {
     const std::uint32_t bit = KindOf(sender.kind).recoveryBit;
     if (bit == 0 || (outage.alertedKinds & bit) == 0) continue;
-    if (notice && sender.recover) co_await sender.recover(*this, outage);
+    if (notice && sender.recover) {
+      BeginSending(sender, true);
+      co_await sender.recover(*this, outage);
+      EndSending();
+    }
     if (!notice && sender.withdraw) sender.withdraw(*this);
   }
 }
@@ -94,7 +107,46 @@ void AlertRun::NoteOutage() {
   });
 }
 
+std::optional<HostRecord> AlertRun::WithLabelsFilled(const HostRecord& snapshot) {
+  if (snapshot.labels.empty()) return std::nullopt;
+  HostRecord host = snapshot;
+  FillLabels(host);
+  return host;
+}
+
+void AlertRun::BeginSending(const KindSender& sender, bool recovery) {
+  sending_ = &sender;
+  sendingRecovery_ = recovery;
+  sendFailed_ = false;
+}
+
+void AlertRun::EndSending() {
+  if (!sendFailed_ && sending_->success)
+    Tell(*sending_, NotePriority::Notice, sending_->success, sending_->success);
+  sending_ = nullptr;
+}
+
+// "web [port 80]: email alert delivered", "web: email recovery notice failed: ...".
+void AlertRun::Tell(const KindSender& sender, NotePriority priority, const char* outcome,
+                    const std::string& what) {
+  if (!context_.notes) return;
+  const std::string kind = KindOf(sender.kind).label;
+  OperatorNote note;
+  note.priority = priority;
+  note.message =
+      NameAndPort() + ": " + kind + (sendingRecovery_ ? " recovery notice " : " alert ") + what;
+  note.host = host_.name;
+  note.status = StatusText(result_);
+  note.fields = {{"ALERT", kind}, {"OUTCOME", outcome}};
+  if (sendingRecovery_) note.fields.emplace_back("NOTICE", "recovery");
+  context_.notes->Note(note);
+}
+
 asio::awaitable<void> AlertRun::ShowError(const char* text) {
+  if (sending_) {
+    sendFailed_ = true;
+    Tell(*sending_, NotePriority::Error, "failed", std::string("failed: ") + text);
+  }
   MessageBoxRequest request;
   request.text = text;
   request.style = MB_OK | MB_ICONERROR;

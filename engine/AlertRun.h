@@ -4,6 +4,7 @@
 #include <asio/awaitable.hpp>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/AlertKinds.h"
@@ -13,17 +14,23 @@
 #include "engine/HoldBack.h"
 #include "engine/Resolver.h"
 #include "engine/SmtpClient.h"
+#include "platform/Journal.h"
 
 namespace kestrelon {
 
+struct KindSender;
+
 // One check's alerts or recovery notices, all from the snapshot taken when
-// the check started. The senders (AlertSenders.h) raise a kind through it.
+// the check started, with the host's labels filled into the texts typed for
+// its alerts. The senders (AlertSenders.h) raise a kind through it; the
+// operator is told of each alert raised and how each send went.
 class AlertRun {
  public:
   AlertRun(EngineContext& context, Resolver& resolver, int position, const HostRecord& snapshot,
            int result, const std::string& endTime, const SmtpOptions& smtp,
            HoldBack found = HoldBack::None)
-      : context_(context), resolver_(resolver), position_(position), host_(snapshot),
+      : context_(context), resolver_(resolver), position_(position),
+        labeled_(WithLabelsFilled(snapshot)), host_(labeled_ ? *labeled_ : snapshot),
         result_(result), endTime_(endTime), smtp_(smtp), found_(found) {}
 
   // A failure: counts it and raises each kind that comes due, in the
@@ -46,6 +53,8 @@ class AlertRun {
   // One more alert of the kind given (the snapshot's count + 1), and for a
   // kind that sends recovery notices, that it alerted in this outage.
   void CountRaised(const AlertKind& kind);
+  // The user's error box; while a kind is being sent, the operator reads
+  // that its send failed and why.
   asio::awaitable<void> ShowError(const char* text);
 
   // The standard text of the message box and the notification.
@@ -66,16 +75,28 @@ class AlertRun {
   void EditOwnRecord(F&& edit);
   void WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value);
   void NoteOutage();
+  // Around one sender's raise or recover: a send that told no failure is
+  // told as its success word, if it has one.
+  void BeginSending(const KindSender& sender, bool recovery);
+  void EndSending();
+  void Tell(const KindSender& sender, NotePriority priority, const char* outcome,
+            const std::string& what);
+
+  static std::optional<HostRecord> WithLabelsFilled(const HostRecord& snapshot);
 
   EngineContext& context_;
   Resolver& resolver_;
   const int position_;
+  const std::optional<HostRecord> labeled_;  // only for a host with labels
   const HostRecord& host_;
   const int result_;
   const std::string& endTime_;
   const SmtpOptions smtp_;
   const HoldBack found_;
   asio::any_io_executor executor_;
+  const KindSender* sending_ = nullptr;
+  bool sendingRecovery_ = false;
+  bool sendFailed_ = false;
 };
 
 // Why a failure of host raises nothing now: its pause, else its parent's

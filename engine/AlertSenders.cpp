@@ -88,9 +88,9 @@ void WithdrawNotification(AlertRun& run) {
 
 const KindSender kSenders[] = {
     {AlertKindId::Audible, RaiseAudible},
-    {AlertKindId::Email, RaiseMail, RecoverMail},
-    {AlertKindId::File, RaiseFile},
-    {AlertKindId::Push, RaisePush, RecoverPush},
+    {AlertKindId::Email, RaiseMail, RecoverMail, nullptr, "delivered"},
+    {AlertKindId::File, RaiseFile, nullptr, nullptr, "started"},
+    {AlertKindId::Push, RaisePush, RecoverPush, nullptr, "delivered"},
     {AlertKindId::Message, RaiseMessage},
     {AlertKindId::Notification, RaiseNotification, RecoverNotification, WithdrawNotification},
 };

@@ -17,6 +17,9 @@ struct KindSender {
   // goes when none is sent.
   asio::awaitable<void> (*recover)(AlertRun& run, const Outage& outage) = nullptr;
   void (*withdraw)(AlertRun& run) = nullptr;
+  // What the operator reads when a send ended without an error ("delivered");
+  // none: there is nothing to tell beyond that it was raised.
+  const char* success = nullptr;
 };
 
 // Every kind's sender in the order a failure raises them: those that wait

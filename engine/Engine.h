@@ -14,6 +14,7 @@
 #include "engine/SmtpPasswords.h"
 #include "eventlog/EventLog.h"
 #include "history/CheckSink.h"
+#include "platform/Journal.h"
 #include "platform/TimeText.h"
 
 namespace kestrelon {
@@ -36,6 +37,8 @@ struct EngineContext {
   // On the engine thread: after a wake, the link answers (or the wait for it
   // ran out), so checking may start again.
   std::function<void()> resumeChecks = {};
+  // Where alerts raised and how they went are told to the operator; null: nowhere.
+  OperatorLog* notes = nullptr;
 };
 
 // Runs the checks: any number at once, none waiting for another or for the

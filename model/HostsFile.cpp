@@ -176,15 +176,29 @@ std::vector<HostRecord> HostsToAdd(HostsFileContents& contents,
   return hosts;
 }
 
+// One pass, so a value that holds a placeholder is not filled in again.
 std::string WithLabels(const std::string& text, const HostRecord& host) {
-  std::string result = text;
-  for (const auto& [name, value] : host.labels) {
-    const std::string placeholder = "{" + name + "}";
-    for (std::size_t at = 0; (at = result.find(placeholder, at)) != std::string::npos;
-         at += value.size())
-      result.replace(at, placeholder.size(), value);
+  if (host.labels.empty()) return text;
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t open; (open = text.find('{', from)) != std::string::npos;) {
+    const std::size_t close = text.find('}', open + 1);
+    if (close == std::string::npos) break;
+    const std::string_view name(text.data() + open + 1, close - open - 1);
+    const auto label = std::find_if(host.labels.begin(), host.labels.end(),
+                                    [&](const auto& l) { return l.first == name; });
+    // A brace that opens no known label may open one further on: "{{site}".
+    const std::size_t kept = label == host.labels.end() ? open + 1 : close + 1;
+    result.append(text, from, open - from);
+    result += label == host.labels.end() ? std::string_view("{") : std::string_view(label->second);
+    from = kept;
   }
-  return result;
+  return result.append(text, from);
+}
+
+void FillLabels(HostRecord& host) {
+  for (std::string* text : {&host.email.subject, &host.email.message, &host.messageBox.text})
+    *text = WithLabels(*text, host);
 }
 
 HostsFileContents ReadHostsFile(const std::string& path, const HostDefaults& defaults) {

@@ -64,8 +64,12 @@ std::vector<HostRecord> HostsToAdd(HostsFileContents& contents,
                                    const std::vector<HostRecord>& stored);
 
 // The text with "{NAME}" replaced by the value of the host's label NAME; other
-// braces stay. A host without labels (every stored one) keeps its texts as typed.
+// braces stay, and so does a value's own "{...}". A host without labels
+// (every stored one) keeps its texts as typed.
 std::string WithLabels(const std::string& text, const HostRecord& host);
+// The same for every alert text a user types for the host: the e-mail's
+// subject and message and the message box's text.
+void FillLabels(HostRecord& host);
 
 // A label name as Prometheus takes it, and not one the metrics use themselves.
 bool IsLabelName(std::string_view name);

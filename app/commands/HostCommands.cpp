@@ -13,6 +13,7 @@
 #include "model/HostParents.h"
 #include "model/HostRow.h"
 #include "model/HostStore.h"
+#include "model/HostsFile.h"
 #include "model/SettingsKeys.h"
 #include "model/Utf8Text.h"
 #include "platform/SingleInstance.h"
@@ -203,9 +204,41 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& out
   return {0, true, {c.name}};
 }
 
+// A hosts file: each entry with its interval, timeout and the rest.
+HostCommandResult ImportHostsFile(const HostCommand& c, Profile& store, std::ostream& err) {
+  HostsFileContents contents = ReadHostsFile(c.file, LoadDefaults(store));
+  HostCommandResult result;
+  for (const HostsFileProblem& problem : contents.problems) {
+    err << ProblemText(c.file, problem) << '\n';
+    result.exitStatus = 1;
+  }
+  StoredHosts hosts(store, StoredHosts::Read::Identities);
+  for (HostsFileEntry& entry : contents.entries) {
+    HostRecord host = std::move(entry.host);
+    host.fromFile = false;
+    if (!host.labels.empty() || entry.echoes || !entry.parent.empty())
+      err << ProblemText(c.file, {entry.line, "labels, echoes and parent are kept only in a "
+                                              "hosts file (--hosts-file)."})
+          << '\n';
+    host.labels.clear();
+    const std::string error = hosts.Add(std::move(host));
+    result.changed = result.changed || error.empty();
+    if (!error.empty()) {
+      err << ProblemText(c.file, {entry.line, error}) << '\n';
+      result.exitStatus = 1;
+    }
+  }
+  return result;
+}
+
+bool IsHostsFileName(const std::string& file) {
+  return file.ends_with(".yaml") || file.ends_with(".yml");
+}
+
 // A parent may come later in the file than its child, so the links are made
 // once every line's host is in.
 HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err) {
+  if (IsHostsFileName(c.file)) return ImportHostsFile(c, store, err);
   std::ifstream in(c.file);
   if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false, {}};
   StoredHosts hosts(store, StoredHosts::Read::Identities);

@@ -20,7 +20,9 @@ namespace kestrelon {
 //                               that depended on one lose that link, said on out
 //   --import FILE               lines "NAME [PORT/tcp|PORT/udp] [depends-on=PARENT]
 //                               [description]"
-//                               (model/HostLines.h)
+//                               (model/HostLines.h); a FILE.yaml or FILE.yml
+//                               is a hosts file (model/HostsFile.h), with
+//                               interval and timeout
 //   --export                    the list in the import format
 // The dialogs' rules hold: spaces removed, duplicates and a 501st host refused
 // with the dialogs' messages; a name or description with a control character

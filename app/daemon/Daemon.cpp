@@ -66,8 +66,9 @@ std::string HostsText(int count) {
 
 void NoteStart(MonitorCore& core, QtProfile& store, const GivenPasswords& given) {
   Diagnostic(PasswordSourcesNote(given, SigningInAccounts(core.Hosts())));
+  const std::string hostsFile = core.HostsFile().empty() ? "" : " and " + core.HostsFile();
   Diagnostic(HostsText(core.Hosts().Count()) + " from " +
-             store.Settings().fileName().toStdString() + ", monitoring " +
+             store.Settings().fileName().toStdString() + hostsFile + ", monitoring " +
              (core.Monitoring() ? "started" : "stopped") + ", event log " + core.Log().Path() + ".");
 }
 
@@ -88,6 +89,7 @@ DaemonOptions TakeDaemonOptions(std::vector<std::string>& args, std::string& err
                          : args[i] == "--metrics-listen"        ? &options.metrics.listen
                          : args[i] == "--metrics-password-file" ? &options.metrics.passwordFile
                          : args[i] == "--password-file"         ? &options.passwordFiles.back()
+                         : args[i] == "--hosts-file"            ? &options.hostsFile
                                                                 : nullptr;
     if (!value) {
       others.push_back(args[i]);
@@ -120,11 +122,10 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   services.onPauseAction = [&core](int position, const std::string& name) {
     core.PauseFromNotification(position, name);
   };
+  // The core tells the operator the new count and how many it checked at once.
   const auto reload = [&core, &given](const MonitorCore::HostFilter& changed) {
     const Result<int> checked = core.ReloadHosts(changed);
     if (!checked) Diagnostic(checked.Error());
-    Diagnostic("host list read again: " + HostsText(core.Hosts().Count()) + ", " +
-               std::to_string(checked ? *checked : 0) + " checked at once.");
     if (const auto problem = UnboundProblem(given, SigningInAccounts(core.Hosts()));
         !problem.empty())
       Diagnostic(problem);
@@ -148,6 +149,8 @@ int RunDaemon(const DaemonOptions& options, QtProfile& store) {
   }
   if (metrics.Port() != 0) Diagnostic("metrics at " + metrics.Url() + ".");
   if (!metrics.Waiting().empty()) Diagnostic(metrics.Waiting());
+  core.UseHostsFile(options.hostsFile);
+  QObject::connect(&core, &MonitorCore::HostsFileChanged, [&reload] { reload({}); });
   if (!core.Load()) {
     Diagnostic("Unable to start monitor!");
     return 1;

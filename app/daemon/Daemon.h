@@ -18,6 +18,9 @@ struct DaemonOptions {
   // Each --password-file: FILE, or ACCOUNT=FILE, for mail passwords the
   // keyring lacks.
   std::vector<std::string> passwordFiles;
+  // --hosts-file: hosts kept in a YAML file, watched; empty: the one the
+  // store names under "Hosts File"/"Path", if any.
+  std::string hostsFile;
 };
 
 // Takes the daemon's options out of args; a usage message in error when

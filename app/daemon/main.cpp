@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/client/ControlCommands.h"
+#include "app/commands/ConfigCheck.h"
 #include "app/commands/HostCommands.h"
 #include "app/commands/PasswordCommands.h"
 #include "app/commands/ProgramInfo.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     kestrelon::ReloadRunningCopy(kestrelon::ControlSocketPath(), changedHosts, std::cerr);
   };
   const auto store = kestrelon::OpenStore(options);
+  if (const auto status = kestrelon::RunConfigCheckLine(
+          args, *store, store->Settings().fileName().toStdString(), options.hostsFile, std::cout))
+    return *status;
   if (const auto status = kestrelon::RunHostCommandLine(args, *store, tellRunningCopy)) return *status;
   if (!args.empty()) return std::cerr << "kestrelond: unknown option " << args.front() << ".\n", 2;
 

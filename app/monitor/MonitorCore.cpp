@@ -2,10 +2,12 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <limits>
 
 #include "model/HostStore.h"
+#include "model/HostsFile.h"
 #include "model/LinkSettings.h"
 #include "model/PauseLengths.h"
 #include "model/SettingsKeys.h"
@@ -27,6 +29,7 @@ std::unique_ptr<HistoryWriter> MakeHistory(std::string path) {
 MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string logPath,
                          std::string historyPath, SmtpPasswords* passwords)
     : profile_(profile),
+      notes_(program_invocation_short_name),
       log_(std::move(logPath)),
       history_(MakeHistory(std::move(historyPath))),
       metrics_(std::make_shared<MetricsCollector>(hosts_, monitoring_)),
@@ -43,9 +46,11 @@ MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string 
                                 [this] {
                                   QMetaObject::invokeMethod(this, [this] { OnResume(); },
                                                             Qt::QueuedConnection);
-                                }}),
+                                },
+                            .notes = &notes_}),
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
+  log_.TellOperator(&notes_);
   metrics_->SetLinkUp([this]() -> std::optional<bool> {
     switch (static_cast<OwnLink::State>(engine_.LinkState())) {
       case OwnLink::State::Up: return true;
@@ -63,7 +68,11 @@ MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string 
 MonitorCore::~MonitorCore() { Shutdown(); }
 
 bool MonitorCore::Load() {
-  LoadHostTable(profile_, hosts_);
+  hostsFile_ = !hostsFileGiven_.empty()
+                   ? hostsFileGiven_
+                   : profile_.GetString(kHostsFileSection, kHostsFilePathKey);
+  WatchHostsFile();
+  LoadHostTable(profile_, hosts_, FileHosts());
   // Only 1 is monitoring; a hand-edited value of anything else is stopped.
   monitoring_ = profile_.GetInt(kOptionsSection, kProgramStatusKey, monitoring_.load()) == 1;
   ArmPauseExpiry();
@@ -115,15 +124,63 @@ Result<int> MonitorCore::ReloadHosts(const HostFilter& changed) {
   const int oldCount = hosts_.Count();
   profile_.Sync();
   engine_.ConfigureLink(LoadLinkSettings(profile_));
-  std::vector<int> carriedFrom = ReloadHostTable(profile_, hosts_);
+  std::vector<int> carriedFrom = ReloadHostTable(profile_, hosts_, FileHosts());
   if (changed)
     for (std::size_t i = 0; i < carriedFrom.size(); ++i)
       if (changed(hosts_.Get(static_cast<int>(i)))) carriedFrom[i] = -1;
   ArmPauseExpiry();
   emit PausesChanged();
-  if (!Monitoring()) return 0;
-  if (!scheduler_.Reload(carriedFrom, oldCount)) return Failure{"Unable to start monitor!"};
-  return static_cast<int>(std::ranges::count(carriedFrom, -1));
+  const bool started = !Monitoring() || scheduler_.Reload(carriedFrom, oldCount);
+  const int afresh = Monitoring() ? static_cast<int>(std::ranges::count(carriedFrom, -1)) : 0;
+  NoteReload(afresh);
+  if (!started) return Failure{"Unable to start monitor!"};
+  return afresh;
+}
+
+void MonitorCore::NoteReload(int checkedAtOnce) {
+  const int count = hosts_.Count();
+  OperatorNote note;
+  note.priority = NotePriority::Notice;
+  note.message = "host list read again: " + std::to_string(count) +
+                 (count == 1 ? " host, " : " hosts, ") + std::to_string(checkedAtOnce) +
+                 " checked at once.";
+  note.fields = {{"EVENT", "reload"}, {"HOSTS", std::to_string(count)},
+                 {"CHECKED_AFRESH", std::to_string(checkedAtOnce)}};
+  notes_.Note(note);
+}
+
+std::vector<HostRecord> MonitorCore::FileHosts() {
+  if (hostsFile_.empty()) return {};
+  HostsFileContents contents = ReadHostsFile(hostsFile_, LoadDefaults(profile_));
+  if (!contents.unreadable) fileHosts_ = HostsToAdd(contents, LoadHostIdentities(profile_));
+  for (const HostsFileProblem& problem : contents.problems)
+    TellHostsFile(NotePriority::Warning, problem);
+  for (const HostsFileProblem& problem : contents.notes) TellHostsFile(NotePriority::Info, problem);
+  return fileHosts_;
+}
+
+void MonitorCore::TellHostsFile(NotePriority priority, const HostsFileProblem& problem) {
+  OperatorNote note;
+  note.priority = priority;
+  note.message = ProblemText(hostsFile_, problem);
+  note.fields = {{"HOSTS_FILE", hostsFile_}, {"LINE", std::to_string(problem.line)}};
+  notes_.Note(note);
+}
+
+void MonitorCore::WatchHostsFile() {
+  hostsFileNotifier_.reset();
+  hostsFileWatch_.reset();
+  if (hostsFile_.empty()) return;
+  hostsFileWatch_ = std::make_unique<FileWatch>(hostsFile_);
+  if (hostsFileWatch_->Fd() < 0) {
+    TellHostsFile(NotePriority::Warning, {0, "changes are not seen: " + hostsFileWatch_->Error()});
+    return;
+  }
+  hostsFileNotifier_ =
+      std::make_unique<QSocketNotifier>(hostsFileWatch_->Fd(), QSocketNotifier::Read);
+  connect(hostsFileNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+    if (hostsFileWatch_->TakeChanges()) emit HostsFileChanged();
+  });
 }
 
 void MonitorCore::PauseAlerts(const std::vector<int>& positions, std::int64_t until) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/HostTable.h"
+#include "model/HostsFile.h"
 #include "model/Profile.h"
 #include "model/Result.h"
 #include "engine/Engine.h"
@@ -21,6 +23,8 @@
 #include "app/web/Metrics.h"
 #include "history/HistoryWriter.h"
 #include "desktop/SystemWatch.h"
+#include "platform/FileWatch.h"
+#include "platform/Journal.h"
 #include "platform/TimeText.h"
 
 namespace kestrelon {
@@ -64,8 +68,13 @@ class MonitorCore : public QObject, private TimerService {
   // Shutdown().
   ~MonitorCore() override;
 
-  // Reads the host table and "Program Status" and starts monitoring when it
-  // is 1; false when a timer could not be set ("Unable to start monitor!").
+  // The hosts file whose hosts follow the stored ones, instead of the one
+  // under "Hosts File"/"Path"; before Load.
+  void UseHostsFile(std::string path) { hostsFileGiven_ = std::move(path); }
+  const std::string& HostsFile() const { return hostsFile_; }
+  // Reads the host table, the hosts file's hosts and "Program Status", starts
+  // monitoring when it is 1 and watches the hosts file; false when a timer
+  // could not be set ("Unable to start monitor!").
   bool Load();
   // Stops every timer and check, writes the terminate banner, archives the
   // log. Later calls do nothing.
@@ -78,11 +87,16 @@ class MonitorCore : public QObject, private TimerService {
   void CheckNow(int id);  // soon, from the event loop
   // Hosts a reload checks at once although their settings stayed.
   using HostFilter = std::function<bool(const HostRecord&)>;
-  // Reads the host list again after another program changed the store: hosts
+  // Reads the host list again after another program changed the store or
+  // the hosts file changed: hosts
   // whose settings stayed keep their state and their timers' phase, the
   // others, and those changed names, are checked at once. How many that
   // are, or why monitoring could not go on ("Unable to start monitor!").
   Result<int> ReloadHosts(const HostFilter& changed = {});
+  // Where state changes, alerts, reloads and the hosts file's problems are
+  // told: the journal under systemd, else standard error. Others (the own
+  // network) tell theirs here too.
+  OperatorLog& Notes() { return notes_; }
 
   // Pauses the alerts of the hosts at positions until that UTC second
   // (kPausedUntilResumed: until resumed; 0 resumes them), kept in the store.
@@ -126,6 +140,8 @@ class MonitorCore : public QObject, private TimerService {
   // A check, an alert, a pause or a reload changed the host table; one
   // signal, from the event loop, for the edits that came meanwhile.
   void HostsEdited();
+  // The hosts file was written, replaced or removed: time for ReloadHosts.
+  void HostsFileChanged();
 
  private:
   bool SetTimer(int id, long long periodMs, long long firstMs) override;
@@ -138,8 +154,15 @@ class MonitorCore : public QObject, private TimerService {
   void ArmPauseExpiry();
   // On any thread.
   void NoteHostsEdited();
+  // The hosts file's hosts that go into the table, its problems told; the
+  // last ones read while it cannot be read.
+  std::vector<HostRecord> FileHosts();
+  void NoteReload(int checkedAtOnce);
+  void WatchHostsFile();
+  void TellHostsFile(NotePriority priority, const HostsFileProblem& problem);
 
   Profile& profile_;
+  JournalLog notes_;
   std::atomic<int> monitoring_{1};
   std::atomic<bool> soundPlaying_{false};
   std::atomic<bool> editNoted_{false};
@@ -154,6 +177,10 @@ class MonitorCore : public QObject, private TimerService {
   };
   std::map<int, std::unique_ptr<HostTimer>> timers_;
   QTimer pauseExpiry_;
+  std::string hostsFileGiven_, hostsFile_;
+  std::vector<HostRecord> fileHosts_;
+  std::unique_ptr<FileWatch> hostsFileWatch_;
+  std::unique_ptr<QSocketNotifier> hostsFileNotifier_;
   Engine engine_;
   Scheduler scheduler_;
   std::unique_ptr<SystemWatch> system_;

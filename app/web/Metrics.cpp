@@ -79,6 +79,8 @@ std::string HostLabels(const HostRecord& host) {
   ExpositionText::AppendLabel(labels, "port", PortText(host));
   ExpositionText::AppendLabel(labels, "protocol", ProtocolText(host));
   ExpositionText::AppendLabel(labels, "description", host.description);
+  // The hosts file's free labels, for grouping by site or role in queries.
+  for (const auto& [name, value] : host.labels) ExpositionText::AppendLabel(labels, name, value);
   return labels;
 }
 

@@ -173,6 +173,30 @@ TEST(HostsFile, AReloadRestartsOnlyTheEntriesThatChangedAndKeepsTheirPauses) {
   EXPECT_EQ(table.Get(2).labels, (Labels{{"site", "y"}}));
 }
 
+TEST(HostsFile, LabelsFillTheirPlaceholdersOnce) {
+  HostRecord host;
+  host.labels = {{"site", "branch-{role}"}, {"role", "core"}, {"x", ""}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"{site}/{role}: {site}", "branch-{role}/core: branch-{role}"},
+      {"{rack} {site", "{rack} {site"},
+      {"{{role}}", "{core}"},
+      {"[{x}]", "[]"},
+      {"{}", "{}"},
+  };
+  for (const auto& [typed, filled] : cases) EXPECT_EQ(WithLabels(typed, host), filled) << typed;
+  EXPECT_EQ(WithLabels("{site}", HostRecord{}), "{site}");
+
+  host.email.subject = "{role} down";
+  host.email.message = "at {site}";
+  host.messageBox.text = "{role}!";
+  host.description = "{role}";
+  FillLabels(host);
+  EXPECT_EQ(host.email.subject, "core down");
+  EXPECT_EQ(host.email.message, "at branch-{role}");
+  EXPECT_EQ(host.messageBox.text, "core!");
+  EXPECT_EQ(host.description, "{role}") << "what scripts and the log read stays as it is";
+}
+
 // A host added in the dialogs after the file's stands behind them in the
 // table but is the store's second host.
 TEST(HostsFile, APauseOfAStoredHostBehindFileHostsGoesToItsStoreNumber) {

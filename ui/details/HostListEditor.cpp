@@ -1,5 +1,6 @@
 #include "ui/details/HostListEditor.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -81,6 +82,15 @@ void TakeSettings(HostRecord& entry, const HostRecord& values, const HostRowText
   entry.ResetCounters();
 }
 
+// The host's number in the store: hosts of the hosts file are not stored,
+// and a host added after them stands behind them in the table.
+int StoreNumber(HostTable& hosts, int row) {
+  return hosts.Read([&](const HostTable::Records& records, int) {
+    return 1 + static_cast<int>(std::count_if(records.begin(), records.begin() + row,
+                                              [](const HostRecord& h) { return !h.fromFile; }));
+  });
+}
+
 }  // namespace
 
 std::optional<HostRecord> RunHostDialog(DialogVariant variant, const HostRecord& values,
@@ -160,6 +170,7 @@ void HostListEditor::AddHost() {
   if (!values || RefusesParent(*values, dialogPosition_)) return;
   const HostRowTexts texts = FormatHostRow(*values);
   const int row = list_.AppendRow(texts);
+  const int number = StoreNumber(frame_.Hosts(), row);
   HostRecord entry;
   TakeSettings(entry, *values, texts);
   entry.status = NotChecked;
@@ -169,13 +180,14 @@ void HostListEditor::AddHost() {
   });
   StartChecking(row);
   Profile& settings = frame_.Settings();
-  settings.WriteInt(kOptionsSection, kHostNumberKey, row + 1);
-  WriteHostKeys(settings, row + 1, entry);
+  settings.WriteInt(kOptionsSection, kHostNumberKey, number);
+  WriteHostKeys(settings, number, entry);
 }
 
 void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
   if (selectedRows.size() != 1) return;
   const int row = selectedRows.front();
+  if (RefuseFileHosts(selectedRows)) return;
   const HostRecord old = EditValues(row);
   dialogPosition_ = static_cast<std::size_t>(row);
   const std::optional<HostRecord> values = runDialog_(
@@ -199,11 +211,23 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
     return e;
   });
   StartChecking(row);
-  WriteHostKeys(frame_.Settings(), row + 1, entry);
+  WriteHostKeys(frame_.Settings(), StoreNumber(frame_.Hosts(), row), entry);
+}
+
+bool HostListEditor::RefuseFileHosts(const std::vector<int>& rows) {
+  for (int row : rows) {
+    const HostRecord host = frame_.Hosts().Get(row);
+    if (!host.fromFile) continue;
+    ShowBox(QStringLiteral("%1 comes from the hosts file; it is changed there.")
+                .arg(QString::fromStdString(host.name)),
+            MB_OK | MB_ICONINFORMATION, parent_);
+    return true;
+  }
+  return false;
 }
 
 void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
-  if (selectedRows.empty()) return;
+  if (selectedRows.empty() || RefuseFileHosts(selectedRows)) return;
   const QString question = selectedRows.size() == 1
                                ? QStringLiteral("Are you sure you wish to remove this host?")
                                : QStringLiteral("Are you sure you wish to remove these hosts?");
@@ -255,9 +279,12 @@ void HostListEditor::RewriteStore() {
   Profile& settings = frame_.Settings();
   settings.RemoveSection(kOptionsSection);
   HostTable& hosts = frame_.Hosts();
-  const int count = hosts.Count();
-  settings.WriteInt(kOptionsSection, kHostNumberKey, count);
-  for (int k = 0; k < count; ++k) WriteHostKeys(settings, k + 1, hosts.Get(k));
+  std::vector<HostRecord> stored;
+  for (int k = 0; k < hosts.Count(); ++k)
+    if (HostRecord host = hosts.Get(k); !host.fromFile) stored.push_back(std::move(host));
+  settings.WriteInt(kOptionsSection, kHostNumberKey, static_cast<int>(stored.size()));
+  for (std::size_t k = 0; k < stored.size(); ++k)
+    WriteHostKeys(settings, static_cast<int>(k + 1), stored[k]);
 }
 
 void HostListEditor::RefreshMonitor() {

@@ -47,6 +47,9 @@ class HostListEditor {
   HostRecord EditValues(int row) const;
   void StartChecking(int row);
   void RewriteStore();
+  // Hosts of the hosts file are changed there: true, after saying so, when
+  // one of rows is one.
+  bool RefuseFileHosts(const std::vector<int>& rows);
 
   DetailsFrame& frame_;
   MonitorListModel& list_;
