@@ -230,3 +230,23 @@ kestrelon_host_checks_total{host="web",port="443",protocol="TCP",description="fr
 
 }  // namespace
 }  // namespace kestrelon
+
+namespace kestrelon {
+namespace {
+
+// A host of the hosts file carries its labels on every series, after the
+// host's own, escaped as they are.
+TEST_F(MetricsTest, LabelsOfTheHostsFileFollowTheHostsOwn) {
+  table.Edit([](HostTable::Records& r, int) {
+    r[0].fromFile = true;
+    r[0].labels = {{"site", "branch-3"}, {"role", "core \"1\""}};
+  });
+  collector.Record(Series(gate), Alive, 1500);
+  const std::string labels = std::string(kGate) + R"(,site="branch-3",role="core \"1\"")";
+  EXPECT_TRUE(Has("kestrelon_host_up{" + labels + "} 1")) << Exposition();
+  EXPECT_TRUE(Has("kestrelon_host_paused{" + labels + "} 0")) << Exposition();
+  EXPECT_TRUE(Has(std::string("kestrelon_host_paused{") + kWeb + "} 0")) << "others as they were";
+}
+
+}  // namespace
+}  // namespace kestrelon

@@ -477,3 +477,42 @@ TEST_F(HostEditing, RefreshRestartsARunningMonitorOnly) {
 
 }  // namespace
 }  // namespace kestrelon::test
+
+namespace kestrelon::test {
+namespace {
+
+// A host of the hosts file between two stored ones: it is neither edited nor
+// removed here, and the stored ones keep their numbers in the store.
+TEST_F(HostEditing, HostsOfTheHostsFileAreChangedOnlyThereAndNeverStored) {
+  StoreHosts({MakeHost("a")});
+  HostRecord fromFile = MakeHost("f");
+  fromFile.fromFile = true;
+  frame_.AddHosts({fromFile});
+  Open();
+  answers_ = {MakeHost("b")};
+  dlg_->OnCommand(1008);
+  ASSERT_EQ(Names(frame_.hosts), (std::vector<std::string>{"a", "f", "b"}));
+  EXPECT_EQ(Names(*frame_.LoadedHosts()), (std::vector<std::string>{"a", "b"}))
+      << "the added host is the store's second";
+
+  const std::string refusal = "f comes from the hosts file; it is changed there.";
+  Select({1});
+  dlg_->OnCommand(1009);
+  EXPECT_EQ(Shown(), std::vector<std::string>{refusal});
+  EXPECT_TRUE(shownVariants_.size() == 1) << "no Edit dialog";
+  Select({0, 1});
+  dlg_->OnCommand(1010);
+  EXPECT_EQ(Shown(), std::vector<std::string>{refusal}) << "nothing asked, nothing removed";
+  EXPECT_EQ(Names(frame_.hosts), (std::vector<std::string>{"a", "f", "b"}));
+
+  Select({0});
+  MessageBoxes::PushAnswer(IDYES);
+  dlg_->OnCommand(1010);
+  Shown();
+  EXPECT_EQ(Names(frame_.hosts), (std::vector<std::string>{"f", "b"}));
+  EXPECT_EQ(Names(*frame_.LoadedHosts()), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(frame_.Reopened().GetInt("Options", "Host Number", 0), 1);
+}
+
+}  // namespace
+}  // namespace kestrelon::test
