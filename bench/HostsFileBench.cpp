@@ -1,6 +1,7 @@
 // Figures, printed, never asserted: reading a 500-host hosts file again with
 // one entry changed (how long, and how many checks run again), and
-// --check-config's report on the same file.
+// --check-config's report on the same file, alone and beside a store of 500
+// hosts (every file host then one too many: the most comparisons there are).
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -12,9 +13,11 @@
 #include "app/commands/ConfigCheck.h"
 #include "bench/Median.h"
 #include "engine/Scheduler.h"
+#include "model/HostListRules.h"
 #include "model/HostStore.h"
 #include "model/HostsFile.h"
 #include "model/Profile.h"
+#include "model/SettingsKeys.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -52,6 +55,29 @@ std::vector<HostRecord> FileHosts(const std::string& path, Profile& store) {
   return HostsToAdd(contents, LoadHostIdentities(store));
 }
 
+// 500 stored hosts as --import leaves them: each with a service check.
+void StoreHosts(Profile& store) {
+  const HostDefaults defaults = LoadDefaults(store);
+  for (int i = 0; i < kMaxHosts; ++i) {
+    HostRecord host = NewHostValues(defaults);
+    host.name = "stored-" + std::to_string(i) + ".example";
+    host.verify = 1;
+    host.port = 3000 + i;
+    WriteHostKeys(store, i + 1, host);
+  }
+  store.WriteInt(kOptionsSection, kHostNumberKey, kMaxHosts);
+}
+
+double CheckConfigMs(Profile& store, const std::string& path, std::size_t& problems) {
+  std::vector<double> checkMs;
+  for (int round = 0; round < 10; ++round) {
+    const auto start = BenchClock::now();
+    problems = CheckConfig(store, path).problems.size();
+    checkMs.push_back(MsSince(start));
+  }
+  return Median(checkMs);
+}
+
 int Main() {
   test::TempDir dir;
   const std::string path = dir.File("hosts.yaml");
@@ -78,15 +104,15 @@ int Main() {
   std::printf("  read, parse and reload by difference: median %.1f ms\n", Median(reloadMs));
   std::printf("  checks run again per reload:          %.0f (of 500)\n", Median(rerun));
 
-  std::vector<double> checkMs;
   std::size_t problems = 0;
-  for (int round = 0; round < 10; ++round) {
-    const auto start = BenchClock::now();
-    problems = CheckConfig(store, path).problems.size();
-    checkMs.push_back(MsSince(start));
-  }
-  std::printf("--check-config on the 500-host file:    median %.1f ms (%zu problems)\n",
-              Median(checkMs), problems);
+  double ms = CheckConfigMs(store, path, problems);
+  std::printf("--check-config on the 500-host file:    median %.1f ms (%zu problems)\n", ms,
+              problems);
+  MemoryProfile full;
+  StoreHosts(full);
+  ms = CheckConfigMs(full, path, problems);
+  std::printf("  beside 500 stored hosts:              median %.1f ms (%zu problems)\n", ms,
+              problems);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "model/AlertKinds.h"
 
@@ -43,10 +44,20 @@ HostIdentity IdentityOf(const HostRecord& host) {
   return {host.name, PortText(host), ProtocolText(host)};
 }
 
+namespace {
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+}  // namespace
+
 bool IsSameHost(const HostIdentity& a, const HostIdentity& b) {
-  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-  return std::ranges::equal(a.name, b.name, {}, lower, lower) && a.port == b.port &&
+  return std::ranges::equal(a.name, b.name, {}, Lower, Lower) && a.port == b.port &&
          a.protocol == b.protocol;
+}
+
+// The name's length first: no name, however odd, runs into the port.
+std::string IdentityKey(const HostIdentity& identity) {
+  std::string key = std::to_string(identity.name.size()) + ':';
+  std::ranges::transform(identity.name, std::back_inserter(key), Lower);
+  return key + ' ' + identity.port + ' ' + identity.protocol;
 }
 
 HostRecord NewHostValues(const HostDefaults& defaults) {

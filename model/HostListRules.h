@@ -41,6 +41,9 @@ struct HostIdentity {
 HostIdentity IdentityOf(const HostRecord& host);
 // Names equal ignoring letter case, port and protocol texts equal exactly.
 bool IsSameHost(const HostIdentity& a, const HostIdentity& b);
+// Equal for two identities exactly when IsSameHost holds: a key for a set or
+// map of hosts, so a list is checked for doubles in one pass.
+std::string IdentityKey(const HostIdentity& identity);
 
 // What a new host starts with, as Add gives it: interval 10, port 0, TCP,
 // no service check, only the audible alert on, the rest from the defaults.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "model/HostListRules.h"
 #include "model/Utf8Text.h"
@@ -111,13 +112,6 @@ HostsFileEntry Entry(const YAML::Node& node, const HostDefaults& defaults,
   return entry;
 }
 
-bool IsKnown(const std::vector<HostsFileEntry>& entries, const HostRecord& host) {
-  const HostIdentity identity = IdentityOf(host);
-  return std::any_of(entries.begin(), entries.end(), [&](const HostsFileEntry& e) {
-    return IsSameHost(IdentityOf(e.host), identity);
-  });
-}
-
 }  // namespace
 
 bool IsLabelName(std::string_view name) {
@@ -145,10 +139,11 @@ HostsFileContents ParseHostsFile(std::string_view text, const HostDefaults& defa
     contents.unreadable = true;
     return contents;
   }
+  std::unordered_set<std::string> seen;
   for (const YAML::Node& node : root) {
     try {
       HostsFileEntry entry = Entry(node, defaults, contents.notes);
-      if (IsKnown(contents.entries, entry.host))
+      if (!seen.insert(IdentityKey(IdentityOf(entry.host))).second)
         throw EntryProblem{entry.line, std::string(kDuplicateHostText)};
       contents.entries.push_back(std::move(entry));
     } catch (const EntryProblem& problem) {
@@ -160,13 +155,11 @@ HostsFileContents ParseHostsFile(std::string_view text, const HostDefaults& defa
 
 std::vector<HostRecord> HostsToAdd(HostsFileContents& contents,
                                    const std::vector<HostRecord>& stored) {
+  std::unordered_set<std::string> inStore;
+  for (const HostRecord& host : stored) inStore.insert(IdentityKey(IdentityOf(host)));
   std::vector<HostRecord> hosts;
   for (const HostsFileEntry& entry : contents.entries) {
-    const HostIdentity identity = IdentityOf(entry.host);
-    const bool inStore = std::any_of(stored.begin(), stored.end(), [&](const HostRecord& h) {
-      return IsSameHost(IdentityOf(h), identity);
-    });
-    if (inStore)
+    if (inStore.contains(IdentityKey(IdentityOf(entry.host))))
       contents.problems.push_back({entry.line, "the settings store has this host already."});
     else if (stored.size() + hosts.size() >= static_cast<std::size_t>(kMaxHosts))
       contents.problems.push_back({entry.line, MaxHostsText()});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ostream>
+#include <unordered_map>
 #include <variant>
 
 #include "model/HostListRules.h"
@@ -49,7 +50,7 @@ void CheckHosts(Profile& store, ConfigReport& report) {
   if (!count || *count < 0 || *count > kMaxHosts)
     report.problems.push_back({Place(kHostNumberKey), countText + " is outside 0..500."});
   const int hosts = static_cast<int>(std::clamp<long long>(count.value_or(0), 0, kMaxHosts));
-  std::vector<HostIdentity> seen;
+  std::unordered_map<std::string, int> firstOf;  // identity key -> host number
   const std::vector<HostRecord> identities = LoadHostIdentities(store);
   for (int n = 1; n <= hosts; ++n) {
     HostRecord host;
@@ -60,14 +61,10 @@ void CheckHosts(Profile& store, ConfigReport& report) {
     const std::string nameKey = Place(HostKey(n, "Name"));
     if (loaded.name.empty()) report.problems.push_back({nameKey, "empty."});
     if (HasControlCharacter(loaded.name)) report.problems.push_back({nameKey, kControlInNameText});
-    const HostIdentity identity = IdentityOf(loaded);
-    const auto same = std::find_if(seen.begin(), seen.end(), [&](const HostIdentity& other) {
-      return IsSameHost(other, identity);
-    });
-    if (!loaded.name.empty() && same != seen.end())
+    const auto [first, isFirst] = firstOf.try_emplace(IdentityKey(IdentityOf(loaded)), n);
+    if (!loaded.name.empty() && !isFirst)
       report.problems.push_back({nameKey, std::string(kDuplicateHostText) + " (host " +
-                                              std::to_string(same - seen.begin() + 1) + ")"});
-    seen.push_back(identity);
+                                              std::to_string(first->second) + ")"});
   }
   report.storedHosts = hosts;
 }
