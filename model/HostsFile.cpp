@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "model/EchoFigures.h"
 #include "model/HostListRules.h"
 #include "model/Utf8Text.h"
 
@@ -104,10 +105,12 @@ HostsFileEntry Entry(const YAML::Node& node, const HostDefaults& defaults,
   }
   if (const auto interval = node["interval"]) host.interval = Number(interval, "interval", 1, 360);
   if (const auto timeout = node["timeout"]) host.timeout = Number(timeout, "timeout", 1, 20);
-  if (const auto echoes = node["echoes"]) entry.echoes = Number(echoes, "echoes", 1, 100);
+  if (const auto echoes = node["echoes"])
+    host.echoes =
+        static_cast<std::uint32_t>(Number(echoes, "echoes", 1, static_cast<int>(kMaxEchoes)));
   if (const auto parent = node["parent"]) entry.parent = Name(parent);
-  if (entry.echoes || !entry.parent.empty())
-    notes.push_back({entry.line, "echoes and parent are read but not applied yet."});
+  if (!entry.parent.empty())
+    notes.push_back({entry.line, "parent is read but not applied yet."});
   if (const auto labels = node["labels"]) TakeLabels(labels, host);
   return entry;
 }

@@ -18,7 +18,7 @@ namespace kestrelon {
 //     description: Core router
 //     interval: 5                  # minutes, 1..360 (10 when left out)
 //     timeout: 3                   # seconds, 1..20 (the defaults' when left out)
-//     echoes: 3                    # echo requests a check sends
+//     echoes: 3                    # echo requests a check sends, 1..20
 //     parent: core-switch          # the host this one is reached through
 //     labels: {site: branch-3, role: core}
 // Everything else a host has comes from the defaults, as for a host added.
@@ -36,14 +36,13 @@ struct HostsFileProblem {
 struct HostsFileEntry {
   HostRecord host;  // fromFile set, labels in file order
   int line = 0;
-  int echoes = 0;       // 0: not given
-  std::string parent;   // empty: not given
+  std::string parent;  // empty: not given
 };
 
 struct HostsFileContents {
   std::vector<HostsFileEntry> entries;  // the entries that can be hosts
   std::vector<HostsFileProblem> problems;
-  // Fields read that this version does not apply yet (echoes, parent).
+  // Fields read that this version does not apply yet (parent).
   std::vector<HostsFileProblem> notes;
   // The file could not be read or is no list of hosts: whoever had its hosts
   // before keeps them rather than lose every one to a slip of the pen.

@@ -216,9 +216,9 @@ HostCommandResult ImportHostsFile(const HostCommand& c, Profile& store, std::ost
   for (HostsFileEntry& entry : contents.entries) {
     HostRecord host = std::move(entry.host);
     host.fromFile = false;
-    if (!host.labels.empty() || entry.echoes || !entry.parent.empty())
-      err << ProblemText(c.file, {entry.line, "labels, echoes and parent are kept only in a "
-                                              "hosts file (--hosts-file)."})
+    if (!host.labels.empty() || !entry.parent.empty())
+      err << ProblemText(c.file, {entry.line, "labels and parent are kept only in a hosts file "
+                                              "(--hosts-file)."})
           << '\n';
     host.labels.clear();
     const std::string error = hosts.Add(std::move(host));

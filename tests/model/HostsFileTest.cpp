@@ -120,14 +120,18 @@ TEST(HostsFile, AFileThatIsNoListOfHostsIsOneProblem) {
             (std::vector<HostsFileProblem>{{0, "cannot be read."}}));
 }
 
-TEST(HostsFile, EchoesAndParentAreReadAndSaidNotApplied) {
-  const HostsFileContents read =
-      ParseHostsFile("- name: a\n  echoes: 5\n  parent: core\n- name: b\n", Defaults());
+TEST(HostsFile, EchoesAreAppliedAndAParentIsReadAndSaidNotApplied) {
+  HostDefaults defaults = Defaults();
+  defaults.echoes = 3;
+  const HostsFileContents read = ParseHostsFile(
+      "- name: a\n  echoes: 20\n  parent: core\n- name: b\n- name: c\n  echoes: 21\n", defaults);
   ASSERT_EQ(read.entries.size(), 2u);
-  EXPECT_EQ(read.entries[0].echoes, 5);
+  EXPECT_EQ(read.entries[0].host.echoes, 20u);
+  EXPECT_EQ(read.entries[1].host.echoes, 3u) << "the defaults' when left out";
   EXPECT_EQ(read.entries[0].parent, "core");
-  EXPECT_TRUE(read.problems.empty());
-  EXPECT_EQ(read.notes.size(), 1u);
+  EXPECT_EQ(read.problems,
+            (std::vector<HostsFileProblem>{{6, "echoes: Please enter an integer between 1 and 20."}}));
+  EXPECT_EQ(read.notes, (std::vector<HostsFileProblem>{{1, "parent is read but not applied yet."}}));
 }
 
 TEST(HostsFile, EntriesTheStoreHasOrThatDoNotFitAreLeftOut) {

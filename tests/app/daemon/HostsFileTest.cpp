@@ -115,7 +115,7 @@ TEST_F(HostsFileDaemonTest, CheckConfigNamesEveryProblemWithItsPlace) {
            "Metrics/Listen: localhost:x is no PORT, IPV4:PORT or [IPV6]:PORT.\n",
            hosts + ":1: the settings store has this host already.\n",
            hosts + ":3: interval: Please enter an integer between 1 and 360.\n",
-           hosts + ":4: echoes and parent are read but not applied yet.\n",
+           hosts + ":4: parent is read but not applied yet.\n",
            config + ": 3 stored hosts, 1 from " + hosts + "; 8 problems.\n"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
   EXPECT_EQ(Count(report, "\n"), 10u) << report;
