@@ -1,7 +1,9 @@
 // Figures of history, printed, never asserted: what a round of 500 results
 // costs and how long the engine's thread waits to hand one over; querying
 // and drawing a 30-day graph of one host among 500; the size of the file
-// after 400 days of 500 hosts checked every minute.
+// after 400 days of 500 hosts checked every minute; repainting a 7-day graph
+// of a jittery host as the mouse moves over it (`bench_history repaint`
+// prints only that).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -12,9 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/Median.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
 #include "history/UptimeQuery.h"
@@ -132,11 +136,54 @@ void UptimeColumns(const std::string& path, std::int64_t now) {
               Ms(Steady::now() - start), uptimes[0].day.value_or(-1), uptimes[0].month.value_or(-1));
 }
 
+// A week of checks a minute apart, 5-80 ms with spikes, 2 % unanswered
+// and a 20-minute outage: what moves the mouse over the graph costs at
+// three widths, the first paint apart (it may prepare what repaints reuse).
+void RepaintJittery() {
+  SeriesHistory week;
+  std::mt19937 random{7};
+  const std::int64_t from = kStart, to = kStart + 7 * kDay;
+  for (std::int64_t t = from; t < to; t += 60) {
+    const bool outage = t >= from + 3 * kDay && t < from + 3 * kDay + 20 * 60;
+    if (outage || random() % 50 == 0) {
+      week.checks.push_back({t, 3, std::nullopt, 60});
+      continue;
+    }
+    const std::int64_t spike = random() % 20 == 0 ? 150'000 : 0;
+    week.checks.push_back({t, 1, 5000 + static_cast<std::int64_t>(random() % 75'000) + spike, 60});
+  }
+  std::printf("repaint of a 7-day graph of a jittery host (%zu checks), as the mouse moves:\n",
+              week.checks.size());
+  for (int width : {340, 1000, 1500}) {
+    HistoryGraph graph;
+    graph.resize(width, 300);
+    // As the screen would take it: QT_SCALE_FACTOR=2 paints four times the pixels.
+    const qreal ratio = graph.devicePixelRatioF();
+    QImage image(graph.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    graph.SetHistory(week, from, to);
+    auto start = BenchClock::now();
+    graph.render(&image);
+    const double first = MsSince(start);
+    std::vector<double> repaints;
+    for (int i = 0; i < 15; ++i) {
+      graph.MoveCursorTo(from + (to - from) * (i + 1) / 17);
+      start = BenchClock::now();
+      graph.render(&image);
+      repaints.push_back(MsSince(start));
+    }
+    std::printf("  %4d px: repaint median %.1f ms, longest %.1f ms (first paint %.1f ms)\n", width,
+                Median(repaints), *std::max_element(repaints.begin(), repaints.end()), first);
+  }
+}
+
 }  // namespace
 }  // namespace kestrelon
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kestrelon::RepaintJittery();
+  if (argc > 1 && std::string(argv[1]) == "repaint") return 0;
   kestrelon::IngestRound();
   // KESTRELON_BENCH_HISTORY names a file to keep the 400 days in, and to
   // take them from on the next run.
