@@ -5,6 +5,7 @@
 // of a jittery host as the mouse moves over it (`bench_history repaint`
 // prints only that).
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QImage>
@@ -136,6 +137,13 @@ void UptimeColumns(const std::string& path, std::int64_t now) {
               Ms(Steady::now() - start), uptimes[0].day.value_or(-1), uptimes[0].month.value_or(-1));
 }
 
+// This thread's CPU time, which other work on a busy machine leaves alone.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // A week of checks a minute apart, 5-80 ms with spikes, 2 % unanswered
 // and a 20-minute outage: what moves the mouse over the graph costs at
 // three widths, the first paint apart (it may prepare what repaints reuse).
@@ -162,17 +170,17 @@ void RepaintJittery() {
     QImage image(graph.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     graph.SetHistory(week, from, to);
-    auto start = BenchClock::now();
+    double start = ThreadCpuMs();
     graph.render(&image);
-    const double first = MsSince(start);
+    const double first = ThreadCpuMs() - start;
     std::vector<double> repaints;
     for (int i = 0; i < 15; ++i) {
       graph.MoveCursorTo(from + (to - from) * (i + 1) / 17);
-      start = BenchClock::now();
+      start = ThreadCpuMs();
       graph.render(&image);
-      repaints.push_back(MsSince(start));
+      repaints.push_back(ThreadCpuMs() - start);
     }
-    std::printf("  %4d px: repaint median %.1f ms, longest %.1f ms (first paint %.1f ms)\n", width,
+    std::printf("  %4d px: repaint median %.1f ms CPU, longest %.1f ms (first paint %.1f ms)\n", width,
                 Median(repaints), *std::max_element(repaints.begin(), repaints.end()), first);
   }
 }

@@ -1,20 +1,22 @@
 #include "ui/history/HistoryGraph.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <ranges>
 
 #include "model/HostRecord.h"
+#include "ui/history/GraphTicks.h"
 
 namespace kestrelon {
 namespace {
 
-constexpr int kLeftMargin = 60, kTopMargin = 8, kRightMargin = 10, kBottomMargin = 22;
+constexpr int kRightMargin = 10;
 
 // The top of the scale: 1, 2 or 5 times a power of ten milliseconds.
 std::int64_t NiceScale(std::int64_t maxUs) {
@@ -45,29 +47,113 @@ void HistoryGraph::SetHistory(SeriesHistory history, std::int64_t from, std::int
   history_ = std::move(history);
   from_ = from;
   to_ = std::max(to, from + 1);
-  spans_ = SpansOf(history_, to_);
   std::int64_t maxUs = 0;
   for (const HourSummary& h : history_.hours)
     if (h.rttCount) maxUs = std::max(maxUs, h.rttMax);
   for (const Check& c : history_.checks)
     if (c.rttUs) maxUs = std::max(maxUs, *c.rttUs);
   scaleUs_ = NiceScale(maxUs);
+  layout_.reset();
   SetCursor(std::nullopt);
   update();
 }
 
-QRect HistoryGraph::Plot() const {
-  return rect().adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+const HistoryGraph::Layout& HistoryGraph::Prepared() const {
+  if (!layout_ || layout_->size != size()) {
+    layout_.emplace();
+    Prepare(*layout_);
+  }
+  return *layout_;
 }
 
-int HistoryGraph::XOf(std::int64_t time) const {
-  const QRect plot = Plot();
+void HistoryGraph::changeEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::FontChange || type == QEvent::PaletteChange || type == QEvent::StyleChange) {
+    layout_.reset();
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+// Margins from the font: the widest round trip on the left, a line of time
+// labels and the legend's lines below.
+void HistoryGraph::Prepare(Layout& layout) const {
+  const QFontMetrics metrics(font());
+  layout.size = size();
+  layout.colours = GraphPalette::Of(palette());
+  int left = 0;
+  const std::array<std::int64_t, 3> marks{0, scaleUs_ / 2, scaleUs_};
+  for (std::int64_t us : marks) left = std::max(left, metrics.horizontalAdvance(Ms(us)));
+  left += metrics.averageCharWidth();
+  const int top = metrics.height() / 2 + 2;
+  const int legendHeight = LayOutLegend(layout, left, width() - kRightMargin);
+  const int bottom = metrics.height() + 8 + legendHeight;
+  layout.strip = std::max(3, metrics.height() / 4);
+  layout.plot = QRect(QPoint(left, top), QPoint(width() - kRightMargin - 1, height() - bottom - 1));
+  if (layout.plot.height() < 1) layout.plot.setHeight(1);
+  if (layout.plot.width() < 1) layout.plot.setWidth(1);
+  for (LegendItem& item : layout.legend) {
+    item.swatch.translate(0, layout.plot.bottom() + metrics.height() + 8);
+    item.label.rect.translate(0, layout.plot.bottom() + metrics.height() + 8);
+  }
+  for (std::int64_t us : marks)
+    layout.scale.push_back({QRect(0, YIn(layout.plot, us) - metrics.height() / 2, left - metrics.averageCharWidth() / 2,
+                                  metrics.height()),
+                            Ms(us)});
+  layout.columns = ColumnsOf(history_, from_, to_, layout.plot.width());
+  ++aggregations_;
+  ShapeGround(layout);
+  ShapeRoundTrips(layout);
+  PlaceTimeLabels(layout, layout.plot.bottom() + 4);
+}
+
+// The legend's entries in lines as wide as the plot; gives its height.
+// Their rects start at 0 and are moved below the time labels once known.
+int HistoryGraph::LayOutLegend(Layout& layout, int left, int right) const {
+  const QFontMetrics metrics(font());
+  const int line = metrics.height() + 2, swatch = metrics.ascent() - 2, gap = metrics.averageCharWidth() * 2;
+  int x = left, y = 0;
+  for (const LegendEntry& entry : LegendOf(layout.colours)) {
+    const int textWidth = metrics.horizontalAdvance(entry.text);
+    const int itemWidth = swatch + metrics.averageCharWidth() / 2 + textWidth;
+    if (x > left && x + itemWidth > right) {
+      x = left;
+      y += line;
+    }
+    const QRect box(x, y + (line - swatch) / 2, swatch, swatch);
+    const QRect text(box.right() + 1 + metrics.averageCharWidth() / 2, y, textWidth, line);
+    layout.legend.push_back({box, {text, entry.text}, entry.colour, entry.inner});
+    x += itemWidth + gap;
+  }
+  return y + line;
+}
+
+// Labels centred under their ticks, kept inside the widget; one that would
+// touch its neighbour after that is left out.
+void HistoryGraph::PlaceTimeLabels(Layout& layout, int labelTop) const {
+  const QFontMetrics metrics(font());
+  int freeFrom = 0;
+  for (const GraphTick& tick : TicksOf(from_, to_, layout.plot.width(), metrics)) {
+    const int width = metrics.horizontalAdvance(tick.text);
+    const int x = XIn(layout.plot, tick.time);
+    const int labelLeft = std::clamp(x - width / 2, 0, std::max(0, this->width() - width));
+    if (labelLeft < freeFrom) continue;
+    layout.ticks.push_back({QRect(labelLeft, labelTop, width, metrics.height()), tick.text});
+    freeFrom = labelLeft + width + metrics.averageCharWidth();
+  }
+}
+
+QRect HistoryGraph::Plot() const { return Prepared().plot; }
+
+int HistoryGraph::XOf(std::int64_t time) const { return XIn(Plot(), time); }
+int HistoryGraph::YOf(std::int64_t rttUs) const { return YIn(Plot(), rttUs); }
+
+int HistoryGraph::XIn(const QRect& plot, std::int64_t time) const {
   const double share = static_cast<double>(time - from_) / static_cast<double>(to_ - from_);
   return plot.left() + static_cast<int>(share * plot.width());
 }
 
-int HistoryGraph::YOf(std::int64_t rttUs) const {
-  const QRect plot = Plot();
+int HistoryGraph::YIn(const QRect& plot, std::int64_t rttUs) const {
   const double share = static_cast<double>(std::min(rttUs, scaleUs_)) / static_cast<double>(scaleUs_);
   return plot.bottom() - static_cast<int>(share * (plot.height() - 1));
 }
@@ -116,6 +202,13 @@ QString HistoryGraph::CursorText() const {
     const Check& c = history_.checks[*cursor_ - hours];
     QString text = LocalTime(c.time) + "   " + QString::fromLatin1(StatusText(c.result));
     if (c.rttUs) text += "   " + Ms(*c.rttUs);
+    // Where a column holds more checks than this one, what they span.
+    const std::vector<GraphColumn>& columns = Columns();
+    const int column = XOf(c.time) - Plot().left();
+    if (column >= 0 && column < static_cast<int>(columns.size()) && columns[column].roundTrips > 1) {
+      const GraphColumn& all = columns[column];
+      text += tr("   min %1, avg %2, max %3").arg(Ms(all.minUs), Ms(all.avgUs), Ms(all.maxUs));
+    }
     return text;
   }
   const HourSummary& h = history_.hours[*cursor_];
@@ -143,128 +236,101 @@ void HistoryGraph::keyPressEvent(QKeyEvent* event) {
 }
 
 void HistoryGraph::paintEvent(QPaintEvent*) {
+  const Layout& layout = Prepared();
   QPainter p(this);
   p.fillRect(rect(), palette().window());
-  p.fillRect(Plot(), Qt::white);
-  DrawSpans(p);
-  DrawSummaries(p);
-  DrawChecks(p);
-  DrawAxes(p);
-  DrawCursor(p);
+  p.save();
+  // Nothing of the range spills over the labels.
+  p.setClipRect(layout.plot);
+  for (const auto& [rect, colour] : layout.ground) p.fillRect(rect, colour);
+  for (const Layout::Stroke& stroke : layout.strokes) {
+    p.setPen(QPen(stroke.colour, 0));
+    p.drawLines(stroke.lines.data(), static_cast<int>(stroke.lines.size()));
+  }
+  DrawCursor(p, layout);
+  p.restore();
+  DrawLabels(p, layout);
 }
 
-void HistoryGraph::DrawSpans(QPainter& p) const {
-  const QRect plot = Plot();
-  for (const Span& s : spans_) {
-    const int x1 = std::max(XOf(s.start), plot.left());
-    const int x2 = std::min(std::max(XOf(s.end), x1 + 1), plot.right() + 1);
-    if (x2 <= x1) continue;
-    const QRect column(x1, plot.top(), x2 - x1, plot.height());
-    if (s.health == Health::Good) {
-      p.fillRect(column, graph_colors::kGood);
+namespace {
+
+// Runs of neighbouring columns of one colour as one rect each.
+template <class ColourOf>
+void AddRuns(std::vector<std::pair<QRect, QColor>>& fills, const std::vector<GraphColumn>& columns, QRect area,
+             ColourOf colourOf) {
+  const int count = static_cast<int>(columns.size());
+  for (int start = 0; start < count;) {
+    const QColor* colour = colourOf(columns[start]);
+    int end = start + 1;
+    while (end < count && colourOf(columns[end]) == colour) ++end;
+    if (colour) fills.emplace_back(QRect(area.left() + start, area.top(), end - start, area.height()), *colour);
+    start = end;
+  }
+}
+
+}  // namespace
+
+// A column's ground is the kind of its time; where it also went well, the
+// failed or unknown part is a strip along the top, however short it was.
+void HistoryGraph::ShapeGround(Layout& layout) const {
+  const GraphPalette& c = layout.colours;
+  AddRuns(layout.ground, layout.columns, layout.plot, [&](const GraphColumn& column) {
+    return column.good ? &c.good : column.failed ? &c.failed : column.unknown ? &c.unknown : &c.plot;
+  });
+  const QRect strip(layout.plot.topLeft(), QSize(layout.plot.width(), layout.strip));
+  AddRuns(layout.ground, layout.columns, strip, [&](const GraphColumn& column) -> const QColor* {
+    if (!column.good) return nullptr;
+    return column.failed ? &c.failed : column.unknown ? &c.unknown : nullptr;
+  });
+}
+
+// Smoke, then the median over it: one vertical line a column.
+void HistoryGraph::ShapeRoundTrips(Layout& layout) const {
+  const GraphPalette& c = layout.colours;
+  layout.strokes = {{c.smoke, {}}, {c.core, {}}, {c.median[0], {}}, {c.median[1], {}}, {c.median[2], {}}};
+  std::optional<int> previous;
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    const GraphColumn& column = layout.columns[i];
+    const int x = layout.plot.left() + static_cast<int>(i);
+    if (!column.medianUs) {
+      previous.reset();
       continue;
     }
-    const QColor& colour = s.health == Health::Failed ? graph_colors::kFailed : graph_colors::kUnknown;
-    if (s.share >= 1.0) {
-      p.fillRect(column, colour);
-      continue;
-    }
-    // A partly bad summary hour: the bad share from the bottom up.
-    p.fillRect(column, graph_colors::kGood);
-    const int height = std::max(1, static_cast<int>(s.share * plot.height()));
-    p.fillRect(QRect(x1, plot.bottom() - height + 1, x2 - x1, height), colour);
+    const auto y = [&](std::int64_t us) { return YIn(layout.plot, us); };
+    layout.strokes[0].lines.emplace_back(x, y(column.maxUs), x, y(column.minUs));
+    layout.strokes[1].lines.emplace_back(x, y(column.highUs), x, y(column.lowUs));
+    // Two pixels high, and joined to the column before.
+    const int median = y(column.medianUs.value());
+    const int top = previous ? std::min(median - 1, *previous) : median - 1;
+    const int bottom = previous ? std::max(median, *previous) : median;
+    const auto level = static_cast<std::size_t>(std::min(column.Loss(), LossLevel::Lot));
+    layout.strokes[2 + level].lines.emplace_back(x, top, x, bottom);
+    previous = median;
   }
 }
 
-void HistoryGraph::DrawSummaries(QPainter& p) const {
-  QPainterPath average;
-  std::int64_t lastEnd = -1;
-  for (const HourSummary& h : history_.hours) {
-    if (h.rttCount == 0) {
-      lastEnd = -1;
-      continue;
-    }
-    const int x1 = XOf(h.hour), x2 = std::max(XOf(h.hour + kHour), x1 + 1);
-    p.fillRect(QRect(QPoint(x1, YOf(h.rttMax)), QPoint(x2 - 1, YOf(h.rttMin))), graph_colors::kBand);
-    // The average as a step per hour, joined to the hour before.
-    const int y = YOf(h.rttAvg);
-    if (lastEnd == h.hour) average.lineTo(x1, y);
-    else average.moveTo(x1, y);
-    average.lineTo(x2, y);
-    lastEnd = h.hour + kHour;
+void HistoryGraph::DrawLabels(QPainter& p, const Layout& layout) const {
+  p.setPen(QPen(palette().color(QPalette::WindowText), 0));
+  p.drawRect(layout.plot.adjusted(-1, -1, 0, 0));
+  for (const Label& label : layout.scale) p.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
+  for (const Label& label : layout.ticks) {
+    const int x = label.rect.center().x();
+    p.drawLine(x, layout.plot.bottom() + 1, x, layout.plot.bottom() + 3);
+    p.drawText(label.rect, Qt::AlignCenter, label.text);
   }
-  p.setPen(QPen(graph_colors::kLine, 1));
-  p.drawPath(average);
-}
-
-void HistoryGraph::DrawChecks(QPainter& p) const {
-  // The line breaks where a check had no round trip or checks were missing.
-  // Checks that share a pixel column add only their first, lowest, highest
-  // and last point: the same line, drawn from far fewer points.
-  const Coverage coverage(history_.checks);
-  QPolygon line;
-  struct Column {
-    int x = 0, first = 0, low = 0, high = 0, last = 0;
-    bool open = false;
-  } column;
-  const auto closeColumn = [&] {
-    if (!column.open) return;
-    for (int y : {column.first, column.low, column.high, column.last})
-      if (line.isEmpty() || line.back() != QPoint(column.x, y)) line << QPoint(column.x, y);
-    column.open = false;
-  };
-  const auto flush = [&] {
-    closeColumn();
-    if (line.size() == 1) p.drawPoint(line.front());
-    else if (line.size() > 1) p.drawPolyline(line);
-    line.clear();
-  };
-  p.setPen(QPen(graph_colors::kLine, 2));
-  const Check* previous = nullptr;
-  for (const Check& c : history_.checks) {
-    if (!c.rttUs || (previous && !coverage.Reaches(*previous, c.time))) flush();
-    previous = &c;
-    if (!c.rttUs) continue;
-    const int x = XOf(c.time), y = YOf(*c.rttUs);
-    if (column.open && column.x == x) {
-      column.low = std::min(column.low, y);
-      column.high = std::max(column.high, y);
-      column.last = y;
-      continue;
-    }
-    closeColumn();
-    column = {x, y, y, y, y, true};
-  }
-  flush();
-}
-
-void HistoryGraph::DrawAxes(QPainter& p) const {
-  const QRect plot = Plot();
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawRect(plot.adjusted(0, 0, -1, -1));
-  const QFontMetrics metrics(font());
-  for (std::int64_t us : {std::int64_t{0}, scaleUs_ / 2, scaleUs_}) {
-    const QRect label(0, YOf(us) - metrics.height() / 2, kLeftMargin - 6, metrics.height());
-    p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, Ms(us));
-  }
-  const bool withDate = to_ - from_ > 2 * kDay;
-  for (int i = 0; i <= 4; ++i) {
-    const std::int64_t time = from_ + (to_ - from_) * i / 4;
-    const QString text = withDate ? QLocale().toString(QDateTime::fromSecsSinceEpoch(time).date(),
-                                                       QLocale::ShortFormat)
-                                  : LocalTime(time, false);
-    const int x = XOf(time), width = metrics.horizontalAdvance(text);
-    const int left = std::clamp(x - width / 2, 0, std::max(0, this->width() - width));
-    p.drawText(QRect(left, plot.bottom() + 4, width, metrics.height()), Qt::AlignCenter, text);
+  for (const LegendItem& item : layout.legend) {
+    p.fillRect(item.swatch, item.colour);
+    const int quarter = item.swatch.height() / 4;
+    if (item.inner.isValid()) p.fillRect(item.swatch.adjusted(0, quarter, 0, -quarter), item.inner);
+    p.drawText(item.label.rect, Qt::AlignLeft | Qt::AlignVCenter, item.label.text);
   }
 }
 
-void HistoryGraph::DrawCursor(QPainter& p) const {
+void HistoryGraph::DrawCursor(QPainter& p, const Layout& layout) const {
   if (!cursor_) return;
-  const QRect plot = Plot();
   const int x = XOf(PointTime(*cursor_));
-  p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-  p.drawLine(x, plot.top(), x, plot.bottom());
+  p.setPen(QPen(layout.colours.text, 0, Qt::DashLine));
+  p.drawLine(x, layout.plot.top(), x, layout.plot.bottom());
 }
 
 }  // namespace kestrelon

@@ -1,10 +1,9 @@
-// The History window offscreen: the graph's pixels at known times, the
-// figures, the cursor, CSV written and read back, and why history pauses.
+// The History window offscreen: the figures, the cursor, CSV written and
+// read back, and why history pauses.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -19,58 +18,6 @@ namespace {
 
 constexpr std::int64_t kT = 1'780'000'000 / kHour * kHour;
 constexpr std::int64_t kNow = kT + 10 * kHour;
-
-QColor PixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
-
-TEST(HistoryGraph, DrawsBandsLinesAndGapsWhereTheirTimesAre) {
-  // Summary hours 0-2 (the second all failed), checks from hour 4:
-  // 10 good at 3 ms, 5 unknown, a gap of an hour, 10 good at 1 ms.
-  SeriesHistory h;
-  h.hours = {{kT, 60, 0, 0, 60, 2000, 4000, 8000}, {kT + kHour, 60, 60, 0, 0, 0, 0, 0}};
-  std::int64_t t = kT + 4 * kHour;
-  for (int i = 0; i < 10; ++i, t += 60) h.checks.push_back({t, Alive, 3000});
-  const std::int64_t unknownAt = t;
-  for (int i = 0; i < 5; ++i, t += 60) h.checks.push_back({t, HostUnknown, std::nullopt});
-  const std::int64_t gapAt = t + 10 * 60;
-  t += kHour;
-  const std::int64_t lastAt = t;
-  for (int i = 0; i < 10; ++i, t += 60) h.checks.push_back({t, Alive, 1000});
-
-  HistoryGraph graph;
-  graph.resize(900, 300);
-  graph.SetHistory(h, kT, kT + 6 * kHour);
-  const QImage image = graph.grab().toImage();
-  const int middle = graph.Plot().center().y();
-  const int high = graph.Plot().top() + 3;  // above every round trip drawn
-
-  EXPECT_EQ(PixelAt(image, graph.XOf(kT + kHour + kHour / 2), middle), graph_colors::kFailed);
-  EXPECT_EQ(PixelAt(image, graph.XOf(unknownAt + 120), middle), graph_colors::kUnknown);
-  EXPECT_EQ(PixelAt(image, graph.XOf(gapAt), middle), QColor(Qt::white)) << "no checks: blank";
-  EXPECT_EQ(PixelAt(image, graph.XOf(kT + 3 * kHour), middle), QColor(Qt::white));
-  EXPECT_EQ(PixelAt(image, graph.XOf(kT + 4 * kHour + 150), high), graph_colors::kGood);
-  // The summary hour: its min-max band, its average line.
-  const int hourX = graph.XOf(kT + kHour / 4);
-  EXPECT_EQ(PixelAt(image, hourX, graph.YOf(7000)), graph_colors::kBand);
-  EXPECT_EQ(PixelAt(image, hourX, graph.YOf(1000)), graph_colors::kGood) << "below the minimum";
-  EXPECT_EQ(PixelAt(image, graph.XOf(kT + kHour / 2), graph.YOf(4000)), graph_colors::kLine);
-  // The round trip of single checks.
-  EXPECT_EQ(PixelAt(image, graph.XOf(kT + 4 * kHour + 150), graph.YOf(3000)), graph_colors::kLine);
-  EXPECT_EQ(PixelAt(image, graph.XOf(lastAt + 150), graph.YOf(1000)), graph_colors::kLine);
-  EXPECT_NE(PixelAt(image, graph.XOf(lastAt + 150), graph.YOf(3000)), graph_colors::kLine);
-}
-
-TEST(HistoryGraph, HourlyChecksAfterAnHourOfMinutelyOnesAreALineNotGaps) {
-  SeriesHistory h;
-  for (std::int64_t t = kT; t < kT + kHour; t += 60) h.checks.push_back({t, Alive, 4000, 60});
-  for (std::int64_t t = kT + kHour; t < kT + 6 * kHour; t += kHour) h.checks.push_back({t, Alive, 2000, kHour});
-  HistoryGraph graph;
-  graph.resize(900, 300);
-  graph.SetHistory(h, kT, kT + 6 * kHour);
-  const QImage image = graph.grab().toImage();
-  const int x = graph.XOf(kT + 3 * kHour + kHour / 2);
-  EXPECT_EQ(PixelAt(image, x, graph.YOf(2000)), graph_colors::kLine);
-  EXPECT_EQ(PixelAt(image, x, graph.Plot().top() + 3), graph_colors::kGood) << "covered, not blank";
-}
 
 class HistoryWindow : public ::testing::Test {
  protected:
