@@ -84,6 +84,9 @@ CHistoryDlg::CHistoryDlg(const HostRecord& host, std::string historyPath,
   graph_->setObjectName(QString::number(kHistoryGraphId));
   auto* cursor = new QLabel(this);
   cursor->setObjectName(QString::number(kHistoryCursorId));
+  // A longer text never widens the window: that would resize the graph
+  // (and work out its columns again) as the mouse moves.
+  cursor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   connect(graph_, &HistoryGraph::cursorMoved, cursor, &QLabel::setText);
 
   auto* form = new QFormLayout;

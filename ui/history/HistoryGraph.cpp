@@ -25,7 +25,8 @@ std::int64_t NiceScale(std::int64_t maxUs) {
       if (step * power >= maxUs) return step * power;
 }
 
-QString Ms(std::int64_t us) { return QString::number(us / 1000.0, 'f', us < 10'000 ? 2 : 1) + " ms"; }
+QString Number(std::int64_t us) { return QString::number(us / 1000.0, 'f', us < 10'000 ? 2 : 1); }
+QString Ms(std::int64_t us) { return Number(us) + " ms"; }
 
 QString LocalTime(std::int64_t time, bool withDate = true) {
   const QDateTime when = QDateTime::fromSecsSinceEpoch(time);
@@ -203,12 +204,8 @@ QString HistoryGraph::CursorText() const {
     QString text = LocalTime(c.time) + "   " + QString::fromLatin1(StatusText(c.result));
     if (c.rttUs) text += "   " + Ms(*c.rttUs);
     // Where a column holds more checks than this one, what they span.
-    const std::vector<GraphColumn>& columns = Columns();
-    const int column = XOf(c.time) - Plot().left();
-    if (column >= 0 && column < static_cast<int>(columns.size()) && columns[column].roundTrips > 1) {
-      const GraphColumn& all = columns[column];
-      text += tr("   min %1, avg %2, max %3").arg(Ms(all.minUs), Ms(all.avgUs), Ms(all.maxUs));
-    }
+    const GraphColumn* column = ColumnAt(c.time);
+    if (column && column->roundTrips > 1) text += "   " + MinAvgMax(*column);
     return text;
   }
   const HourSummary& h = history_.hours[*cursor_];
@@ -326,11 +323,33 @@ void HistoryGraph::DrawLabels(QPainter& p, const Layout& layout) const {
   }
 }
 
+const GraphColumn* HistoryGraph::ColumnAt(std::int64_t time) const {
+  const std::vector<GraphColumn>& columns = Columns();
+  const int column = XOf(time) - Plot().left();
+  return column >= 0 && column < static_cast<int>(columns.size()) ? &columns[column] : nullptr;
+}
+
+QString HistoryGraph::MinAvgMax(const GraphColumn& column) const {
+  return tr("min %1, avg %2, max %3 ms").arg(Number(column.minUs), Number(column.avgUs), Number(column.maxUs));
+}
+
+// The line, and beside it at the top what its column's round trips were.
 void HistoryGraph::DrawCursor(QPainter& p, const Layout& layout) const {
   if (!cursor_) return;
-  const int x = XOf(PointTime(*cursor_));
+  const std::int64_t time = PointTime(*cursor_);
+  const int x = XOf(time);
   p.setPen(QPen(layout.colours.text, 0, Qt::DashLine));
   p.drawLine(x, layout.plot.top(), x, layout.plot.bottom());
+  const GraphColumn* column = ColumnAt(time);
+  if (!column || column->roundTrips == 0) return;
+  const QString text = MinAvgMax(*column);
+  const QFontMetrics metrics(font());
+  const int pad = metrics.averageCharWidth() / 2;
+  QRect tag(0, layout.plot.top() + layout.strip + 1, metrics.horizontalAdvance(text) + 2 * pad, metrics.height());
+  tag.moveLeft(x + tag.width() + 2 <= layout.plot.right() ? x + 2 : x - 1 - tag.width());
+  p.fillRect(tag, layout.colours.plot);
+  p.setPen(layout.colours.text);
+  p.drawText(tag, Qt::AlignCenter, text);
 }
 
 }  // namespace kestrelon

@@ -110,6 +110,8 @@ class HistoryGraph : public QWidget {
   void ShapeRoundTrips(Layout& layout) const;
   void DrawLabels(QPainter& p, const Layout& layout) const;
   void DrawCursor(QPainter& p, const Layout& layout) const;
+  const GraphColumn* ColumnAt(std::int64_t time) const;
+  QString MinAvgMax(const GraphColumn& column) const;
 
   SeriesHistory history_;
   std::int64_t from_ = 0;

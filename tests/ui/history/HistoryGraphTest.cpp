@@ -108,7 +108,7 @@ TEST(HistoryGraph, TheCursorTellsTheLowestAverageAndHighestOfItsColumn) {
   graph.SetHistory({{}, {Answered(at, 10'000), Answered(at + 20, 20'000), Answered(at + 40, 60'000)}}, kT,
                    kT + 7 * kDay);
   graph.MoveCursorTo(at + 20);
-  EXPECT_TRUE(graph.CursorText().endsWith("Host is alive   20.0 ms   min 10.0 ms, avg 30.0 ms, max 60.0 ms"))
+  EXPECT_TRUE(graph.CursorText().endsWith("Host is alive   20.0 ms   min 10.0, avg 30.0, max 60.0 ms"))
       << graph.CursorText().toStdString();
 }
 

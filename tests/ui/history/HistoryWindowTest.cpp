@@ -2,6 +2,7 @@
 // read back, and why history pauses.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -84,6 +85,26 @@ TEST_F(HistoryWindow, TheCursorFollowsTheArrowKeysAndTheMouse) {
   QTest::mouseMove(&graph, QPoint(graph.XOf(kNow - 5 * 60), graph.Plot().center().y()));
   EXPECT_EQ(graph.CursorPoint(), 55u);
   EXPECT_TRUE(graph.CursorText().endsWith("Host is alive   4.00 ms"));
+}
+
+// A long cursor text (a week's column of checks) must not widen the window:
+// the graph would be laid out afresh at every move.
+TEST_F(HistoryWindow, TheCursorTextLeavesTheGraphItsSize) {
+  CHistoryDlg window(host_, path_, {}, [] { return kNow; });
+  window.SetRange(2);
+  window.resize(window.minimumSizeHint());
+  window.show();
+  HistoryGraph& graph = window.Graph();
+  QApplication::processEvents();
+  graph.grab();
+  const QSize size = graph.size();
+  const int aggregations = graph.Aggregations();
+  for (int i = 0; i < 40; ++i) QTest::keyClick(&graph, Qt::Key_Left);
+  ASSERT_TRUE(graph.CursorText().contains("min ")) << graph.CursorText().toStdString();
+  QApplication::processEvents();
+  graph.grab();
+  EXPECT_EQ(graph.size(), size);
+  EXPECT_EQ(graph.Aggregations(), aggregations);
 }
 
 TEST_F(HistoryWindow, ExportWritesTheRangeAsCsv) {
