@@ -16,7 +16,7 @@ struct AlertEvent {
   std::string protocol;  // "TCP", "UDP" or "N/A"
   std::string description;
   std::string status;  // "No answer from host", ...
-  std::string event;   // "down" or "recovered"
+  std::string event;   // "down", "recovered", "slow" or "normal"
   std::string since;   // when the outage began
   std::string time;    // when this check ended
   std::string rtt;     // the last echo's round trip in ms ("12.345"); empty: none
@@ -24,6 +24,8 @@ struct AlertEvent {
 
 inline constexpr const char* kEventDown = "down";
 inline constexpr const char* kEventRecovered = "recovered";
+inline constexpr const char* kEventSlow = "slow";
+inline constexpr const char* kEventNormal = "normal";
 
 // since: the outage's first failure; empty means this failure is the first.
 AlertEvent DescribeEvent(const HostRecord& host, int result, const char* event,

@@ -1,7 +1,9 @@
 #include "engine/AlertRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <asio/this_coro.hpp>
+#include <string_view>
 #include <utility>
 
 #include "engine/AlertDue.h"
@@ -35,7 +37,7 @@ asio::awaitable<void> AlertRun::Run() {
       Tell(sender, NotePriority::Warning, "raised", "raised");
   for (const KindSender& sender : KindSenders()) {
     if (!firing[static_cast<std::size_t>(sender.kind)]) continue;
-    BeginSending(sender, false);
+    BeginSending(sender, "alert");
     co_await sender.raise(*this);
     EndSending();
   }
@@ -56,12 +58,65 @@ asio::awaitable<void> AlertRun::Recover() {
     const std::uint32_t bit = KindOf(sender.kind).recoveryBit;
     if (bit == 0 || (outage.alertedKinds & bit) == 0) continue;
     if (notice && sender.recover) {
-      BeginSending(sender, true);
+      BeginSending(sender, "recovery notice");
       co_await sender.recover(*this, outage);
       EndSending();
     }
     if (!notice && sender.withdraw) sender.withdraw(*this);
   }
+}
+
+// The episode's alert waits for a check that no hold-back keeps; its end
+// is told by the kinds that told of it, unless a pause holds that back too.
+asio::awaitable<void> AlertRun::Episode() {
+  executor_ = co_await asio::this_coro::executor;
+  SlowEpisode episode;
+  EditOwnRecord([&](HostRecord& record) { episode = record.episode; });
+  if (episode.slow != host_.episode.slow) NoteEpisode(episode.slow);
+  const HoldBack held = found_ != HoldBack::None ? found_ : FailureHeldBack(context_, host_);
+  if (episode.alertDue && held == HoldBack::None) {
+    std::uint32_t kinds = 0;
+    for (const AlertKind& kind : AlertKinds())
+      if (kind.tellsEpisodes && kind.IsOn(host_)) kinds |= 1u << kind.Index();
+    EditOwnRecord([&](HostRecord& record) {
+      record.episode.alertDue = false;
+      record.episode.alertedKinds = kinds;
+      if (kinds != 0) ++record.episode.alerts;
+    });
+    co_await SendEpisode(true, kinds);
+  } else if (episode.normalDue) {
+    EditOwnRecord([](HostRecord& record) {
+      record.episode.normalDue = false;
+      record.episode.alertedKinds = 0;
+    });
+    // As a recovery notice: the own link, which answered, holds none back.
+    if (!HoldsRecovery(FailureHeldBack(context_, host_)))
+      co_await SendEpisode(false, episode.alertedKinds);
+  }
+}
+
+asio::awaitable<void> AlertRun::SendEpisode(bool slow, std::uint32_t kinds) {
+  for (const KindSender& sender : KindSenders()) {
+    if ((kinds & (1u << static_cast<unsigned>(sender.kind))) == 0 || !sender.episode) continue;
+    BeginSending(sender, slow ? "slow alert" : "back to normal notice");
+    if (slow) Tell(sender, NotePriority::Warning, "raised", "raised");
+    co_await sender.episode(*this, slow);
+    EndSending();
+  }
+}
+
+// "web [port 80]: slow (median 182 ms, loss 20 %)", "web: back to normal".
+void AlertRun::NoteEpisode(bool slow) {
+  if (!context_.notes) return;
+  std::string summary = EpisodeSummary(slow);
+  summary[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(summary[0])));
+  OperatorNote note;
+  note.priority = slow ? NotePriority::Warning : NotePriority::Notice;
+  note.message = NameAndPort() + ": " + summary;
+  note.host = host_.name;
+  note.status = StatusText(result_);
+  note.fields = {{"EPISODE", slow ? "slow" : "normal"}};
+  context_.notes->Note(note);
 }
 
 // Only while the position still holds this host: after a removal it may
@@ -114,9 +169,9 @@ std::optional<HostRecord> AlertRun::WithLabelsFilled(const HostRecord& snapshot)
   return host;
 }
 
-void AlertRun::BeginSending(const KindSender& sender, bool recovery) {
+void AlertRun::BeginSending(const KindSender& sender, const char* what) {
   sending_ = &sender;
-  sendingRecovery_ = recovery;
+  sendingWhat_ = what;
   sendFailed_ = false;
 }
 
@@ -133,12 +188,15 @@ void AlertRun::Tell(const KindSender& sender, NotePriority priority, const char*
   const std::string kind = KindOf(sender.kind).label;
   OperatorNote note;
   note.priority = priority;
-  note.message =
-      NameAndPort() + ": " + kind + (sendingRecovery_ ? " recovery notice " : " alert ") + what;
+  note.message = NameAndPort() + ": " + kind + " " + sendingWhat_ + " " + what;
   note.host = host_.name;
   note.status = StatusText(result_);
   note.fields = {{"ALERT", kind}, {"OUTCOME", outcome}};
-  if (sendingRecovery_) note.fields.emplace_back("NOTICE", "recovery");
+  if (sendingWhat_ == std::string_view("recovery notice"))
+    note.fields.emplace_back("NOTICE", "recovery");
+  else if (sendingWhat_ != std::string_view("alert"))
+    note.fields.emplace_back("EPISODE", sendingWhat_ == std::string_view("slow alert") ? "slow"
+                                                                                        : "normal");
   context_.notes->Note(note);
 }
 
@@ -168,6 +226,19 @@ std::string AlertRun::RecoveryBody(const std::string& intro, const Outage& outag
          (host_.verify == 1 ? "Port: " + std::to_string(host_.port) + "\n" : "") +
          "Down since: " + outage.downSince + "\nRecovered: " + endTime_ +
          "\nDown for: " + DurationText(down) + "\nStatus: " + StatusText(result_);
+}
+
+std::string AlertRun::EpisodeSummary(bool slow) {
+  if (!slow) return kBackToNormal;
+  CheckEchoes check;
+  EditOwnRecord([&](HostRecord& record) { check = record.echo.lastCheck; });
+  return SlowSummary(check);
+}
+
+std::string AlertRun::EpisodeBody(const std::string& intro, const std::string& summary) const {
+  return intro + "Time: " + endTime_ + "\nHost: " + host_.name + "\n" +
+         (host_.verify == 1 ? "Port: " + std::to_string(host_.port) + "\n" : "") +
+         "Status: " + summary;
 }
 
 AlertEvent AlertRun::Event(const char* event, const std::string& since) {

@@ -39,6 +39,9 @@ class AlertRun {
   asio::awaitable<void> Run();
   // A good result: ends the outage and sends the notices Alerts.h describes.
   asio::awaitable<void> Recover();
+  // A good result of a host watched for slow episodes: tells the operator
+  // of a change and raises what its episode has due (Alerts.h).
+  asio::awaitable<void> Episode();
 
   // For the senders.
   EngineContext& Context() { return context_; }
@@ -63,6 +66,10 @@ class AlertRun {
   std::string StatusLines(const char* lineBreak) const;
   // What a recovery notice says after intro.
   std::string RecoveryBody(const std::string& intro, const Outage& outage) const;
+  // "Slow (median 182 ms, loss 20 %)" of this check, or "Back to normal".
+  std::string EpisodeSummary(bool slow);
+  // What an episode's notification, mail and push say after intro.
+  std::string EpisodeBody(const std::string& intro, const std::string& summary) const;
   // "web [port 80]": the port part follows the port alone.
   std::string NameAndPort() const;
   // The snapshot's texts with the echo figures this check left in the record.
@@ -75,9 +82,12 @@ class AlertRun {
   void EditOwnRecord(F&& edit);
   void WriteCounter(std::uint32_t AlertCounters::*counter, std::uint32_t value);
   void NoteOutage();
+  void NoteEpisode(bool slow);
+  asio::awaitable<void> SendEpisode(bool slow, std::uint32_t kinds);
   // Around one sender's raise or recover: a send that told no failure is
   // told as its success word, if it has one.
-  void BeginSending(const KindSender& sender, bool recovery);
+  // what: "alert", "recovery notice", "slow alert", "back to normal notice".
+  void BeginSending(const KindSender& sender, const char* what);
   void EndSending();
   void Tell(const KindSender& sender, NotePriority priority, const char* outcome,
             const std::string& what);
@@ -95,7 +105,7 @@ class AlertRun {
   const HoldBack found_;
   asio::any_io_executor executor_;
   const KindSender* sending_ = nullptr;
-  bool sendingRecovery_ = false;
+  const char* sendingWhat_ = "alert";
   bool sendFailed_ = false;
 };
 

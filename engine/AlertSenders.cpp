@@ -86,13 +86,24 @@ void WithdrawNotification(AlertRun& run) {
   run.Context().frame.WithdrawNotification(run.Position(), run.Snapshot().name);
 }
 
+// In place of the host's last notification, as a recovery's is; a slow
+// host is no emergency.
+asio::awaitable<void> EpisodeNotification(AlertRun& run, bool slow) {
+  const std::string summary = run.EpisodeSummary(slow);
+  run.Context().frame.ShowNotification({run.Position(), run.Snapshot().name,
+                                        NotificationSummary(run, summary),
+                                        run.EpisodeBody(kMessageIntro, summary), false});
+  co_return;
+}
+
 const KindSender kSenders[] = {
     {AlertKindId::Audible, RaiseAudible},
-    {AlertKindId::Email, RaiseMail, RecoverMail, nullptr, "delivered"},
+    {AlertKindId::Email, RaiseMail, RecoverMail, nullptr, "delivered", EpisodeMail},
     {AlertKindId::File, RaiseFile, nullptr, nullptr, "started"},
-    {AlertKindId::Push, RaisePush, RecoverPush, nullptr, "delivered"},
+    {AlertKindId::Push, RaisePush, RecoverPush, nullptr, "delivered", EpisodePush},
     {AlertKindId::Message, RaiseMessage},
-    {AlertKindId::Notification, RaiseNotification, RecoverNotification, WithdrawNotification},
+    {AlertKindId::Notification, RaiseNotification, RecoverNotification, WithdrawNotification,
+     nullptr, EpisodeNotification},
 };
 static_assert(std::size(kSenders) == kAlertKindCount, "every kind has its sender");
 

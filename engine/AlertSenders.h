@@ -20,6 +20,8 @@ struct KindSender {
   // What the operator reads when a send ended without an error ("delivered");
   // none: there is nothing to tell beyond that it was raised.
   const char* success = nullptr;
+  // Kinds that tell of slow episodes: its start (slow) or its end.
+  asio::awaitable<void> (*episode)(AlertRun& run, bool slow) = nullptr;
 };
 
 // Every kind's sender in the order a failure raises them: those that wait
@@ -29,9 +31,11 @@ std::span<const KindSender> KindSenders();
 // The push kind's (PushAlert.cpp).
 asio::awaitable<void> RaisePush(AlertRun& run);
 asio::awaitable<void> RecoverPush(AlertRun& run, const Outage& outage);
+asio::awaitable<void> EpisodePush(AlertRun& run, bool slow);
 
 // The e-mail kind's (MailSender.cpp).
 asio::awaitable<void> RaiseMail(AlertRun& run);
 asio::awaitable<void> RecoverMail(AlertRun& run, const Outage& outage);
+asio::awaitable<void> EpisodeMail(AlertRun& run, bool slow);
 
 }  // namespace kestrelon

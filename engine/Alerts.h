@@ -34,6 +34,17 @@ asio::awaitable<void> AfterRecovery(EngineContext& context, Resolver& resolver, 
                                     const HostRecord& snapshot, int result,
                                     const std::string& endTime, const SmtpOptions& smtp);
 
+// A good result while monitoring, of a host watched for slow episodes
+// (SlowEpisodes.h): the operator is told when an episode starts or ends; its
+// alert goes through each kind that tells of episodes and is on, unless the
+// host's alerts are held back (by its settings or as found), and waits for a
+// check that is not; its end, "Back to normal", goes through the kinds that
+// told of it, unless a pause holds it back.
+asio::awaitable<void> TellEpisode(EngineContext& context, Resolver& resolver, int position,
+                                  const HostRecord& snapshot, int result,
+                                  const std::string& endTime, const SmtpOptions& smtp,
+                                  HoldBack found = HoldBack::None);
+
 // "1 h 5 min 3 s": how long an outage lasted.
 std::string DurationText(std::int64_t seconds);
 

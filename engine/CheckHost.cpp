@@ -40,6 +40,15 @@ asio::awaitable<void> AfterUnknownHost(EngineContext& context, OwnLink& link,
   context.frame.PostToDetails(WM_PROGRAM_STATUS, 0, 0);
 }
 
+// Did the check start or end the host's episode, or has it an alert due?
+bool EpisodeHasNews(const HostTable& hosts, int position, const HostRecord& snapshot) {
+  return hosts.Read([&](const HostTable::Records& records, int count) {
+    if (!HoldsHost(records, count, position, snapshot.name)) return false;
+    const SlowEpisode& now = records[static_cast<std::size_t>(position)].episode;
+    return now.slow != snapshot.episode.slow || now.alertDue || now.normalDue;
+  });
+}
+
 asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int position,
                                   const CheckStart& start, std::uint64_t epoch, int result,
                                   const std::string& endTime) {
@@ -52,6 +61,11 @@ asio::awaitable<void> AfterResult(EngineContext& context, ProbeTools tools, int 
     }
     co_await AfterRecovery(context, tools.resolver, position, start.snapshot, result, endTime,
                            standard);
+    if (EpisodeHasNews(context.hosts, position, start.snapshot)) {
+      const bool linkHolds = co_await tools.link.AlertsMayGo(epoch);
+      co_await TellEpisode(context, tools.resolver, position, start.snapshot, result, endTime,
+                           standard, OwnLinkHoldBack(!linkHolds));
+    }
   } else if (IsFailureStatus(result)) {
     const bool linkHolds = co_await tools.link.AlertsMayGo(epoch);
     context.frame.SetTrayIcon(FailedIcon(tools.link));

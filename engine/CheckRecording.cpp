@@ -63,6 +63,9 @@ std::optional<int> RecordResult(HostTable& hosts, EventLog& log, int position,
     record.lastResult = result;
     record.echo.address = round.address;
     record.echo.Add(SummariseEchoes(round.rtts));
+    // A failure is the up/down alerts' business: an episode counts answered checks.
+    if (IsGoodStatus(result))
+      AdvanceSlowEpisode(record.Thresholds(), record.echo.lastCheck, record.episode);
     if (result != start.previous && start.previous != Verifying) {
       record.since = endTime;
       description = record.description;

@@ -89,4 +89,11 @@ asio::awaitable<void> RecoverMail(AlertRun& run, const Outage& outage) {
   co_await Email(run, std::move(subject), run.RecoveryBody(kMailIntro, outage), false);
 }
 
+// Counted on the episode's own counters, never the failures' schedule.
+asio::awaitable<void> EpisodeMail(AlertRun& run, bool slow) {
+  const std::string summary = run.EpisodeSummary(slow);
+  std::string subject = "Kestrelon - " + run.NameAndPort() + " - " + summary;
+  co_await Email(run, std::move(subject), run.EpisodeBody(kMailIntro, summary), false);
+}
+
 }  // namespace kestrelon

@@ -39,4 +39,12 @@ asio::awaitable<void> RecoverPush(AlertRun& run, const Outage& outage) {
   co_await Deliver(run, std::move(content));
 }
 
+asio::awaitable<void> EpisodePush(AlertRun& run, bool slow) {
+  const std::string summary = run.EpisodeSummary(slow);
+  PushContent content{"Kestrelon - " + run.NameAndPort() + " - " + summary,
+                      run.EpisodeBody("", summary),
+                      run.Event(slow ? kEventSlow : kEventNormal, "")};
+  co_await Deliver(run, std::move(content));
+}
+
 }  // namespace kestrelon

@@ -15,6 +15,12 @@ namespace {
 using Json = nlohmann::json;
 
 bool IsDown(const AlertEvent& event) { return event.event == kEventDown; }
+bool IsSlow(const AlertEvent& event) { return event.event == kEventSlow; }
+
+// ntfy's tag shows as an emoji before the title.
+const char* NtfyTag(const AlertEvent& event) {
+  return IsDown(event) ? "rotating_light" : IsSlow(event) ? "warning" : "white_check_mark";
+}
 
 // JSON text of a value, invalid UTF-8 replaced rather than refused.
 std::string JsonText(const Json& value) {
@@ -91,7 +97,7 @@ PushRequest Ntfy(const PushSettings& push, const PushContent& content,
   const bool down = IsDown(content.event);
   request.headers = {"Title: " + EncodedWord(content.title),
                      std::string("Priority: ") + (down ? "high" : "default"),
-                     std::string("Tags: ") + (down ? "rotating_light" : "white_check_mark")};
+                     std::string("Tags: ") + NtfyTag(content.event)};
   if (!secret) return {request, {}};
   // A user signs in with a password; without one the secret is a token.
   if (user) {
@@ -110,7 +116,7 @@ PushRequest Gotify(const PushSettings& push, const PushContent& content,
       JsonRequest("POST", WithoutTrailingSlash(push.url) + "/message",
            {{"title", content.title},
             {"message", content.message},
-            {"priority", IsDown(content.event) ? 8 : 4}});
+            {"priority", IsDown(content.event) ? 8 : IsSlow(content.event) ? 6 : 4}});
   AddBearer(request, secret);
   return {request, {}};
 }

@@ -147,7 +147,8 @@ const AlertKind kKinds[kAlertKindCount] = {
                               .due = &AlertCounters::emailDue,
                               .recoveryBit = kEmailKind,
                               .needsDesktop = false,
-                              .listColumn = 12}),
+                              .listColumn = 12,
+                              .tellsEpisodes = true}),
     WithSettings<FileParts>({.id = AlertKindId::File,
                              .label = "file",
                              .switchWord = "File Alert",
@@ -175,7 +176,8 @@ const AlertKind kKinds[kAlertKindCount] = {
                                      .due = &AlertCounters::notificationDue,
                                      .recoveryBit = kNotificationKind,
                                      .needsDesktop = false,
-                                     .listColumn = -1}),
+                                     .listColumn = -1,
+                                     .tellsEpisodes = true}),
     WithSettings<PushParts>({.id = AlertKindId::Push,
                              .label = "push",
                              .switchWord = "Push Alert",
@@ -189,7 +191,8 @@ const AlertKind kKinds[kAlertKindCount] = {
                              .due = &AlertCounters::pushDue,
                              .recoveryBit = kPushKind,
                              .needsDesktop = false,
-                             .listColumn = -1}),
+                             .listColumn = -1,
+                             .tellsEpisodes = true}),
 };
 
 }  // namespace

@@ -69,6 +69,9 @@ struct AlertKind {
   bool needsDesktop;
   // The monitor list's Yes/No column of its switch (HostRow.h), -1: none.
   int listColumn;
+  // It tells of a host's slow episodes and their end (SlowEpisodes.h), on
+  // the episode's own counters.
+  bool tellsEpisodes = false;
 
   // Its settings' keys after the switch, in a host and in the defaults; the
   // schedule's among them.

@@ -11,6 +11,9 @@ struct HostDefaults {
   std::uint32_t retries = 0;
   std::uint32_t echoes = 0;
   int echoSpacing = 0;
+  int slowAbove = 0;
+  int lossAbove = 0;
+  int slowChecks = 0;
   int addressFamily = AnyFamily;
   AudibleSettings audible;
   MessageSettings messageBox;

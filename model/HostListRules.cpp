@@ -71,6 +71,9 @@ HostRecord NewHostValues(const HostDefaults& defaults) {
   host.retries = defaults.retries;
   host.echoes = defaults.echoes;
   host.echoSpacing = defaults.echoSpacing;
+  host.slowAbove = defaults.slowAbove;
+  host.lossAbove = defaults.lossAbove;
+  host.slowChecks = defaults.slowChecks;
   host.addressFamily = defaults.addressFamily;
   TakeKindsFromDefaults(defaults, host);
   host.recovery = defaults.recovery;

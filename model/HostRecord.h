@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/EchoFigures.h"
+#include "model/SlowEpisodes.h"
 
 namespace kestrelon {
 
@@ -178,6 +179,11 @@ struct HostRecord {
   // Echo requests per check and the milliseconds between them.
   std::uint32_t echoes = 1;
   int echoSpacing = 200;
+  // Slow and lossy episodes: median ms and loss % above which a check counts
+  // (0 off), and how many checks in a row start and end one.
+  int slowAbove = 0;
+  int lossAbove = 0;
+  int slowChecks = 3;
 
   int audibleAlert = 0;
   AudibleSettings audible;
@@ -208,11 +214,14 @@ struct HostRecord {
   AlertCounters counters;
   EchoStats echo;
   Outage outage;
+  SlowEpisode episode;
 
+  SlowThresholds Thresholds() const { return {slowAbove, lossAbove, slowChecks}; }
   // The run-time part back to how a load, add or edit leaves it.
   void ResetCounters() {
     counters = {};
     outage = {};
+    episode = {};
   }
   bool operator==(const HostRecord&) const = default;
 };

@@ -33,14 +33,15 @@ inline constexpr const char* kNetworkSection = "Network";
 inline constexpr const char* kLinkCheckKey = "Link Check";
 inline constexpr const char* kLinkTargetsKey = "Link Targets";
 
-// f(key word, Field) for the 57 stored fields of a host, key words without
+// f(key word, Field) for the 60 stored fields of a host, key words without
 // the "Host %u " prefix ("Name", "Verify", ... "Retries", "Address Family",
 // then each alert kind's keys (AlertKinds.h), "Notify Recovery",
-// "Count In A Row", "Paused Until", "Echoes", "Echo Spacing", "Depends On").
+// "Count In A Row", "Paused Until", "Echoes", "Echo Spacing", "Depends On",
+// "Slow Above", "Loss Above", "Slow Checks").
 template <class F>
 void ForEachHostField(HostRecord& h, F&& f);
 
-// f(key, Field) for the 48 default keys, with their factory values; each
+// f(key, Field) for the 51 default keys, with their factory values; each
 // alert kind's among them.
 template <class F>
 void ForEachDefaultField(HostDefaults& d, F&& f);
@@ -75,6 +76,13 @@ void ForEachRecovery(RecoverySettings& r, F&& f) {
   f(std::string("Notify Recovery"), Field{&r.notifyRecovery, 0, 1, 0, false, true});
   f(std::string("Count In A Row"), Field{&r.countInARow, 0, 1, 0, false, true});
 }
+// A store without them watches for no episode: both thresholds off.
+template <class F>
+void ForEachSlowField(int& slowAbove, int& lossAbove, int& slowChecks, F&& f) {
+  f(std::string("Slow Above"), Field{&slowAbove, 0, 60000, 0, false, true});
+  f(std::string("Loss Above"), Field{&lossAbove, 0, 99, 0, false, true});
+  f(std::string("Slow Checks"), Field{&slowChecks, 1, 100, 3, false, true});
+}
 }  // namespace detail
 
 template <class F>
@@ -99,6 +107,7 @@ void ForEachHostField(HostRecord& h, F&& f) {
   f(std::string("Echoes"), Field{&h.echoes, 1, kMaxEchoes, 5});
   f(std::string("Echo Spacing"), Field{&h.echoSpacing, 10, 1000, 200, false, true});
   f(std::string("Depends On"), Field{&h.dependsOn, 0, 0, 0, false, true});
+  detail::ForEachSlowField(h.slowAbove, h.lossAbove, h.slowChecks, f);
 }
 
 template <class F>
@@ -112,6 +121,7 @@ void ForEachDefaultField(HostDefaults& d, F&& f) {
   detail::ForEachRecovery(d.recovery, f);
   f(std::string("Echoes"), Field{&d.echoes, 1, kMaxEchoes, 5, false, true});
   f(std::string("Echo Spacing"), Field{&d.echoSpacing, 10, 1000, 200, false, true});
+  detail::ForEachSlowField(d.slowAbove, d.lossAbove, d.slowChecks, f);
 }
 
 }  // namespace kestrelon

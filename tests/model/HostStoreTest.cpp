@@ -157,14 +157,20 @@ TEST(HostStore, WrittenHostLoadsBackTheSame) {
   h.echoes = 7;
   h.echoSpacing = 150;
   h.dependsOn = "gate:80/tcp";
+  h.slowAbove = 120;
+  h.lossAbove = 15;
+  h.slowChecks = 4;
   h.pushAlert = 1;
   h.push = {"matrix", "https://matrix.example", "!ops:example", "PUT", "X-A: 1", "{host}",
             {2, 2, 9}, 0, "AB:CD"};
   MemoryProfile p;
   p.WriteInt("Options", "Host Number", 1);
   WriteHostKeys(p, 1, h);
-  EXPECT_EQ(p.Size(), 71u) << "48 host keys, notification, recovery, the pause, the echoes, "
-                              "the parent, push and the count";
+  EXPECT_EQ(p.Size(), 74u) << "48 host keys, notification, recovery, the pause, the echoes, "
+                              "the parent, push, the slow episodes and the count";
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Slow Above", 0), 120);
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Loss Above", 0), 15);
+  EXPECT_EQ(p.GetInt("Options", "Host 1 Slow Checks", 0), 4);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Echoes", 0), 7);
   EXPECT_EQ(p.GetInt("Options", "Host 1 Echo Spacing", 0), 150);
   for (const char* word : test::kHostKeyWords)
@@ -200,6 +206,31 @@ TEST(HostStore, EchoesPerCheckLoadFromTheStore) {
     LoadHostTable(p, t);
     EXPECT_EQ(t.Get(0).echoes, c.loadedEchoes) << c.echoes;
     EXPECT_EQ(t.Get(0).echoSpacing, c.loadedSpacing) << c.spacing;
+  }
+}
+
+// A host stored before slow episodes watches for none; stored values are
+// kept within the ranges the dialog offers.
+TEST(HostStore, SlowThresholdsLoadFromTheStore) {
+  struct Case {
+    int slowAbove, lossAbove, checks;  // -1: no key
+    SlowThresholds loaded;
+  };
+  const Case cases[] = {{-1, -1, -1, {0, 0, 3}},      {150, 20, 5, {150, 20, 5}},
+                        {-5, 100, 0, {0, 99, 1}},     {70000, 0, 101, {60000, 0, 100}}};
+  for (const Case& c : cases) {
+    MemoryProfile p;
+    p.WriteInt("Options", "Host Number", 1);
+    p.WriteString("Options", "Host 1 Name", "gw");
+    if (c.slowAbove != -1) p.WriteInt("Options", "Host 1 Slow Above", c.slowAbove);
+    if (c.lossAbove != -1) p.WriteInt("Options", "Host 1 Loss Above", c.lossAbove);
+    if (c.checks != -1) p.WriteInt("Options", "Host 1 Slow Checks", c.checks);
+    HostTable t;
+    LoadHostTable(p, t);
+    const SlowThresholds loaded = t.Get(0).Thresholds();
+    EXPECT_EQ(loaded.slowAboveMs, c.loaded.slowAboveMs) << c.slowAbove;
+    EXPECT_EQ(loaded.lossAbovePercent, c.loaded.lossAbovePercent) << c.lossAbove;
+    EXPECT_EQ(loaded.checks, c.loaded.checks) << c.checks;
   }
 }
 
@@ -240,7 +271,7 @@ TEST(HostStore, APauseIsStoredAndKeptOverARestart) {
   EXPECT_EQ(reloaded.Get(2).pausedUntil, 4102444800) << "a restart keeps the pause";
 }
 
-TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll48) {
+TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll51) {
   MemoryProfile p;
   const HostDefaults d = LoadDefaults(p);
   EXPECT_EQ(d, HostDefaults::Factory());
@@ -261,8 +292,11 @@ TEST(HostDefaults, MissingKeysGiveFactoryValuesAndSaveWritesAll48) {
   EXPECT_EQ(d.notification.notificationSchedule, (AlertSchedule{1, 1, 100}));
   EXPECT_EQ(d.pushAlert, 0);
 
+  EXPECT_EQ(d.slowAbove + d.lossAbove, 0) << "a store without them watches for no episode";
+  EXPECT_EQ(d.slowChecks, 3);
+
   SaveDefaults(p, d);
-  EXPECT_EQ(p.Size(), 60u);
+  EXPECT_EQ(p.Size(), 63u);
   for (const test::StoredInt& k : test::kFactoryIntDefaults)
     EXPECT_EQ(p.GetString(k.section, k.key, "missing"), std::to_string(k.value)) << k.key;
   for (const char* key : test::kTextDefaultKeys)

@@ -19,6 +19,9 @@ inline constexpr StoredInt kFactoryIntDefaults[] = {
     {"Options", "Retries", 3},
     {"Options", "Echoes", 5},
     {"Options", "Echo Spacing", 200},
+    {"Options", "Slow Above", 0},
+    {"Options", "Loss Above", 0},
+    {"Options", "Slow Checks", 3},
     {"Options", "Address Family", 0},
     {"Options", "Play WAV File", 0},
     {"Options", "Play Sound Repeatedly", 0},
@@ -123,7 +126,7 @@ inline constexpr const char* kHostKeyWords[] = {
     "Paused Until", "Echoes", "Echo Spacing", "Depends On", "Push Alert", "Push Service",
     "Push URL", "Push Room", "Push Method", "Push Headers", "Push Body",
     "Push First After Failures", "Push Every Failures", "Push Alerts", "Push Notify Recovery",
-    "Push Server Fingerprint",
+    "Push Server Fingerprint", "Slow Above", "Loss Above", "Slow Checks",
 };
 
 }  // namespace kestrelon::test
