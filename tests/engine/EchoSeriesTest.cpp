@@ -177,6 +177,48 @@ TEST_P(EchoChecksTest, RetriesWhenAllEchoesOfAnAttemptGoUnanswered) {
   EXPECT_FALSE(host.echo.last);
 }
 
+// Slow above 100 ms for 3 checks in a row: the episode and its alert come
+// with the third check of the lossy host, and its end with the third check
+// after the delay went away.
+TEST_P(EchoChecksTest, ASlowEpisodeAfterThreeChecksAndItsEnd) {
+  auto responder = LossyHost(kLossy);
+  ASSERT_TRUE(responder);
+  const int position = AddHost(kLossy, 5, 3);
+  hosts_.Edit([&](HostTable::Records& records, int) {
+    HostRecord& host = records[static_cast<std::size_t>(position)];
+    host.slowAbove = 100;
+    host.slowChecks = 3;
+    host.notificationAlert = 1;
+    host.notification.notificationSchedule = {1, 1, 100};
+  });
+  const auto summaries = [&] {
+    std::vector<std::string> shown;
+    for (const auto& n : frame_.Notifications()) shown.push_back(n.request.summary);
+    return shown;
+  };
+  for (int check = 1; check <= 3; ++check) {
+    CheckOnce(position);
+    EXPECT_EQ(hosts_.Get(position).episode.slow, check == 3) << check;
+  }
+  const std::vector<std::string> slow = summaries();
+  ASSERT_EQ(slow.size(), 1u);
+  // 5 requests a check, every 4th lost: one or two of them.
+  const CheckEchoes last = hosts_.Get(position).echo.lastCheck;
+  EXPECT_EQ(slow[0], "Kestrelon - " + std::string(kLossy) + " - " + SlowSummary(last));
+  EXPECT_TRUE(last.received == 3 || last.received == 4) << last.received;
+  EXPECT_EQ(hosts_.Get(position).counters, AlertCounters{});
+
+  responder.reset();
+  responder = std::make_unique<test::EchoResponder>(Lab().Name("s"), kLossy, 0ms);
+  ASSERT_TRUE(responder->Ready());
+  for (int check = 1; check <= 3; ++check) {
+    CheckOnce(position);
+    EXPECT_EQ(hosts_.Get(position).episode.slow, check < 3) << check;
+  }
+  EXPECT_EQ(summaries(), (std::vector<std::string>{
+                             slow[0], "Kestrelon - " + std::string(kLossy) + " - Back to normal"}));
+}
+
 const auto kKinds = ::testing::Values(IcmpKind::Datagram, IcmpKind::Raw);
 std::string KindName(const ::testing::TestParamInfo<IcmpKind>& info) {
   return info.param == IcmpKind::Datagram ? "Datagram" : "Raw";
