@@ -23,6 +23,8 @@ constexpr int kEchoTimeout = 2;
 constexpr int kAttempts = 2;
 constexpr int kWakeBound = 60;
 constexpr std::size_t kLinkEchoBytes = 32;
+// In seconds: how old the last answer may be to start a down period.
+constexpr std::int64_t kRecentAnswer = 60;
 
 bool Out(OwnLink::State state) {
   return state == OwnLink::State::Down || state == OwnLink::State::Asleep;
@@ -174,7 +176,18 @@ asio::awaitable<std::optional<bool>> OwnLink::Answers(const std::string& target)
   co_return false;
 }
 
+void OwnLink::RecordInHistory(State before, State state, std::int64_t now) {
+  // History keeps the time judged down, not the sleep after it. The checks
+  // that failed before the round that found it down failed by it too: the
+  // period starts with the last round that answered, if that was recent.
+  if (!context_.history || (before == State::Down) == (state == State::Down)) return;
+  const bool down = state == State::Down;
+  const bool recent = lastAnsweredUtc_ && now - *lastAnsweredUtc_ <= kRecentAnswer;
+  context_.history->RecordOwnLink(down, down && recent ? *lastAnsweredUtc_ : now);
+}
+
 void OwnLink::Apply(std::optional<bool> answered) {
+  if (answered == true) lastAnsweredUtc_ = context_.utcNow();
   const State judged = !answered ? State::Unwatched : *answered ? State::Up : State::Down;
   if (state_ == State::Asleep) {
     if (!wakeBound_) return;
@@ -195,6 +208,7 @@ void OwnLink::Enter(State state) {
   state_ = state;
   published_ = static_cast<int>(state);
   const std::int64_t now = context_.utcNow();
+  RecordInHistory(before, state, now);
   if (state == State::Down && !notified_) {
     notified_ = true;
     downSinceUtc_ = now;

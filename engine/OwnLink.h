@@ -63,6 +63,7 @@ class OwnLink {
   std::vector<std::string> Targets();
   void Apply(std::optional<bool> answered);
   void Enter(State state);
+  void RecordInHistory(State before, State state, std::int64_t now);
   void WakeWatch();
   void Release(std::vector<Waiter*>& waiters);
 
@@ -78,6 +79,7 @@ class OwnLink {
   std::optional<bool> serviceOnline_;
   bool sawGateway_ = false;
   std::int64_t downSinceUtc_ = 0;
+  std::optional<std::int64_t> lastAnsweredUtc_;
   bool notified_ = false;  // "lost" was shown for this outage
   std::optional<std::chrono::steady_clock::time_point> wakeBound_;
   asio::steady_timer pause_;

@@ -42,6 +42,12 @@ class CheckSink {
     (void)series;
     (void)rttsUs;
   }
+  // This machine's own network went down (true) or came back (false) at
+  // atUtc (seconds since the epoch), for a sink that keeps such periods.
+  virtual void RecordOwnLink(bool down, std::int64_t atUtc) {
+    (void)down;
+    (void)atUtc;
+  }
 };
 
 }  // namespace kestrelon

@@ -44,6 +44,29 @@ Health HealthOf(int result) {
   return IsGoodStatus(result) ? Health::Good : Health::Failed;
 }
 
+bool InLinkDown(const std::vector<LinkDownPeriod>& periods, std::int64_t time) {
+  return std::any_of(periods.begin(), periods.end(),
+                     [&](const LinkDownPeriod& p) { return p.Holds(time); });
+}
+
+std::vector<Span> WithLinkDown(const std::vector<Span>& spans,
+                               const std::vector<LinkDownPeriod>& periods) {
+  if (periods.empty()) return spans;
+  std::vector<Span> out;
+  for (const Span& s : spans) {
+    std::int64_t from = s.start;
+    for (const LinkDownPeriod& p : periods) {
+      if (p.end <= from || p.start >= s.end) continue;
+      if (p.start > from) AddSpan(out, Span{from, p.start, s.health, s.share});
+      const std::int64_t end = std::min(p.end, s.end);
+      AddSpan(out, Span{std::max(p.start, from), end, Health::OwnLinkDown, 1.0});
+      from = end;
+    }
+    if (from < s.end) AddSpan(out, Span{from, s.end, s.health, s.share});
+  }
+  return out;
+}
+
 std::int64_t TypicalSpacing(const std::vector<Check>& checks) {
   if (checks.size() < 2) return kDefaultSpacing;
   std::vector<std::int64_t> gaps;
@@ -87,7 +110,7 @@ std::vector<Span> SpansOf(const SeriesHistory& history, std::int64_t to) {
   }
   const Coverage coverage(history.checks);
   for (const Span& s : SpansOfChecks(history.checks, std::nullopt, to, coverage)) AddSpan(spans, s);
-  return spans;
+  return WithLinkDown(spans, history.linkDown);
 }
 
 double PercentRoundedDown(std::int64_t part, std::int64_t whole) {
@@ -100,16 +123,18 @@ RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
   std::vector<std::int64_t> rtts;
   std::int64_t rttSum = 0, rttCount = 0;
   for (const HourSummary& h : history.hours) {
-    f.checks += h.checks;
-    f.good += h.Good();
+    f.checks += h.checks - h.linkDownChecks;
+    f.good += h.Good() - h.linkDownGood;
     if (h.rttCount == 0) continue;
     rttSum += h.rttAvg * h.rttCount;
     rttCount += h.rttCount;
     rtts.insert(rtts.end(), static_cast<std::size_t>(h.rttCount), h.rttAvg);
   }
   for (const Check& c : history.checks) {
-    ++f.checks;
-    if (HealthOf(c.result) == Health::Good) ++f.good;
+    if (!InLinkDown(history.linkDown, c.time)) {
+      ++f.checks;
+      if (HealthOf(c.result) == Health::Good) ++f.good;
+    }
     if (!c.rttUs) continue;
     rttSum += *c.rttUs;
     ++rttCount;
@@ -122,7 +147,8 @@ RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
     f.rttP95Us = rtts[rank];
   }
   // An outage: bad spans one after the other; a partly bad hour of an older
-  // summary is one of its own, as long as its bad share.
+  // summary is one of its own, as long as its bad share. The own network
+  // being down in between neither ends nor lengthens it.
   std::int64_t current = 0, lastEnd = -1;
   const auto endOutage = [&] {
     if (current > 0) ++f.outages;
@@ -130,6 +156,10 @@ RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
     current = 0;
   };
   for (const Span& s : SpansOf(history, to)) {
+    if (s.health == Health::OwnLinkDown) {
+      lastEnd = s.end;
+      continue;
+    }
     const std::int64_t length = s.end - s.start;
     const std::int64_t bad =
         s.health == Health::Good ? 0 : static_cast<std::int64_t>(static_cast<double>(length) * s.share);

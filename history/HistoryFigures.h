@@ -11,6 +11,12 @@ namespace kestrelon {
 
 Health HealthOf(int result);
 
+bool InLinkDown(const std::vector<LinkDownPeriod>& periods, std::int64_t time);
+
+// The spans with the time the own network was down in them marked as such.
+std::vector<Span> WithLinkDown(const std::vector<Span>& spans,
+                               const std::vector<LinkDownPeriod>& periods);
+
 // The usual time between two checks; 60 s when there are too few.
 std::int64_t TypicalSpacing(const std::vector<Check>& checks);
 
@@ -37,7 +43,8 @@ class Coverage {
 std::vector<Span> SpansOfChecks(std::span<const Check> checks, std::optional<std::int64_t> next,
                                 std::int64_t to, const Coverage& coverage);
 
-// Summary hours, then single checks, as spans up to `to`.
+// Summary hours, then single checks, as spans up to `to`, the own network's
+// down periods marked.
 std::vector<Span> SpansOf(const SeriesHistory& history, std::int64_t to);
 
 // part / whole in percent, rounded down to hundredths, so 100.00 only when

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <set>
 #include <tuple>
 
 #include "history/HistoryFigures.h"
@@ -43,7 +44,15 @@ const char* const kMigrations[kSchemaVersion] = {
     "ALTER TABLE hours ADD COLUMN spans BLOB;"
     "CREATE TABLE intervals(series INTEGER NOT NULL, since INTEGER NOT NULL,"
     " seconds INTEGER NOT NULL, PRIMARY KEY(series, since)) WITHOUT ROWID;",
+    // 4: when the own network was down, and how many checks of a summarised
+    // hour fell into such a period, so uptime can leave them out.
+    "CREATE TABLE link_down(start_time INTEGER PRIMARY KEY, end_time INTEGER);"
+    "ALTER TABLE hours ADD COLUMN link_down_checks INTEGER;"
+    "ALTER TABLE hours ADD COLUMN link_down_good INTEGER;",
 };
+
+// Good as the counts of a row have it: neither a failure nor unknown.
+int GoodOf(const Check& check) { return Summarise(0, {check}).Good(); }
 
 std::string KeyText(const SeriesKey& key) {
   return key.name + '\n' + key.port + '\n' + key.protocol;
@@ -63,14 +72,17 @@ void MigrateHistory(SqliteDb& db) {
   transaction.Commit();
 }
 
-HistoryStore::HistoryStore(const std::string& path, bool readOnly) : db_(path, readOnly) {
-  if (readOnly) return;
-  db_.Exec("PRAGMA journal_mode = WAL");
-  db_.Exec("PRAGMA synchronous = NORMAL");
-  MigrateHistory(db_);
-  // A file that is not a database, or a damaged one, shows itself here.
-  Statement check(db_, "PRAGMA quick_check");
-  if (check.Step() && check.Text(0) != "ok") throw SqliteError(SQLITE_CORRUPT, check.Text(0));
+HistoryStore::HistoryStore(const std::string& path, bool readOnly)
+    : db_(path, readOnly), linkDown_(db_, [this] { return NewestCheck(); }) {
+  if (!readOnly) {
+    db_.Exec("PRAGMA journal_mode = WAL");
+    db_.Exec("PRAGMA synchronous = NORMAL");
+    MigrateHistory(db_);
+    // A file that is not a database, or a damaged one, shows itself here.
+    Statement check(db_, "PRAGMA quick_check");
+    if (check.Step() && check.Text(0) != "ok") throw SqliteError(SQLITE_CORRUPT, check.Text(0));
+  }
+  version_ = SchemaVersion();
 }
 
 int HistoryStore::SchemaVersion() {
@@ -125,6 +137,15 @@ void HistoryStore::Add(const std::vector<CheckSample>& samples) {
     latestIntervals_.clear();
     throw;
   }
+}
+
+void HistoryStore::NoteOwnLink(std::int64_t time, bool down) { linkDown_.Note(time, down); }
+
+void HistoryStore::EndOpenLinkDown(std::int64_t at) { linkDown_.EndOpen(at); }
+
+std::vector<LinkDownPeriod> HistoryStore::LinkDown(std::int64_t from, std::int64_t to) {
+  if (!HasLinkDown() || to <= from) return {};
+  return linkDown_.Periods(from, to);
 }
 
 void HistoryStore::NoteInterval(std::int64_t series, std::int64_t time, std::int64_t seconds) {
@@ -185,8 +206,11 @@ void HistoryStore::Prune(std::int64_t now) {
   Statement all(db_, "SELECT id FROM series");
   while (all.Step()) series.push_back(all.Int(0));
   all.Reset();
+  const std::vector<LinkDownPeriod> linkDown =
+      LinkDown(std::numeric_limits<std::int64_t>::min(), checksBefore + kHour);
   Transaction transaction(db_);
-  for (std::int64_t id : series) PruneSeries(id, checksBefore, hoursBefore);
+  for (std::int64_t id : series) PruneSeries(id, checksBefore, hoursBefore, linkDown);
+  linkDown_.DropBefore(hoursBefore);
   db_.Exec("DELETE FROM series WHERE NOT EXISTS (SELECT 1 FROM checks WHERE"
            " id >= series.id << 32 AND id < (series.id + 1) << 32) AND NOT EXISTS"
            " (SELECT 1 FROM hours WHERE id >= series.id << 32 AND id < (series.id + 1) << 32)");
@@ -196,9 +220,9 @@ void HistoryStore::Prune(std::int64_t now) {
 }
 
 void HistoryStore::PruneSeries(std::int64_t series, std::int64_t checksBefore,
-                               std::int64_t hoursBefore) {
+                               std::int64_t hoursBefore, const std::vector<LinkDownPeriod>& linkDown) {
   std::vector<Check> checks = ChecksOfRows(series, FirstRow(series), RowId(series, checksBefore));
-  SummariseChecks(series, checks, NextCheckTime(series, checksBefore));
+  SummariseChecks(series, checks, NextCheckTime(series, checksBefore), linkDown);
   Statement dropChecks(db_, "DELETE FROM checks WHERE id >= ? AND id < ?");
   dropChecks.Bind(1, FirstRow(series)).Bind(2, RowId(series, checksBefore)).Run();
   Statement dropHours(db_, "DELETE FROM hours WHERE id >= ? AND id < ?");
@@ -232,12 +256,13 @@ std::optional<std::int64_t> HistoryStore::NextCheckTime(std::int64_t series, std
 }
 
 void HistoryStore::SummariseChecks(std::int64_t series, const std::vector<Check>& checks,
-                                   std::optional<std::int64_t> next) {
+                                   std::optional<std::int64_t> next,
+                                   const std::vector<LinkDownPeriod>& linkDown) {
   // Each hour keeps the spans of its own checks, the last one's reaching
   // into the hours after as far as it did before.
   Statement summary(db_,
       "INSERT OR REPLACE INTO hours(id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg,"
-      " rtt_max, spans) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      " rtt_max, spans, link_down_checks, link_down_good) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const Coverage coverage(checks);
   const std::span<const Check> all(checks);
   for (std::size_t first = 0, end = 0; first < checks.size(); first = end) {
@@ -252,7 +277,13 @@ void HistoryStore::SummariseChecks(std::int64_t series, const std::vector<Check>
     summary.Bind(5, s.rttCount);
     if (s.rttCount) summary.Bind(6, s.rttMin).Bind(7, s.rttAvg).Bind(8, s.rttMax);
     else summary.BindNull(6).BindNull(7).BindNull(8);
-    summary.BindBlob(9, spans).Run();
+    int downChecks = 0, downGood = 0;
+    for (const Check& c : ofHour) {
+      if (!InLinkDown(linkDown, c.time)) continue;
+      ++downChecks;
+      downGood += GoodOf(c);
+    }
+    summary.BindBlob(9, spans).Bind(10, downChecks).Bind(11, downGood).Run();
   }
 }
 
@@ -276,47 +307,95 @@ SeriesHistory HistoryStore::Range(const SeriesKey& key, std::int64_t from, std::
   if (!series || to <= from) return history;
   const std::int64_t firstRow = RowId(*series, HourOf(from));
   const std::int64_t endRow = RowId(*series, HourOf(to - 1) + kHour);
-  Statement hours(db_, "SELECT id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg, rtt_max,"
-                       " spans FROM hours WHERE id >= ? AND id < ? ORDER BY id");
+  // A reader never migrates: a file of an older version has no link-down columns.
+  const std::string sql = std::string("SELECT id, checks, failures, unknown, rtt_count, rtt_min,"
+                                      " rtt_avg, rtt_max, spans") +
+                          (HasLinkDown() ? ", link_down_checks, link_down_good" : "") +
+                          " FROM hours WHERE id >= ? AND id < ? ORDER BY id";
+  Statement hours(db_, sql.c_str());
   hours.Bind(1, firstRow).Bind(2, endRow);
   while (hours.Step()) {
     HourSummary s{HourStartOf(hours.Int(0)), static_cast<int>(hours.Int(1)),
                   static_cast<int>(hours.Int(2)), static_cast<int>(hours.Int(3)),
                   static_cast<int>(hours.Int(4)), hours.Int(5), hours.Int(6), hours.Int(7)};
     s.spans = UnpackSpans(hours.Blob(8), s.hour);
+    if (HasLinkDown()) {
+      s.linkDownChecks = static_cast<int>(hours.Int(9));
+      s.linkDownGood = static_cast<int>(hours.Int(10));
+    }
     history.hours.push_back(s);
   }
   hours.Reset();
   history.checks = ChecksOfRows(*series, firstRow, endRow);
   std::erase_if(history.checks, [&](const Check& c) { return c.time < from || c.time >= to; });
+  history.linkDown = LinkDown(from, to);
   return history;
 }
 
 CheckCounts HistoryStore::Counts(const SeriesKey& key, std::int64_t from, std::int64_t to) {
-  // Whole hours from their counts; only the hour the range starts in is unpacked.
+  // Whole hours from their counts; only the hour the range starts in, and
+  // hours the own network was down in, are unpacked.
   CheckCounts counts;
   const std::optional<std::int64_t> series = SeriesId(key);
   if (!series || to <= from) return counts;
   const std::int64_t firstHour = HourOf(from);
-  for (const char* table : {"hours", "checks"}) {
-    const std::string sql = std::string("SELECT sum(checks), sum(checks - failures - unknown) FROM ") +
-                            table + " WHERE id >= ? AND id < ?";
+  counts = CountsOfWholeHours(*series, firstHour + kHour, HourOf(to - 1) + kHour);
+  const SeriesHistory first = Range(key, from, std::min(to, firstHour + kHour));
+  for (const Check& c : first.checks) {
+    if (InLinkDown(first.linkDown, c.time)) continue;
+    ++counts.checks;
+    counts.good += GoodOf(c);
+  }
+  for (const HourSummary& h : first.hours) {
+    counts.checks += h.checks - h.linkDownChecks;
+    counts.good += h.Good() - h.linkDownGood;
+  }
+  return counts;
+}
+
+CheckCounts HistoryStore::CountsOfWholeHours(std::int64_t series, std::int64_t firstHour,
+                                             std::int64_t endHour) {
+  CheckCounts counts;
+  if (endHour <= firstHour) return counts;
+  const std::string hoursDown =
+      HasLinkDown() ? " - coalesce(link_down_checks, 0)" : "";
+  const std::string goodDown = HasLinkDown() ? " - coalesce(link_down_good, 0)" : "";
+  for (const std::string table : {"hours", "checks"}) {
+    const bool summaries = table == "hours";
+    const std::string sql = "SELECT sum(checks" + (summaries ? hoursDown : "") +
+                            "), sum(checks - failures - unknown" + (summaries ? goodDown : "") +
+                            ") FROM " + table + " WHERE id >= ? AND id < ?";
     Statement sum(db_, sql.c_str());
-    sum.Bind(1, RowId(*series, firstHour + kHour)).Bind(2, RowId(*series, HourOf(to - 1) + kHour));
+    sum.Bind(1, RowId(series, firstHour)).Bind(2, RowId(series, endHour));
     sum.Step();
     counts.checks += sum.Int(0);
     counts.good += sum.Int(1);
   }
-  const SeriesHistory first = Range(key, from, std::min(to, firstHour + kHour));
-  for (const Check& c : first.checks) {
-    ++counts.checks;
-    counts.good += Summarise(0, {c}).Good();
-  }
-  for (const HourSummary& h : first.hours) {
-    counts.checks += h.checks;
-    counts.good += h.Good();
+  const std::vector<LinkDownPeriod> periods = LinkDown(firstHour, endHour);
+  std::set<std::int64_t> hours;
+  for (const LinkDownPeriod& p : periods)
+    for (std::int64_t h = HourOf(p.start); h <= p.end; h += kHour) hours.insert(h);
+  for (std::int64_t hour : hours) {
+    const CheckCounts down = LinkDownCounts(series, hour, periods);
+    counts.checks -= down.checks;
+    counts.good -= down.good;
   }
   return counts;
+}
+
+CheckCounts HistoryStore::LinkDownCounts(std::int64_t series, std::int64_t hour,
+                                         const std::vector<LinkDownPeriod>& periods) {
+  Statement row(db_, "SELECT data FROM checks WHERE id = ?");
+  row.Bind(1, RowId(series, hour));
+  std::vector<Check> checks;
+  if (row.Step()) UnpackChecks(row.Blob(0), hour, checks);
+  CheckCounts down;
+  for (const Check& c : checks) {
+    if (!InLinkDown(periods, c.time)) continue;
+    ++down.checks;
+    down.good += GoodOf(c);
+  }
+  return down;
 }
 
 std::string DefaultHistoryPath() {

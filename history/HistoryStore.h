@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/HistoryTypes.h"
+#include "history/LinkDownTable.h"
 #include "history/Sqlite.h"
 
 namespace kestrelon {
@@ -15,7 +16,7 @@ namespace kestrelon {
 // How long single checks and hourly summaries are kept.
 inline constexpr std::int64_t kChecksKept = 14 * kDay;
 inline constexpr std::int64_t kSummariesKept = 400 * kDay;
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // The history file: one connection that writes (the writer thread's) or
 // reads (any other thread's own). Every failure throws SqliteError.
@@ -27,6 +28,12 @@ class HistoryStore {
 
   // One transaction for the whole batch.
   void Add(const std::vector<CheckSample>& samples);
+  // The own network went down (or came back) at time.
+  void NoteOwnLink(std::int64_t time, bool down);
+  // A period the program before left open ends at `at`.
+  void EndOpenLinkDown(std::int64_t at);
+  // The periods the own network was down, cut to [from, to).
+  std::vector<LinkDownPeriod> LinkDown(std::int64_t from, std::int64_t to);
   // Single checks older than 14 days become hourly summaries; summaries
   // older than 400 days and series left empty go.
   void Prune(std::int64_t now);
@@ -38,6 +45,7 @@ class HistoryStore {
   // The latest time of a single check kept, of any series.
   std::optional<std::int64_t> NewestCheck();
   SeriesHistory Range(const SeriesKey& key, std::int64_t from, std::int64_t to);
+  // Checks made while the own network was down are left out.
   CheckCounts Counts(const SeriesKey& key, std::int64_t from, std::int64_t to);
 
   int SchemaVersion();
@@ -45,9 +53,15 @@ class HistoryStore {
 
  private:
   std::int64_t SeriesIdForWrite(const SeriesKey& key, std::int64_t time);
-  void PruneSeries(std::int64_t series, std::int64_t checksBefore, std::int64_t hoursBefore);
+  void PruneSeries(std::int64_t series, std::int64_t checksBefore, std::int64_t hoursBefore,
+                   const std::vector<LinkDownPeriod>& linkDown);
   void SummariseChecks(std::int64_t series, const std::vector<Check>& checks,
-                       std::optional<std::int64_t> next);
+                       std::optional<std::int64_t> next, const std::vector<LinkDownPeriod>& linkDown);
+  CheckCounts CountsOfWholeHours(std::int64_t series, std::int64_t firstHour, std::int64_t endHour);
+  // Of the checks in the hour, those in the periods.
+  CheckCounts LinkDownCounts(std::int64_t series, std::int64_t hour,
+                             const std::vector<LinkDownPeriod>& periods);
+  bool HasLinkDown() const { return version_ >= 4; }
   // The single checks of [firstRow, endRow) in time order, with their intervals.
   std::vector<Check> ChecksOfRows(std::int64_t series, std::int64_t firstRow, std::int64_t endRow);
   std::optional<std::int64_t> NextCheckTime(std::int64_t series, std::int64_t from);
@@ -56,6 +70,8 @@ class HistoryStore {
   void GiveIntervals(std::int64_t series, std::vector<Check>& checks);
 
   SqliteDb db_;
+  int version_ = 0;  // of the file as opened; a reader never migrates
+  LinkDownTable linkDown_;
   std::map<std::string, std::int64_t> seriesIds_;  // by the key's three texts
   struct IntervalSince {
     std::int64_t since = std::numeric_limits<std::int64_t>::min();

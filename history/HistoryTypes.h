@@ -29,7 +29,19 @@ struct Check {
   bool operator==(const Check&) const = default;
 };
 
-enum class Health { Good, Failed, Unknown };
+// OwnLinkDown: this machine's own network was down, so the host's checks
+// tell nothing of the host; neither good nor failed.
+enum class Health { Good, Failed, Unknown, OwnLinkDown };
+
+// A period this machine's own network was down ("own network down"), of
+// every series alike. A check stamped in its last second, before the round
+// that found the network back, was made without it too.
+struct LinkDownPeriod {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  bool Holds(std::int64_t time) const { return time >= start && time <= end; }
+  bool operator==(const LinkDownPeriod&) const = default;
+};
 
 // A stretch of time the history covers with one kind of result. Single
 // checks cover the time up to the next check, unless the next one is more
@@ -59,6 +71,10 @@ struct HourSummary {
   // outages and uptime come out as they did from the checks. Empty in hours
   // summarised before spans were kept.
   std::vector<Span> spans{};
+  // Of the checks, those made while the own network was down, and the good
+  // ones among them; the uptime columns leave them out.
+  int linkDownChecks = 0;
+  int linkDownGood = 0;
   int Good() const { return checks - failures - unknown; }
   bool operator==(const HourSummary&) const = default;
 };
@@ -68,6 +84,8 @@ struct HourSummary {
 struct SeriesHistory {
   std::vector<HourSummary> hours;
   std::vector<Check> checks;
+  // The periods of the range the own network was down, cut to the range.
+  std::vector<LinkDownPeriod> linkDown{};
 };
 
 // Checks and good checks of a series in a range, for the uptime columns.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <utility>
 
 #include "history/HistoryStore.h"
@@ -38,6 +39,9 @@ bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB
 
 void ToStandardError(const std::string& note) { std::cerr << note << '\n'; }
 
+// The own network changes rarely; a flood of notes is no news worth memory.
+constexpr std::size_t kLinkNotesKept = 256;
+
 }  // namespace
 
 HistoryWriter::HistoryWriter(std::string path, Clock clock, Options options)
@@ -61,6 +65,11 @@ void HistoryWriter::Record(SeriesKey series, int result, std::optional<std::int6
 void HistoryWriter::RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
                                        std::int64_t intervalSeconds) {
   Enqueue(CheckSample{clock_(), std::move(series), result, rttUs, intervalSeconds});
+}
+
+void HistoryWriter::RecordOwnLink(bool down, std::int64_t atUtc) {
+  std::lock_guard lock(mutex_);
+  if (linkNotes_.size() < kLinkNotesKept) linkNotes_.push_back({atUtc, down});
 }
 
 void HistoryWriter::Enqueue(CheckSample sample) {
@@ -102,25 +111,30 @@ void HistoryWriter::Run() {
     const bool paused = status_.paused;
     std::vector<CheckSample> batch;
     batch.swap(queue_);
+    std::vector<LinkNote> notes;
+    notes.swap(linkNotes_);
     lock.unlock();
 
-    if (!batch.empty() || !paused || retryNow) WriteBatch(batch, retryNow);
+    if (!batch.empty() || !notes.empty() || !paused || retryNow) WriteBatch(batch, notes, retryNow);
     PruneIfDue();
 
     lock.lock();
-    if (!batch.empty()) Requeue(batch);
+    if (!batch.empty() || !notes.empty()) Requeue(batch, notes);
     flushDone_ = ticket;
     flushed_.notify_all();
     if (stopping) return;
   }
 }
 
-// On success the batch is emptied; what could not be written stays in it.
-void HistoryWriter::WriteBatch(std::vector<CheckSample>& batch, bool retryNow) {
+// On success the batch and the notes are emptied; what could not be written
+// stays in them.
+void HistoryWriter::WriteBatch(std::vector<CheckSample>& batch, std::vector<LinkNote>& notes,
+                               bool retryNow) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!EnsureOpen(retryNow || attempt > 0)) return;
-    if (batch.empty()) return;
     try {
+      WriteNotes(notes);
+      if (batch.empty()) return;
       store_->Add(batch);
       batch.clear();
       std::lock_guard lock(mutex_);
@@ -133,6 +147,14 @@ void HistoryWriter::WriteBatch(std::vector<CheckSample>& batch, bool retryNow) {
       MoveAside();
     }
   }
+}
+
+void HistoryWriter::WriteNotes(std::vector<LinkNote>& notes) {
+  if (notes.empty()) return;
+  Transaction transaction(store_->Db());
+  for (const LinkNote& note : notes) store_->NoteOwnLink(note.time, note.down);
+  transaction.Commit();
+  notes.clear();
 }
 
 bool HistoryWriter::EnsureOpen(bool retryNow) {
@@ -165,6 +187,10 @@ void HistoryWriter::OpenStore() {
   store_ = std::make_unique<HistoryStore>(path_, false);
   lastLook_ = store_->NewestCheck();  // before anything of this run is added
   nextPrune_ = 0;  // pruned at every start
+  // The run before stopped while its network was down: the period ends with
+  // the last check it stored. Only once: a later reopen is this run's.
+  if (!std::exchange(endedPrevious_, true))
+    store_->EndOpenLinkDown(lastLook_.value_or(std::numeric_limits<std::int64_t>::min()));
 }
 
 void HistoryWriter::PruneIfDue() {
@@ -222,7 +248,10 @@ void HistoryWriter::MoveAside() {
   status_.movedAside = aside;
 }
 
-void HistoryWriter::Requeue(std::vector<CheckSample>& batch) {
+void HistoryWriter::Requeue(std::vector<CheckSample>& batch, std::vector<LinkNote>& notes) {
+  notes.insert(notes.end(), linkNotes_.begin(), linkNotes_.end());
+  notes.resize(std::min(notes.size(), kLinkNotesKept));
+  linkNotes_.swap(notes);
   // Older checks first; what does not fit counts as dropped.
   const std::size_t room = options_.capacity > queue_.size() ? options_.capacity - queue_.size() : 0;
   const std::size_t kept = std::min(room, batch.size());

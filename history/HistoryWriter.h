@@ -61,6 +61,7 @@ class HistoryWriter final : public CheckSink {
   void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override;
   void RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
                           std::int64_t intervalSeconds) override;
+  void RecordOwnLink(bool down, std::int64_t atUtc) override;
   void Enqueue(CheckSample sample);
   // Waits until everything queued before the call had its attempt at the
   // disk (a paused history tries again at once), and a due prune ran.
@@ -72,7 +73,12 @@ class HistoryWriter final : public CheckSink {
  private:
   std::size_t BatchSize() const;
   void Run();
-  void WriteBatch(std::vector<CheckSample>& batch, bool retryNow);
+  struct LinkNote {
+    std::int64_t time;
+    bool down;
+  };
+  void WriteBatch(std::vector<CheckSample>& batch, std::vector<LinkNote>& notes, bool retryNow);
+  void WriteNotes(std::vector<LinkNote>& notes);
   bool EnsureOpen(bool retryNow);
   void OpenStore();
   void PruneIfDue();
@@ -80,7 +86,7 @@ class HistoryWriter final : public CheckSink {
   void HoldPrune(const std::string& why);
   void Pause(int code, const std::string& what);
   void MoveAside();
-  void Requeue(std::vector<CheckSample>& batch);
+  void Requeue(std::vector<CheckSample>& batch, std::vector<LinkNote>& notes);
 
   const std::string path_;
   const Clock clock_;
@@ -90,6 +96,7 @@ class HistoryWriter final : public CheckSink {
   std::condition_variable wake_;
   std::condition_variable flushed_;
   std::vector<CheckSample> queue_;
+  std::vector<LinkNote> linkNotes_;  // the own network's changes, in order
   std::uint64_t flushRequested_ = 0;
   std::uint64_t flushDone_ = 0;
   bool stopping_ = false;
@@ -101,6 +108,7 @@ class HistoryWriter final : public CheckSink {
   std::int64_t nextPrune_ = 0;
   std::optional<std::int64_t> lastLook_;  // the clock a prune last went by, or the newest check at open
   bool pruneNoted_ = false;
+  bool endedPrevious_ = false;  // a link-down period the run before left open
   std::thread thread_;
 };
 

@@ -47,6 +47,10 @@ class CheckSinks final : public CheckSink {
     if (first_) first_->RecordEchoes(series, rttsUs);
     if (second_) second_->RecordEchoes(series, rttsUs);
   }
+  void RecordOwnLink(bool down, std::int64_t atUtc) override {
+    if (first_) first_->RecordOwnLink(down, atUtc);
+    if (second_) second_->RecordOwnLink(down, atUtc);
+  }
 
  private:
   CheckSink* first_;

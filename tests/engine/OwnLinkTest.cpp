@@ -9,6 +9,9 @@
 
 #include "engine/Engine.h"
 #include "engine/OwnLink.h"
+#include "history/HistoryFigures.h"
+#include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
 #include "tests/engine/EngineTestFrame.h"
 #include "tests/engine/LinkLab.h"
 #include "tests/engine/NetnsLab.h"
@@ -51,7 +54,7 @@ class OwnLinkTest : public ::testing::Test {
     for (int i = 0; i < TargetCount(); ++i) AddHost(LinkLab::Target(i));
     InNamespace client(Lab().Name("c"));
     ASSERT_TRUE(client.Entered());
-    EngineContext context{hosts_, log_, frame_, monitoring_, soundPlaying_, nullptr, kProbeSecond};
+    EngineContext context{hosts_, log_, frame_, monitoring_, soundPlaying_, &history_, kProbeSecond};
     context.resumeChecks = [this] { ++resumed_; };
     engine_ = std::make_unique<Engine>(context);
   }
@@ -112,6 +115,7 @@ class OwnLinkTest : public ::testing::Test {
   std::atomic<int> monitoring_{1};
   std::atomic<bool> soundPlaying_{false};
   std::atomic<int> resumed_{0};
+  HistoryWriter history_{dir_.File("history.sqlite"), UtcSeconds};
   std::unique_ptr<Engine> engine_;
 };
 
@@ -162,6 +166,30 @@ TEST_F(OwnLinkTest, AnOutageOfTheOwnLinkIsOneNoticeAndNoHostAlert) {
         << Notices()[1].request.summary;
     EXPECT_EQ(frame_.Icons().back(), IDI_MONITOR_RUNNING);
   }
+
+  // History kept each outage as "own network down", every failed check in
+  // it (the one that found it too), and leaves them out of uptime.
+  history_.Flush();
+  HistoryStore store(dir_.File("history.sqlite"), true);
+  const std::int64_t to = UtcSeconds() + 1;
+  const std::vector<LinkDownPeriod> down = store.LinkDown(0, to);
+  ASSERT_EQ(down.size(), 2u);
+  const SeriesKey first = IdentityOf(LinkLab::Target(0), 0, 0, 0);
+  const SeriesHistory h = store.Range(first, 0, to);
+  for (const LinkDownPeriod& period : down) {
+    int inside = 0;
+    for (const Check& c : h.checks) inside += period.Holds(c.time) && c.result == NoAnswer;
+    EXPECT_GE(inside, 3) << "the checks made while it was down";
+  }
+  std::int64_t outside = 0;
+  for (const Check& c : h.checks) {
+    if (InLinkDown(down, c.time)) continue;
+    ++outside;
+    EXPECT_EQ(c.result, Alive) << "no failure outside the outages";
+  }
+  const CheckCounts counts = store.Counts(first, 0, to);
+  EXPECT_EQ(counts.checks, outside);
+  EXPECT_EQ(counts.good, outside);
 }
 
 TEST_F(OwnLinkTest, AHostDownBehindAWorkingLinkAlertsAsBefore) {
