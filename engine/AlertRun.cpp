@@ -89,9 +89,14 @@ asio::awaitable<void> AlertRun::Episode() {
       record.episode.normalDue = false;
       record.episode.alertedKinds = 0;
     });
-    // As a recovery notice: the own link, which answered, holds none back.
+    // As a recovery notice: the own link, which answered, holds none back;
+    // held back, what told of the episode goes, as it is no longer true.
     if (!HoldsRecovery(FailureHeldBack(context_, host_)))
       co_await SendEpisode(false, episode.alertedKinds);
+    else
+      for (const KindSender& sender : KindSenders())
+        if ((episode.alertedKinds & (1u << static_cast<unsigned>(sender.kind))) && sender.withdraw)
+          sender.withdraw(*this);
   }
 }
 

@@ -2,6 +2,7 @@
 // on counters of their own, held back as failures are, and their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -197,6 +198,7 @@ TEST_F(SlowAlertsTest, HoldBacksKeepTheAlertUntilTheyLiftAndAPauseKeepsTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     frame_.notifications.clear();
+    frame_.Take();
     hosts_.Edit([&](HostTable::Records& r, int& count) {
       r[0].episode = {};
       r[0].pausedUntil = 0;
@@ -215,6 +217,9 @@ TEST_F(SlowAlertsTest, HoldBacksKeepTheAlertUntilTheyLiftAndAPauseKeepsTheEnd) {
     hosts_.Edit([&](HostTable::Records& r, int) { c.hold(r); });
     Answered(3, kQuickMs, 0, c.found);
     EXPECT_EQ(Summaries().size(), c.endTold ? 2u : 1u);
+    const auto events = frame_.Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "withdraw 0 server1"), c.endTold ? 0 : 1)
+        << "an end held back takes the slow notification away";
     EXPECT_FALSE(hosts_.Get(0).episode.normalDue) << "nothing is left due after the end";
   }
 }
