@@ -60,6 +60,11 @@ constexpr SeriesFamily kHeldBack{
     "kestrelon_host_held_back",
     "1 while the host's new alerts are held back for the reason, 0 otherwise.", "gauge"};
 
+constexpr SeriesFamily kSlow{
+    "kestrelon_host_slow",
+    "1 while the host is in a slow or lossy episode by its own thresholds, 0 otherwise.",
+    "gauge"};
+
 double Seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
@@ -191,6 +196,7 @@ std::string MetricsCollector::Exposition() const {
       AlertLines(out, labels, host.counters, withoutDesktop_);
       out.Line(kPaused, labels, IsPaused(host, utcNow) ? 1 : 0);
       out.Line(kHeldBack, labels, ParentIsDown(host, records, count) ? 1 : 0, "reason", "parent");
+      out.Line(kSlow, labels, host.episode.slow ? 1 : 0);
     }
   });
   // What hosts that left the table had is forgotten; a result that came in

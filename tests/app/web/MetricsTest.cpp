@@ -167,6 +167,7 @@ TEST_F(MetricsTest, TheExpositionIsTheTextFormatPrometheusReads) {
     r[1].counters.emailAlertsGiven = 2;
     r[1].pausedUntil = 1'700'000'121;  // runs out a second after the last check
     r[1].dependsOn = "gate";
+    r[1].episode.slow = true;
     r[0].lastResult = NoAnswer;
   });
   collector.Record(Series(web), ServiceOk, std::nullopt);
@@ -202,6 +203,10 @@ kestrelon_host_paused{host="web",port="443",protocol="TCP",description="front \"
 # TYPE kestrelon_host_held_back gauge
 kestrelon_host_held_back{host="gate",port="N/A",protocol="N/A",description="",reason="parent"} 0
 kestrelon_host_held_back{host="web",port="443",protocol="TCP",description="front \"door\" \\ east",reason="parent"} 1
+# HELP kestrelon_host_slow 1 while the host is in a slow or lossy episode by its own thresholds, 0 otherwise.
+# TYPE kestrelon_host_slow gauge
+kestrelon_host_slow{host="gate",port="N/A",protocol="N/A",description=""} 0
+kestrelon_host_slow{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 1
 # HELP kestrelon_host_up 1 when the last check succeeded, 0 when it failed.
 # TYPE kestrelon_host_up gauge
 kestrelon_host_up{host="web",port="443",protocol="TCP",description="front \"door\" \\ east"} 0
