@@ -45,7 +45,12 @@ class Columns {
     const int first = std::max(IndexOf(s.start), 0), last = std::min(IndexOf(s.end - 1), Width() - 1);
     for (int i = first; i <= last; ++i) {
       GraphColumn& c = At(i);
-      (s.health == Health::Good ? c.good : s.health == Health::Failed ? c.failed : c.unknown) = true;
+      switch (s.health) {
+        case Health::Good: c.good = true; break;
+        case Health::Failed: c.failed = true; break;
+        case Health::Unknown: c.unknown = true; break;
+        case Health::OwnLinkDown: c.linkDown = true; break;
+      }
     }
   }
 
@@ -92,23 +97,25 @@ void AddHours(Columns& columns, const std::vector<HourSummary>& hours) {
     const int last = std::min(columns.IndexOf(h.hour + kHour - 1), columns.Width() - 1);
     for (int i = first; i <= last; ++i) {
       GraphColumn& c = columns.At(i);
-      c.checks += h.checks - h.unknown;
-      c.lost += h.failures;
+      const int linkDownFailed = h.linkDownChecks - h.linkDownGood;
+      c.checks += std::max(h.checks - h.unknown - h.linkDownChecks, 0);
+      c.lost += std::max(h.failures - linkDownFailed, 0);
       if (h.rttCount) columns.AddRoundTrips(i, h.rttAvg, h.rttMin, h.rttMax, h.rttCount);
     }
   }
 }
 
-void AddCheck(Columns& columns, int i, const Check& check) {
-  GraphColumn& c = columns.At(i);
+void AddCheck(Columns& columns, int i, const Check& check, const std::vector<LinkDownPeriod>& linkDown) {
+  if (check.rttUs) columns.AddRoundTrips(i, *check.rttUs, *check.rttUs, *check.rttUs, 1);
   const Health health = HealthOf(check.result);
-  if (health == Health::Unknown) return;
+  if (health == Health::Unknown || InLinkDown(linkDown, check.time)) return;
+  GraphColumn& c = columns.At(i);
   ++c.checks;
   if (health == Health::Failed) ++c.lost;
-  if (check.rttUs) columns.AddRoundTrips(i, *check.rttUs, *check.rttUs, *check.rttUs, 1);
 }
 
-void AddChecks(Columns& columns, const std::vector<Check>& checks, std::int64_t to) {
+void AddChecks(Columns& columns, const std::vector<Check>& checks, const std::vector<LinkDownPeriod>& linkDown,
+               std::int64_t to) {
   const Coverage coverage(checks);
   // Columns a check reaches into without holding one of its own.
   std::vector<const Check*> reached(static_cast<std::size_t>(columns.Width()), nullptr);
@@ -122,11 +129,11 @@ void AddChecks(Columns& columns, const std::vector<Check>& checks, std::int64_t 
     for (int j = std::max(i + 1, 0); j <= last; ++j) reached[static_cast<std::size_t>(j)] = &check;
     if (i < 0 || i >= columns.Width()) continue;
     held[static_cast<std::size_t>(i)] = true;
-    AddCheck(columns, i, check);
+    AddCheck(columns, i, check, linkDown);
   }
   for (int j = 0; j < columns.Width(); ++j)
     if (!held[static_cast<std::size_t>(j)] && reached[static_cast<std::size_t>(j)])
-      AddCheck(columns, j, *reached[static_cast<std::size_t>(j)]);
+      AddCheck(columns, j, *reached[static_cast<std::size_t>(j)], linkDown);
 }
 
 }  // namespace
@@ -141,7 +148,7 @@ std::vector<GraphColumn> ColumnsOf(const SeriesHistory& history, std::int64_t fr
                                    int width) {
   Columns columns(from, to, std::max(width, 0));
   AddHours(columns, history.hours);
-  AddChecks(columns, history.checks, to);
+  AddChecks(columns, history.checks, history.linkDown, to);
   for (const Span& s : SpansOf(history, to)) columns.MarkSpan(s);
   return columns.Finish();
 }

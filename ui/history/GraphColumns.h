@@ -21,7 +21,7 @@ struct GraphColumn {
   std::optional<std::int64_t> medianUs;
   std::int64_t minUs = 0, lowUs = 0, highUs = 0, maxUs = 0, avgUs = 0;
   int roundTrips = 0;
-  bool good = false, failed = false, unknown = false;
+  bool good = false, failed = false, unknown = false, linkDown = false;
   LossLevel Loss() const;
 };
 
@@ -29,6 +29,7 @@ struct GraphColumn {
 // checks and summary hours alike, a summary standing for its checks at its
 // average. A column without a check of its own shows the one whose time
 // reaches into it (hourly checks in a short range are a line, not dots).
+// Checks made while the own network was down count no loss.
 std::vector<GraphColumn> ColumnsOf(const SeriesHistory& history, std::int64_t from, std::int64_t to,
                                    int width);
 

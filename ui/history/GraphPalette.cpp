@@ -23,6 +23,7 @@ GraphPalette GraphPalette::Of(const QPalette& palette) {
   c.good = Mix(c.plot, QColor(0, 170, 0), dark ? 0.12 : 0.10);
   c.failed = dark ? QColor(175, 55, 55) : QColor(240, 140, 140);
   c.unknown = Mix(c.plot, QColor(110, 110, 170), 0.5);
+  c.linkDown = Mix(c.plot, QColor(225, 150, 0), dark ? 0.55 : 0.45);
   c.smoke = Mix(c.plot, c.text, dark ? 0.26 : 0.18);
   c.core = Mix(c.plot, c.text, dark ? 0.48 : 0.36);
   c.median = dark ? std::array{QColor(110, 170, 255), QColor(240, 200, 60), QColor(255, 110, 210)}
@@ -36,7 +37,8 @@ std::vector<LegendEntry> LegendOf(const GraphPalette& c) {
           {c.median[2], Tr("more loss")},
           {c.smoke, Tr("spread"), c.core},
           {c.failed, Tr("failed")},
-          {c.unknown, Tr("unknown host")}};
+          {c.unknown, Tr("unknown host")},
+          {c.linkDown, Tr("own network down")}};
 }
 
 }  // namespace kestrelon

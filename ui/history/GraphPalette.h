@@ -18,6 +18,7 @@ struct GraphPalette {
   QColor good;     // time that went well
   QColor failed;   // no answer, the service failed
   QColor unknown;  // the name did not resolve
+  QColor linkDown; // this machine's own network was down
   QColor smoke;    // from the lowest round trip to the highest
   QColor core;     // the middle half of them
   QColor text;

@@ -268,16 +268,18 @@ void AddRuns(std::vector<std::pair<QRect, QColor>>& fills, const std::vector<Gra
 }  // namespace
 
 // A column's ground is the kind of its time; where it also went well, the
-// failed or unknown part is a strip along the top, however short it was.
+// failed, own-network-down or unknown part is a strip along the top, however
+// short it was.
 void HistoryGraph::ShapeGround(Layout& layout) const {
   const GraphPalette& c = layout.colours;
   AddRuns(layout.ground, layout.columns, layout.plot, [&](const GraphColumn& column) {
-    return column.good ? &c.good : column.failed ? &c.failed : column.unknown ? &c.unknown : &c.plot;
+    if (column.good) return &c.good;
+    return column.failed ? &c.failed : column.linkDown ? &c.linkDown : column.unknown ? &c.unknown : &c.plot;
   });
   const QRect strip(layout.plot.topLeft(), QSize(layout.plot.width(), layout.strip));
   AddRuns(layout.ground, layout.columns, strip, [&](const GraphColumn& column) -> const QColor* {
     if (!column.good) return nullptr;
-    return column.failed ? &c.failed : column.unknown ? &c.unknown : nullptr;
+    return column.failed ? &c.failed : column.linkDown ? &c.linkDown : column.unknown ? &c.unknown : nullptr;
   });
 }
 

@@ -19,10 +19,10 @@ namespace kestrelon {
 
 // The graph of a range of one host's history, a pixel column at a time: the
 // median round trip as a line coloured by loss, a smoke of the spread
-// behind it (darker for the middle half), failed and unknown-host time as
-// the column's ground however short (a strip along the top where the column
-// also went well), times without checks blank. Single checks and summary
-// hours are drawn alike. The columns are worked
+// behind it (darker for the middle half), failed, own-network-down and
+// unknown-host time as the column's ground however short (a strip along
+// the top where the column also went well), times without checks blank.
+// Single checks and summary hours are drawn alike. The columns are worked
 // out once per range and size, so a repaint costs the width, not the
 // checks. A cursor follows the mouse and the arrow keys; cursorMoved tells
 // its time, result and round trip.

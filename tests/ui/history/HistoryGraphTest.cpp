@@ -80,6 +80,45 @@ TEST(GraphColumns, SummaryHoursAreColumnsLikeSingleChecks) {
   EXPECT_EQ(columns[4].Loss(), LossLevel::None);
 }
 
+// While the own network was down the host's checks tell nothing of it: the
+// time is drawn as such, and its unanswered checks are no loss.
+TEST(GraphColumns, OwnNetworkDownIsNeitherFailedNorLoss) {
+  SeriesHistory h;
+  for (std::int64_t t = kT; t < kT + 240; t += 10)
+    h.checks.push_back(t >= kT + 60 && t < kT + 120 ? Unanswered(t, 10) : Answered(t, 2000, 10));
+  h.linkDown = {{kT + 60, kT + 120}};
+  const std::vector<GraphColumn> columns = ColumnsOf(h, kT, kT + 240, 4);
+  EXPECT_TRUE(columns[1].linkDown);
+  EXPECT_FALSE(columns[1].failed);
+  EXPECT_EQ(columns[1].lost, 0);
+  EXPECT_EQ(columns[1].checks, 0);
+
+  SeriesHistory hour;
+  hour.hours = {{kT, 60, 10, 0, 50, 1000, 2000, 3000}};
+  hour.hours[0].linkDownChecks = 10;
+  hour.hours[0].linkDownGood = 0;
+  const GraphColumn summarised = ColumnsOf(hour, kT, kT + kHour, 1)[0];
+  EXPECT_EQ(summarised.checks, 50);
+  EXPECT_EQ(summarised.Loss(), LossLevel::None);
+}
+
+// Half a minute of own network down in a week 340 px wide, and an hour of it.
+TEST(HistoryGraph, OwnNetworkDownShowsHoweverShort) {
+  SeriesHistory week = WeekWithOneFailure(-1);
+  const std::int64_t blip = kT + 2 * kDay + 600, hour = kT + 4 * kDay;
+  week.linkDown = {{blip, blip + 30}, {hour, hour + kHour}};
+  HistoryGraph graph;
+  graph.resize(340, 200);
+  graph.SetHistory(week, kT, kT + 7 * kDay);
+  const QImage image = graph.grab().toImage();
+  const GraphPalette c = graph.Colours();
+  EXPECT_EQ(PixelAt(image, graph.XOf(blip), graph.Plot().top() + 1), c.linkDown);
+  EXPECT_EQ(PixelAt(image, graph.XOf(blip), graph.Plot().bottom() - 1), c.good) << "a strip where it went well";
+  EXPECT_EQ(PixelAt(image, graph.XOf(hour + kHour / 2), graph.Plot().bottom() - 1), c.linkDown);
+  EXPECT_NE(c.linkDown, c.failed);
+  EXPECT_NE(c.linkDown, c.unknown);
+}
+
 TEST(HistoryGraph, WorksOutItsColumnsOncePerRangeAndSize) {
   HistoryGraph graph;
   graph.resize(1000, 300);
@@ -192,7 +231,8 @@ TEST(HistoryGraph, DrawsNothingOfTheRangeOutsideThePlot) {
   graph.SetHistory(h, kT + kHour / 2, kT + 2 * kDay);
   const QImage image = graph.grab().toImage();
   const GraphPalette c = graph.Colours();
-  const std::vector<QColor> drawn{c.good, c.failed, c.smoke, c.core, c.median[0], c.median[1], c.median[2]};
+  const std::vector<QColor> drawn{c.good,  c.failed,    c.linkDown,  c.smoke,
+                                  c.core, c.median[0], c.median[1], c.median[2]};
   QRegion allowed(graph.Plot());
   for (const HistoryGraph::LegendItem& item : graph.Legend()) allowed += item.swatch;
   int outside = 0;
