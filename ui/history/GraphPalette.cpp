@@ -11,7 +11,8 @@ QColor Mix(const QColor& from, const QColor& to, double share) {
   return QColor(blend(from.red(), to.red()), blend(from.green(), to.green()), blend(from.blue(), to.blue()));
 }
 
-QString Tr(const char* text) { return QCoreApplication::translate("HistoryGraph", text); }
+// In the graph's own context, beside its other texts.
+QString Tr(const char* text) { return QCoreApplication::translate("kestrelon::HistoryGraph", text); }
 
 }  // namespace
 
