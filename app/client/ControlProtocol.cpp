@@ -165,4 +165,13 @@ json HostJson(const HostRecord& host, int number, std::int64_t utcNow) {
                                : json(nullptr)}};
 }
 
+std::string StatusLine(const HostTable& hosts, bool monitoring, std::int64_t utcNow) {
+  json listed = json::array();
+  hosts.Read([&](const HostTable::Records& records, int count) {
+    for (int i = 0; i < count; ++i)
+      listed.push_back(HostJson(records[static_cast<std::size_t>(i)], i + 1, utcNow));
+  });
+  return OkLine({{"monitoring", monitoring}, {"hosts", std::move(listed)}});
+}
+
 }  // namespace kestrelon

@@ -46,4 +46,9 @@ bool IsTarget(const HostRecord& host, const std::string& target);
 // One host as "status" lists it and "watch" names it; number is 1-based.
 nlohmann::json HostJson(const HostRecord& host, int number, std::int64_t utcNow);
 
+// The "status" reply: whether monitoring runs and every host in list order.
+// The control socket and the web endpoint both send this line, so they cannot
+// tell two stories.
+std::string StatusLine(const HostTable& hosts, bool monitoring, std::int64_t utcNow);
+
 }  // namespace kestrelon

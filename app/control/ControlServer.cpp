@@ -136,14 +136,7 @@ std::string ControlServer::Reply(const ClientPtr& client, const std::string& lin
   if (!request) return ErrorLine(request.Error());
   using Kind = ControlRequest::Kind;
   const std::int64_t now = core_.utcNow();
-  if (request->kind == Kind::Status) {
-    nlohmann::json hosts = nlohmann::json::array();
-    core_.Hosts().Read([&](const HostTable::Records& records, int count) {
-      for (int i = 0; i < count; ++i)
-        hosts.push_back(HostJson(records[static_cast<std::size_t>(i)], i + 1, now));
-    });
-    return OkLine({{"monitoring", core_.Monitoring()}, {"hosts", std::move(hosts)}});
-  }
+  if (request->kind == Kind::Status) return StatusLine(core_.Hosts(), core_.Monitoring(), now);
   if (request->kind == Kind::Reload) {
     const auto named = [&changed = request->hosts](const HostRecord& host) {
       return std::ranges::any_of(changed, [&](const std::string& t) { return IsTarget(host, t); });

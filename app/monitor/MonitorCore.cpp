@@ -51,6 +51,7 @@ MonitorCore::MonitorCore(Profile& profile, FrameServices& services, std::string 
       scheduler_(hosts_, *this, [this](int position) { engine_.StartCheck(position); }) {
   log_.WriteStartBanner(FormatNow());
   log_.TellOperator(&notes_);
+  metrics_->SetHistoryPath(HistoryPath());
   metrics_->SetLinkUp([this]() -> std::optional<bool> {
     switch (static_cast<OwnLink::State>(engine_.LinkState())) {
       case OwnLink::State::Up: return true;

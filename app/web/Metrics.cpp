@@ -183,8 +183,7 @@ std::string MetricsCollector::Exposition() const {
     stats = stats_;
   }
   std::unordered_set<std::string_view> kept;
-  const auto utcNow = std::chrono::duration_cast<std::chrono::seconds>(
-                          now_().time_since_epoch()).count();
+  const std::int64_t utcNow = UtcNow();
   hosts_.Read([&](const HostTable::Records& records, int count) {
     for (int i = 0; i < count; ++i) {
       const HostRecord& host = records[static_cast<std::size_t>(i)];

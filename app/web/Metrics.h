@@ -49,6 +49,17 @@ class MetricsCollector final : public CheckSink {
   // The series in Prometheus's text exposition format.
   std::string Exposition() const;
 
+  // What the status page shows beside the series: the same table and clock.
+  const HostTable& Hosts() const { return hosts_; }
+  bool Monitoring() const { return monitoring_.load() == 1; }
+  std::int64_t UtcNow() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(now_().time_since_epoch()).count();
+  }
+  // The history file the status page reads uptimes and recent checks from,
+  // read-only; empty: none. Set before serving.
+  void SetHistoryPath(std::string path) { historyPath_ = std::move(path); }
+  const std::string& HistoryPath() const { return historyPath_; }
+
  private:
   struct HostStats {
     int result = NotChecked;
@@ -69,6 +80,7 @@ class MetricsCollector final : public CheckSink {
   Clock now_;
   bool withoutDesktop_ = false;
   std::function<std::optional<bool>()> linkUp_;
+  std::string historyPath_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, HostStats> stats_;  // by host identity
 };

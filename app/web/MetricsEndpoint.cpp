@@ -12,6 +12,7 @@
 
 #include "app/web/Metrics.h"
 #include "app/web/MetricsHttp.h"
+#include "app/web/StatusPage.h"
 #include "platform/ListenAddress.h"
 
 namespace kestrelon {
@@ -41,7 +42,9 @@ MHD_Result Answer(MHD_Connection* connection, unsigned status,
 }
 
 // The body's bytes are the response's; they go with it.
-MHD_Result AnswerText(MHD_Connection* connection, std::string body, bool gzipped) {
+MHD_Result AnswerText(MHD_Connection* connection, std::string body, bool gzipped,
+                      const char* type = "text/plain; charset=utf-8",
+                      std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
   auto* owned = new std::string(std::move(body));
   MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
       owned->size(), owned->data(), [](void* text) { delete static_cast<std::string*>(text); },
@@ -50,8 +53,9 @@ MHD_Result AnswerText(MHD_Connection* connection, std::string body, bool gzipped
     delete owned;
     return MHD_NO;
   }
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
   if (gzipped) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+  for (const auto& [name, value] : headers) MHD_add_response_header(response, name, value);
   const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
   MHD_destroy_response(response);
   return queued;
@@ -64,6 +68,7 @@ class MetricsEndpoint::Scrapes final {
  public:
   Scrapes(std::shared_ptr<MetricsCollector> collector, std::string user, std::string password)
       : collector_(std::move(collector)),
+        page_(*collector_),
         user_(std::move(user)),
         password_(std::move(password)),
         bytes_(prometheus::BuildCounter()
@@ -89,16 +94,20 @@ class MetricsEndpoint::Scrapes final {
   }
 
  private:
-  // The lock before the door: nothing about /metrics is told without the password.
+  // The lock before the door: nothing about /metrics or the status page is
+  // told without the password.
   MHD_Result Answer(MHD_Connection* connection, std::string_view url, std::string_view method) {
-    if (url != "/metrics") return kestrelon::Answer(connection, MHD_HTTP_NOT_FOUND, {});
+    const bool metrics = url == "/metrics";
+    if (!metrics && !StatusPage::Serves(url))
+      return kestrelon::Answer(connection, MHD_HTTP_NOT_FOUND, {});
     if (!password_.empty() && !BasicAuthorizes(Header(connection, MHD_HTTP_HEADER_AUTHORIZATION),
                                                user_, password_))
       return kestrelon::Answer(connection, MHD_HTTP_UNAUTHORIZED,
                                {{MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Basic realm=\"Kestrelon\""},
                                 {MHD_HTTP_HEADER_CONNECTION, "close"}});
-    if (method == MHD_HTTP_METHOD_HEAD) return Serve(connection, false);
-    if (method == MHD_HTTP_METHOD_GET) return Serve(connection, true);
+    const bool get = method == MHD_HTTP_METHOD_GET;
+    if (get || method == MHD_HTTP_METHOD_HEAD)
+      return metrics ? Serve(connection, get) : ServePage(connection, url);
     return kestrelon::Answer(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
                              {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
   }
@@ -123,7 +132,23 @@ class MetricsEndpoint::Scrapes final {
     return queued;
   }
 
+  // The page's answers are no scrapes: they leave the endpoint's own series alone.
+  MHD_Result ServePage(MHD_Connection* connection, std::string_view url) {
+    WebFile file = page_.Answer(url);
+    std::string gzipped = AcceptsGzip(Header(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING))
+                              ? Gzipped(file.body)
+                              : std::string();
+    const bool packed = !gzipped.empty();
+    return AnswerText(connection, packed ? std::move(gzipped) : std::move(file.body), packed,
+                      file.type,
+                      {{"Content-Security-Policy", StatusPage::kContentSecurityPolicy},
+                       {"X-Content-Type-Options", "nosniff"},
+                       {"Referrer-Policy", "no-referrer"},
+                       {MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache"}});
+  }
+
   std::shared_ptr<MetricsCollector> collector_;
+  StatusPage page_;
   std::string user_;
   std::string password_;
   std::shared_ptr<prometheus::Registry> registry_ = std::make_shared<prometheus::Registry>();

@@ -9,9 +9,9 @@ namespace kestrelon {
 
 class MetricsCollector;
 
-// The HTTP endpoint /metrics (GET and HEAD), with HTTP basic authentication
-// when a password is given: then only that user with that password is
-// served. It answers as prometheus-cpp's exposer did: its own series first
+// The HTTP endpoint /metrics (GET and HEAD), and the status page beside it
+// (StatusPage.h), with HTTP basic authentication when a password is given:
+// then only that user with that password is served. It answers as prometheus-cpp's exposer did: its own series first
 // (exposer_scrapes_total, exposer_transferred_bytes_total,
 // exposer_request_latencies), then the collector's; gzip for a scraper that
 // takes it. One event-driven thread serves every connection, so connections
