@@ -28,6 +28,8 @@ packages=(
   python3-dbusmock
   # what a screen reader sees: the AT-SPI bus and its Python client
   at-spi2-core python3-pyatspi
+  # the status page in a real browser, driven through WebDriver
+  chromium chromium-driver
   python3-aiosmtpd openssl apprise desktop-file-utils procps prometheus prometheus-alertmanager curl
   # fuzzing: clang 15 compiles Asio's coroutines; llvm-15 symbolizes findings
   clang-15 libfuzzer-15-dev llvm-15

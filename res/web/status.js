@@ -26,7 +26,7 @@ function element(tag, className, text) {
 
 function milliseconds(value) {
   if (value === null || value === undefined) return '–';
-  return (value < 10 ? value.toFixed(2) : value < 100 ? value.toFixed(1) : Math.round(value)) + ' ms';
+  return (value < 1 ? value.toFixed(3) : value < 10 ? value.toFixed(2) : value < 100 ? value.toFixed(1) : Math.round(value)) + ' ms';
 }
 
 function percent(value) {

@@ -16,6 +16,7 @@
 #include "platform/ControlSocket.h"
 #include "tests/engine/NetnsLab.h"
 #include "tests/engine/SmtpTestServers.h"
+#include "tests/support/LoopbackHttp.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -114,6 +115,34 @@ TEST_F(ControlTest, StatusTellsEveryLabHostAsJsonAndByItsExitStatus) {
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
             "1\t198.18.1.2\tN/A\tN/A\tHost is alive\t" + alive["since"].get<std::string>() + "\t");
+}
+
+// The status page's API and the control socket tell one story: the same
+// reply, field for field, for a host that answers, one that fails with its
+// alerts paused and one whose description holds markup.
+TEST_F(ControlTest, TheStatusApiOfTheMetricsEndpointIsTheSocketsStatus) {
+  WriteHosts({{"127.0.0.1", 0}, {"127.0.0.1", test::ClosedPort()}});
+  std::ofstream(config, std::ios::app)
+      << "Host%201%20Description=<script>alert(1)</script>\nHost%202%20Paused%20Until=-1\n"
+      << "[Metrics]\nListen=127.0.0.1:0\n";
+  auto daemon = Start();
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Status: Service failed") != std::string::npos; }))
+      << Log();
+  const std::string err = daemon->Stderr();
+  const auto at = err.find("metrics at http://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << err;
+  const int port = std::atoi(err.c_str() + at + 28);
+  // A check may land between the two asks; then they are asked again.
+  json socket, api;
+  EXPECT_TRUE(WaitFor([&] {
+    socket = Status();
+    const std::string answer = test::HttpGet(port, "/api/v1/status");
+    api = json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
+    return socket == api;
+  })) << socket << "\n" << api;
+  ASSERT_EQ(api["hosts"].size(), 2u) << api;
+  EXPECT_EQ(api["hosts"][0]["description"], "<script>alert(1)</script>");
+  EXPECT_EQ(api["hosts"][1]["paused"], true);
 }
 
 TEST_F(ControlTest, APauseHoldsFromTheStoreAndThroughTheSocketWithoutAReload) {
