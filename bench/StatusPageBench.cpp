@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/client/ControlProtocol.h"
 #include "app/web/Metrics.h"
 #include "app/web/MetricsEndpoint.h"
 #include "app/web/StatusPage.h"
@@ -70,19 +71,30 @@ double MedianMsOf(int times, const std::function<void()>& work) {
   return Median(ms);
 }
 
+// What the endpoint's thread spends on each answer: the status line made
+// (once a second at most) and kept, the history figures asked (their read
+// runs beside it, once a minute) and kept.
 void ServerTimes(MetricsCollector& collector) {
   StatusPage page(collector);
-  const auto start = Clock::now();
-  const std::size_t figureBytes = page.Answer("/api/v1/figures").body.size();
-  const double firstFigures = MsSince(start);
   std::size_t statusBytes = 0;
-  const double status = MedianMsOf(200, [&] { statusBytes = page.Answer("/api/v1/status").body.size(); });
-  const double figures = MedianMsOf(200, [&] { page.Answer("/api/v1/figures"); });
-  const double html = MedianMsOf(200, [&] { page.Answer("/"); });
-  std::printf("status page of 500 hosts, server time (median): / %.3f ms; /api/v1/status %.2f ms "
-              "(%zu bytes); /api/v1/figures %.2f ms kept, %.1f ms when read from history "
-              "(once a minute, %zu bytes)\n",
-              html, status, statusBytes, figures, firstFigures, figureBytes);
+  const double made = MedianMsOf(50, [&] {
+    statusBytes = StatusLine(collector.Hosts(), true, collector.UtcNow()).size();
+  });
+  const double status = MedianMsOf(200, [&] { page.Answer("/api/v1/status", true); });
+  const auto start = Clock::now();
+  page.Answer("/api/v1/figures");
+  const double asked = MsSince(start);
+  while (page.Answer("/api/v1/figures").body.find("\"history_pending\":true") != std::string::npos)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double read = MsSince(start);
+  const std::size_t figureBytes = page.Answer("/api/v1/figures").body.size();
+  const double figures = MedianMsOf(200, [&] { page.Answer("/api/v1/figures", true); });
+  const double html = MedianMsOf(200, [&] { page.Answer("/", true); });
+  std::printf("status page of 500 hosts, the endpoint thread's time (median): / %.3f ms; "
+              "/api/v1/status %.3f ms kept, %.2f ms when made (once a second at most, %zu bytes); "
+              "/api/v1/figures %.3f ms kept, %.2f ms when asked first (%zu bytes), history read "
+              "beside it in %.0f ms (once a minute)\n",
+              html, status, made, statusBytes, figures, asked, figureBytes, read);
 }
 
 void ClientTimes(const std::shared_ptr<MetricsCollector>& collector) {

@@ -165,12 +165,15 @@ json HostJson(const HostRecord& host, int number, std::int64_t utcNow) {
                                : json(nullptr)}};
 }
 
+// The records are copied under the table's lock and written out after it,
+// so the engine waits for a copy rather than for the JSON of 500 hosts.
 std::string StatusLine(const HostTable& hosts, bool monitoring, std::int64_t utcNow) {
-  json listed = json::array();
-  hosts.Read([&](const HostTable::Records& records, int count) {
-    for (int i = 0; i < count; ++i)
-      listed.push_back(HostJson(records[static_cast<std::size_t>(i)], i + 1, utcNow));
+  const std::vector<HostRecord> records = hosts.Read([](const HostTable::Records& r, int count) {
+    return std::vector<HostRecord>(r.begin(), r.begin() + count);
   });
+  json listed = json::array();
+  for (std::size_t i = 0; i < records.size(); ++i)
+    listed.push_back(HostJson(records[i], static_cast<int>(i) + 1, utcNow));
   return OkLine({{"monitoring", monitoring}, {"hosts", std::move(listed)}});
 }
 

@@ -134,13 +134,9 @@ class MetricsEndpoint::Scrapes final {
 
   // The page's answers are no scrapes: they leave the endpoint's own series alone.
   MHD_Result ServePage(MHD_Connection* connection, std::string_view url) {
-    WebFile file = page_.Answer(url);
-    std::string gzipped = AcceptsGzip(Header(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING))
-                              ? Gzipped(file.body)
-                              : std::string();
-    const bool packed = !gzipped.empty();
-    return AnswerText(connection, packed ? std::move(gzipped) : std::move(file.body), packed,
-                      file.type,
+    WebFile file =
+        page_.Answer(url, AcceptsGzip(Header(connection, MHD_HTTP_HEADER_ACCEPT_ENCODING)));
+    return AnswerText(connection, std::move(file.body), file.gzipped, file.type,
                       {{"Content-Security-Policy", StatusPage::kContentSecurityPolicy},
                        {"X-Content-Type-Options", "nosniff"},
                        {"Referrer-Policy", "no-referrer"},

@@ -34,37 +34,79 @@ std::vector<HostHistory::Recent> LastChecks(HistoryStore& store, const SeriesKey
   return recent;
 }
 
-}  // namespace
-
-RecentHistory::RecentHistory(std::string path, Clock clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {}
-
-std::vector<HostHistory> RecentHistory::Of(const std::vector<SeriesKey>& series,
-                                           std::int64_t utcNow) {
-  const bool stale = !readAt_ || clock_() - *readAt_ >= kKept;
-  const bool unknown = std::ranges::any_of(
-      series, [&](const SeriesKey& s) { return !kept_.contains(Key(s)); });
-  if (stale || unknown) ReadAgain(series, utcNow);
-  std::vector<HostHistory> figures;
-  figures.reserve(series.size());
-  for (const SeriesKey& s : series) figures.push_back(kept_[Key(s)]);
+// A file that cannot be read gives empty figures, asked again a minute later.
+std::map<std::string, HostHistory> ReadFigures(const std::string& path,
+                                               const std::vector<SeriesKey>& series,
+                                               std::int64_t utcNow) {
+  std::map<std::string, HostHistory> figures;
+  const std::vector<Uptimes> uptimes = QueryUptimes(path, series, utcNow);
+  for (std::size_t i = 0; i < series.size(); ++i)
+    figures[Key(series[i])] = {uptimes[i].day, uptimes[i].month, {}};
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) return figures;
+  try {
+    HistoryStore store(path, true);
+    for (const SeriesKey& s : series) figures[Key(s)].recent = LastChecks(store, s, utcNow);
+  } catch (const SqliteError&) {
+  }
   return figures;
 }
 
-// A file that cannot be read gives empty figures, asked again a minute later.
-void RecentHistory::ReadAgain(const std::vector<SeriesKey>& series, std::int64_t utcNow) {
-  readAt_ = clock_();
-  kept_.clear();
-  const std::vector<Uptimes> uptimes = QueryUptimes(path_, series, utcNow);
-  for (std::size_t i = 0; i < series.size(); ++i)
-    kept_[Key(series[i])] = {uptimes[i].day, uptimes[i].month, {}};
-  std::error_code error;
-  if (path_.empty() || !std::filesystem::exists(path_, error)) return;
-  try {
-    HistoryStore store(path_, true);
-    for (const SeriesKey& s : series) kept_[Key(s)].recent = LastChecks(store, s, utcNow);
-  } catch (const SqliteError&) {
+}  // namespace
+
+RecentHistory::RecentHistory(std::string path, Clock clock, Runner runner)
+    : path_(std::move(path)), clock_(std::move(clock)), runner_(std::move(runner)) {
+  if (runner_) return;
+  runner_ = [this](std::function<void()> read) {
+    if (reader_.joinable()) reader_.join();  // the last one has ended: reading_ was false
+    reader_ = std::thread(std::move(read));
+  };
+}
+
+RecentHistory::~RecentHistory() {
+  if (reader_.joinable()) reader_.join();
+}
+
+void RecentHistory::Refresh(const std::vector<SeriesKey>& series, std::int64_t utcNow) {
+  {
+    std::lock_guard lock(mutex_);
+    if (reading_ || !Due(series)) return;
+    reading_ = true;
+    readAt_ = clock_();
   }
+  runner_([this, series, utcNow] { Read(series, utcNow); });
+}
+
+void RecentHistory::Read(const std::vector<SeriesKey>& series, std::int64_t utcNow) {
+  std::map<std::string, HostHistory> figures = ReadFigures(path_, series, utcNow);
+  std::lock_guard lock(mutex_);
+  kept_ = std::move(figures);
+  reading_ = false;
+  ++reads_;
+}
+
+RecentHistory::Figures RecentHistory::Of(const std::vector<SeriesKey>& series) const {
+  std::lock_guard lock(mutex_);
+  Figures figures;
+  for (const SeriesKey& s : series) {
+    const auto found = kept_.find(Key(s));
+    figures.known = figures.known && found != kept_.end();
+    figures.hosts.push_back(found != kept_.end() ? found->second : HostHistory{});
+  }
+  return figures;
+}
+
+std::uint64_t RecentHistory::Reads() const {
+  std::lock_guard lock(mutex_);
+  return reads_;
+}
+
+// Under the lock.
+bool RecentHistory::Due(const std::vector<SeriesKey>& series) const {
+  const bool stale = !readAt_ || clock_() - *readAt_ >= kKept;
+  return stale || std::ranges::any_of(series, [&](const SeriesKey& s) {
+           return !kept_.contains(Key(s));
+         });
 }
 
 }  // namespace kestrelon

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "history/CheckSink.h"
@@ -25,27 +27,50 @@ struct HostHistory {
 };
 
 // The history figures of the status page, read from a read-only connection
-// on the asking thread and kept a minute, so a page open in many browsers
-// reads the file once a minute whatever they ask; a host new to it is read
-// at once.
+// and kept a minute, so a page open in many browsers reads the file once a
+// minute whatever they ask; a host new to them is read at once. A read of
+// 500 hosts takes the better part of a second, so it runs beside the
+// endpoint's thread, never in a scrape's way, and replaces the figures when
+// done.
 class RecentHistory {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Where a read runs: a thread of its own unless given (a test runs it at once).
+  using Runner = std::function<void(std::function<void()> read)>;
   static constexpr auto kKept = std::chrono::minutes(1);
   static constexpr std::size_t kRecentChecks = 30;
 
-  explicit RecentHistory(std::string path, Clock clock = std::chrono::steady_clock::now);
+  explicit RecentHistory(std::string path, Clock clock = std::chrono::steady_clock::now,
+                         Runner runner = {});
+  // Waits for a read under way.
+  ~RecentHistory();
 
-  // One entry per series, in order; empty ones where the file has none.
-  std::vector<HostHistory> Of(const std::vector<SeriesKey>& series, std::int64_t utcNow);
+  // Starts a read of these series when the figures are a minute old or lack
+  // one of them, unless one runs.
+  void Refresh(const std::vector<SeriesKey>& series, std::int64_t utcNow);
+  // The figures kept, one entry per series, in order; none for a series not
+  // read yet (`known` false) or without checks.
+  struct Figures {
+    std::vector<HostHistory> hosts;
+    bool known = true;  // every series was read
+  };
+  Figures Of(const std::vector<SeriesKey>& series) const;
+  // How many reads have ended: the figures change only then.
+  std::uint64_t Reads() const;
 
  private:
-  void ReadAgain(const std::vector<SeriesKey>& series, std::int64_t utcNow);
+  bool Due(const std::vector<SeriesKey>& series) const;
+  void Read(const std::vector<SeriesKey>& series, std::int64_t utcNow);
 
-  std::string path_;
+  const std::string path_;
   Clock clock_;
-  std::optional<std::chrono::steady_clock::time_point> readAt_;
+  Runner runner_;
+  mutable std::mutex mutex_;
+  std::optional<std::chrono::steady_clock::time_point> readAt_;  // the last read's start
+  bool reading_ = false;
+  std::uint64_t reads_ = 0;
   std::map<std::string, HostHistory> kept_;  // by the series' three texts
+  std::thread reader_;
 };
 
 }  // namespace kestrelon

@@ -169,7 +169,8 @@ async function askJson(path) {
 async function refreshFigures() {
   const answer = await askJson('api/v1/figures');
   figures = new Map(answer.hosts.map((h) => [keyOf(h), h]));
-  figuresAsked = Date.now();
+  // History is still being read: ask again at the next refresh.
+  figuresAsked = answer.history_pending ? 0 : Date.now();
 }
 
 async function refresh() {

@@ -11,6 +11,7 @@
 #include "app/web/RecentHistory.h"
 #include "history/HistoryStore.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrelon {
@@ -139,7 +140,12 @@ TEST_F(StatusPageTest, FiguresGiveEachHostItsLabelsUptimesAndLastChecks) {
   }
   collector->SetHistoryPath(path);
   MetricsEndpoint endpoint("127.0.0.1:0", collector);
-  const json figures = json::parse(BodyOf(HttpAsk("GET", endpoint.Port(), "/api/v1/figures")));
+  // History is read beside the endpoint's thread; till then the figures say so.
+  json figures;
+  EXPECT_TRUE(test::WaitFor([&] {
+    figures = json::parse(BodyOf(HttpAsk("GET", endpoint.Port(), "/api/v1/figures")));
+    return figures["history_pending"] == false;
+  })) << figures;
   ASSERT_EQ(figures["hosts"].size(), 2u) << figures;
   const json& gw = figures["hosts"][0];
   EXPECT_EQ(gw["name"], "gw.example.org");
@@ -155,6 +161,11 @@ TEST_F(StatusPageTest, FiguresGiveEachHostItsLabelsUptimesAndLastChecks) {
   EXPECT_EQ(site["labels"], json::parse(R"({"role":"core","site":"branch-3"})"));
   EXPECT_EQ(site["uptime_24h_percent"], nullptr) << "no check kept, no uptime";
   EXPECT_EQ(site["recent"], json::array());
+  // A label changed by a reload of the hosts file shows at the next ask, history or not.
+  table.Edit([](HostTable::Records& records, int&) { records[1].labels = {{"site", "branch-7"}}; });
+  const json again = json::parse(BodyOf(HttpAsk("GET", endpoint.Port(), "/api/v1/figures")));
+  EXPECT_EQ(again["hosts"][1]["labels"], json::parse(R"({"site":"branch-7"})"));
+  EXPECT_EQ(again["hosts"][0], gw) << "the rest as it was";
 }
 
 // A minute's figures serve every browser; a host new to them is read at once.
@@ -162,23 +173,31 @@ TEST(RecentHistoryTest, ReadsTheFileAgainOnlyAfterAMinuteOrForANewHost) {
   test::TempDir dir;
   const std::string path = dir.File("history.sqlite");
   auto now = std::chrono::steady_clock::time_point();
-  RecentHistory history(path, [&] { return now; });
+  RecentHistory history(path, [&] { return now; }, [](const std::function<void()>& read) { read(); });
   const SeriesKey a = IdentityOf("a", 0, 0, 0), b = IdentityOf("b", 0, 0, 0);
   const std::int64_t utc = 1'800'000'000;
-  EXPECT_EQ(history.Of({a}, utc)[0].day, std::nullopt) << "no file yet";
+  EXPECT_FALSE(history.Of({a}).known) << "nothing read yet";
+  history.Refresh({a}, utc);
+  EXPECT_TRUE(history.Of({a}).known);
+  EXPECT_EQ(history.Of({a}).hosts[0].day, std::nullopt) << "no file yet";
   HistoryStore store(path, false);
   store.Add({{utc - 60, a, Alive, 1000, 60}, {utc - 60, b, NoAnswer, std::nullopt, 60}});
   now += std::chrono::seconds(59);
-  EXPECT_EQ(history.Of({a}, utc)[0].recent.size(), 0u) << "read less than a minute ago";
+  history.Refresh({a}, utc);
+  EXPECT_EQ(history.Of({a}).hosts[0].recent.size(), 0u) << "read less than a minute ago";
   now += std::chrono::seconds(1);
-  EXPECT_EQ(history.Of({a}, utc)[0].recent.size(), 1u);
+  history.Refresh({a}, utc);
+  EXPECT_EQ(history.Of({a}).hosts[0].recent.size(), 1u);
+  EXPECT_EQ(history.Reads(), 2u);
   store.Add({{utc - 30, a, Alive, 1000, 60}, {utc - 30, b, NoAnswer, std::nullopt, 60}});
-  const std::vector<HostHistory> both = history.Of({a, b}, utc);
-  EXPECT_EQ(both[1].day, 0.0) << "b is new to it: read at once";
-  EXPECT_EQ(both[0].recent.size(), 2u) << "and a with it";
+  history.Refresh({a, b}, utc);
+  const RecentHistory::Figures both = history.Of({a, b});
+  EXPECT_EQ(both.hosts[1].day, 0.0) << "b is new to it: read at once";
+  EXPECT_EQ(both.hosts[0].recent.size(), 2u) << "and a with it";
   for (int i = 0; i < 40; ++i) store.Add({{utc - 20 + i, a, Alive, 1000 + i, 60}});
   now += std::chrono::minutes(1);
-  const HostHistory kept = history.Of({a}, utc + 60)[0];
+  history.Refresh({a}, utc + 60);
+  const HostHistory kept = history.Of({a}).hosts[0];
   ASSERT_EQ(kept.recent.size(), RecentHistory::kRecentChecks);
   EXPECT_EQ(kept.recent.back().rttMs, 1.039) << "the last ones, oldest first";
 }
