@@ -17,6 +17,7 @@
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
 #include "ui/dialogs/DialogControls.h"
+#include "ui/dialogs/EchoGroup.h"
 #include "ui/dialogs/KindPanels.h"
 
 namespace kestrelon {
@@ -44,6 +45,9 @@ HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
   groups->setContentsMargins(0, 0, 0, 0);
   groups->addWidget(BuildConfiguration());
   groups->addWidget(BuildIcmpSettings());
+  // One set of ids in both forms, as the later controls have.
+  echoes_ = new EchoGroup(1700);
+  groups->addWidget(echoes_);
   groups->addWidget(BuildAlerts());
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ScrollingBody(body));
@@ -188,6 +192,7 @@ void HostDialog::ShowValues() {
   timeout_->SetNumber(held_.timeout);
   packetSize_->SetNumber(held_.packetSize);
   retries_->SetNumber(held_.retries);
+  echoes_->Load(EchoValues::Of(held_));
   verify_->setChecked(held_.verify != 0);
   protocol_->setCurrentIndex(held_.protocol == Udp ? 1 : 0);
   for (const AlertKind& kind : AlertKinds())
@@ -215,9 +220,13 @@ void HostDialog::EditAlertSettings(int alert) {
 }
 
 bool HostDialog::ReadNumbers(HostRecord& into) {
-  return port_->Read(&into.port) && interval_->Read(&into.interval) &&
-         timeout_->Read(&into.timeout) && packetSize_->Read(&into.packetSize) &&
-         retries_->Read(&into.retries);
+  EchoValues echoes;
+  if (!(port_->Read(&into.port) && interval_->Read(&into.interval) &&
+        timeout_->Read(&into.timeout) && packetSize_->Read(&into.packetSize) &&
+        retries_->Read(&into.retries) && echoes_->Read(&echoes)))
+    return false;
+  echoes.Into(into);
+  return true;
 }
 
 void HostDialog::accept() {

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace kestrelon {
 
+class EchoGroup;
 class NumberField;
 
 // Every setting of one host. The dialog edits a copy: the caller fills it with
@@ -70,6 +71,7 @@ class HostDialog : public QDialog {
   NumberField* timeout_ = nullptr;
   NumberField* packetSize_ = nullptr;
   NumberField* retries_ = nullptr;
+  EchoGroup* echoes_ = nullptr;
   QCheckBox* alertBoxes_[kAlertKindCount] = {};  // by AlertKindId
   QPushButton* settingsButtons_[kAlertKindCount] = {};
   QCheckBox* notifyRecovery_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/DialogControls.h"
+#include "ui/dialogs/EchoGroup.h"
 #include "ui/dialogs/KindPanels.h"
 #include "ui/options/MetricsGroup.h"
 
@@ -74,7 +75,14 @@ CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults,
   for (NumberField* field : {timeout_, packetSize_, retries_})
     connect(field, &QLineEdit::textChanged, this, changed);
   connect(addressFamily_, &QComboBox::currentIndexChanged, this, changed);
-  SetContent(group, QStringLiteral("&Use Default"), 1176);
+  echoes_ = new EchoGroup(1710);
+  connect(echoes_, &EchoGroup::Edited, this, &PropertyPage::Changed);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins({});
+  column->addWidget(group);
+  column->addWidget(echoes_);
+  SetContent(content, QStringLiteral("&Use Default"), 1176);
   if (metrics) {
     metrics_ = new MetricsGroup(*metrics);
     connect(metrics_, &MetricsGroup::Edited, this, &PropertyPage::Changed);
@@ -94,6 +102,7 @@ void CMonitorOptionsTCPIPPage::Load() {
   packetSize_->SetNumber(values_.packetSize);
   retries_->SetNumber(values_.retries);
   ShowAddressFamily(*addressFamily_, values_.addressFamily);
+  echoes_->Load(EchoValues::Of(values_));
 }
 
 bool CMonitorOptionsTCPIPPage::Leave() {
@@ -101,6 +110,9 @@ bool CMonitorOptionsTCPIPPage::Leave() {
   if (!timeout_->Read(&read.timeout) || !packetSize_->Read(&read.packetSize) ||
       !retries_->Read(&read.retries))
     return false;
+  EchoValues echoes;
+  if (!echoes_->Read(&echoes)) return false;
+  echoes.Into(read);
   read.addressFamily = addressFamily_->currentIndex();
   values_ = read;
   return !metrics_ || metrics_->Leave();
@@ -113,6 +125,7 @@ void CMonitorOptionsTCPIPPage::Apply() {
   defaults_.packetSize = values_.packetSize;
   defaults_.retries = values_.retries;
   defaults_.addressFamily = values_.addressFamily;
+  EchoValues::Of(values_).Into(defaults_);
 }
 
 void CMonitorOptionsTCPIPPage::UseDefault() {
@@ -121,6 +134,7 @@ void CMonitorOptionsTCPIPPage::UseDefault() {
   values_.packetSize = factory.packetSize;
   values_.retries = factory.retries;
   values_.addressFamily = factory.addressFamily;
+  EchoValues::Of(factory).Into(values_);
   Load();
 }
 

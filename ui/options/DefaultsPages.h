@@ -9,6 +9,7 @@ class QComboBox;
 
 namespace kestrelon {
 
+class EchoGroup;
 class KindPanel;
 class MetricsGroup;
 class MetricsService;
@@ -55,6 +56,7 @@ class CMonitorOptionsTCPIPPage : public DefaultsPage {
   NumberField* packetSize_;
   NumberField* retries_;
   QComboBox* addressFamily_;
+  EchoGroup* echoes_;
   MetricsGroup* metrics_ = nullptr;
   bool loading_ = false;
 };

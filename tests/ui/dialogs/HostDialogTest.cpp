@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "tests/ui/dialogs/WidgetTestSupport.h"
+#include "ui/dialogs/EchoGroup.h"
 #include "ui/dialogs/HostDialog.h"
 
 namespace kestrelon {
@@ -37,6 +38,11 @@ HostRecord SomeHost() {
   h.notificationAlert = 1;
   h.notification = {{2, 2, 9}};
   h.recovery = {1, 0};
+  h.echoes = 5;
+  h.echoSpacing = 250;
+  h.slowAbove = 120;
+  h.lossAbove = 10;
+  h.slowChecks = 4;
   return h;
 }
 
@@ -115,6 +121,11 @@ TEST_F(HostDialogTest, NumbersOutsideTheirRangesAreRefusedWithTheFieldFocused) {
       {1103, "7", "Please enter an integer between 8 and 512."},
       {1105, "6", "Please enter an integer between 0 and 5."},
       {1105, "99999999999999999999999", "Please enter an integer between 0 and 5."},
+      {1700, "21", "Please enter an integer between 1 and 20."},
+      {1702, "9", "Please enter an integer between 10 and 1000."},
+      {1704, "60001", "Please enter an integer between 0 and 60000."},
+      {1706, "100", "Please enter an integer between 0 and 99."},
+      {1708, "0", "Please enter an integer between 1 and 100."},
   };
   for (const Case& c : cases) {
     CMonitorEditDlg dialog;
@@ -161,6 +172,9 @@ TEST_F(HostDialogTest, AddOpensWithItsFixedStartWhateverTheDefaultsHold) {
     EXPECT_EQ(Control<QPushButton>(&dialog, buttons[i])->isEnabled(), i != 1);
   }
   EXPECT_EQ(Control<QLineEdit>(&dialog, 1027)->text(), "7");  // from the defaults
+  const char* echoes[] = {"5", "250", "120", "10", "4"};  // from the defaults too
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Control<QLineEdit>(&dialog, 1700 + 2 * i)->text(), echoes[i]) << 1700 + 2 * i;
   EXPECT_TRUE(Control<QCheckBox>(&dialog, 1445)->isChecked()) << "recovery from the defaults";
   EXPECT_FALSE(Control<QCheckBox>(&dialog, 1446)->isChecked());
 
@@ -199,8 +213,11 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   changed.SetValues(SomeHost());
   Control<QCheckBox>(&changed, 1445)->setChecked(false);
   Control<QCheckBox>(&changed, 1446)->setChecked(true);
+  for (int i = 0; i < 5; ++i)
+    Control<QLineEdit>(&changed, 1700 + 2 * i)->setText(QString::number(20 - i));
   changed.accept();
   EXPECT_EQ(changed.Values().recovery, (RecoverySettings{0, 1}));
+  EXPECT_EQ(EchoValues::Of(changed.Values()), (EchoValues{20, 19, 18, 17, 16}));
 }
 
 // The parent is chosen among the other hosts of the list; one that would make

@@ -13,6 +13,7 @@
 
 #include "desktop/Sound.h"
 #include "tests/ui/dialogs/WidgetTestSupport.h"
+#include "ui/dialogs/EchoGroup.h"
 #include "ui/options/OptionsSheets.h"
 
 namespace kestrelon {
@@ -58,6 +59,11 @@ HostDefaults CustomDefaults() {
   d.fileAlert = 1;
   d.file = {"/bin/true", "-a", "/tmp", 2, {13, 14, 15}};
   d.recovery = {1, 0};
+  d.echoes = 3;
+  d.echoSpacing = 300;
+  d.slowAbove = 250;
+  d.lossAbove = 30;
+  d.slowChecks = 2;
   return d;
 }
 
@@ -107,6 +113,8 @@ TEST_F(OptionsSheetTest, LeavingAPageWithABadValueKeepsIt) {
   const Case cases[] = {
       {1, [](QWidget* s) { Control<QLineEdit>(s, 1170)->setText("0"); },
        "Please enter an integer between 1 and 20.", 1170, 1170, "0"},
+      {1, [](QWidget* s) { Control<QLineEdit>(s, 1716)->setText("100"); },
+       "Please enter an integer between 0 and 99.", 1716, 1716, "100"},
       {2,
        [](QWidget* s) {
          Control<QRadioButton>(s, 1178)->click();
@@ -209,6 +217,10 @@ TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
          d.packetSize = 32;
          d.retries = 3;
          d.addressFamily = 0;  // any
+         d.echoes = 5;
+         d.echoSpacing = 200;
+         d.slowAbove = d.lossAbove = 0;  // off
+         d.slowChecks = 3;
        }},
       {2, 1189,
        [&](HostDefaults& d) {
@@ -253,6 +265,21 @@ TEST_F(OptionsSheetTest, UseDefaultSetsTheFactoryValuesAndLeavesTheUsersOwn) {
   EXPECT_EQ(all.messageBox, factory.messageBox);
   EXPECT_EQ(all.timeout, factory.timeout);
   EXPECT_EQ(all.addressFamily, factory.addressFamily);
+  EXPECT_EQ(EchoValues::Of(all), EchoValues::Of(factory));
+}
+
+// The echo fields of new hosts: shown from the defaults, kept on Apply.
+TEST_F(OptionsSheetTest, EchoesAndSlowThresholdsOfNewHostsAreSetOnTheTcpIpPage) {
+  auto sheet = OpenMonitorSheet();
+  SelectPage(*sheet, 1);
+  const char* shown[] = {"3", "300", "250", "30", "2"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Control<QLineEdit>(sheet.get(), 1710 + 2 * i)->text(), shown[i]) << 1710 + 2 * i;
+  for (int i = 0; i < 5; ++i)
+    Control<QLineEdit>(sheet.get(), 1710 + 2 * i)->setText(QString::number(10 + i));
+  EXPECT_TRUE(sheet->ApplyButton()->isEnabled()) << "an edit marks the sheet changed";
+  sheet->ApplyButton()->click();
+  EXPECT_EQ(EchoValues::Of(defaults_), (EchoValues{10, 11, 12, 13, 14}));
 }
 
 TEST_F(OptionsSheetTest, IpVersionOfNewHostsIsChosenOnTheTcpIpPage) {

@@ -1,0 +1,73 @@
+#include "ui/dialogs/EchoGroup.h"
+
+#include <QGridLayout>
+#include <QScopedValueRollback>
+
+#include "ui/dialogs/DialogControls.h"
+
+namespace kestrelon {
+
+EchoValues EchoValues::Of(const HostRecord& h) {
+  return {h.echoes, h.echoSpacing, h.slowAbove, h.lossAbove, h.slowChecks};
+}
+
+EchoValues EchoValues::Of(const HostDefaults& d) {
+  return {d.echoes, d.echoSpacing, d.slowAbove, d.lossAbove, d.slowChecks};
+}
+
+void EchoValues::Into(HostRecord& h) const {
+  h.echoes = echoes;
+  h.echoSpacing = echoSpacing;
+  h.slowAbove = slowAbove;
+  h.lossAbove = lossAbove;
+  h.slowChecks = slowChecks;
+}
+
+void EchoValues::Into(HostDefaults& d) const {
+  d.echoes = echoes;
+  d.echoSpacing = echoSpacing;
+  d.slowAbove = slowAbove;
+  d.lossAbove = lossAbove;
+  d.slowChecks = slowChecks;
+}
+
+// The ranges are the store's: a value the store would not keep is refused here.
+EchoGroup::EchoGroup(int firstId, QWidget* parent)
+    : QGroupBox(QStringLiteral("Echoes and Slow Hosts"), parent) {
+  auto* grid = new QGridLayout(this);
+  echoes_ = AddNumberRow(grid, 0, QStringLiteral("Echoes:"), firstId, firstId + 1, 1,
+                         static_cast<int>(kMaxEchoes), QStringLiteral("per check"));
+  spacing_ = AddNumberRow(grid, 1, QStringLiteral("Echo spacing:"), firstId + 2, firstId + 3,
+                          10, 1000, QStringLiteral("ms"));
+  slowAbove_ = AddNumberRow(grid, 2, QStringLiteral("Slow above:"), firstId + 4, firstId + 5, 0,
+                            60000, QStringLiteral("ms median (0 off)"));
+  lossAbove_ = AddNumberRow(grid, 3, QStringLiteral("Loss above:"), firstId + 6, firstId + 7, 0,
+                            99, QStringLiteral("% (0 off)"));
+  slowChecks_ = AddNumberRow(grid, 4, QStringLiteral("Slow checks:"), firstId + 8, firstId + 9,
+                             1, 100, QStringLiteral("in a row"));
+  for (NumberField* field : {echoes_, spacing_, slowAbove_, lossAbove_, slowChecks_})
+    connect(field, &QLineEdit::textChanged, this, [this] {
+      if (!loading_) emit Edited();
+    });
+}
+
+void EchoGroup::Load(const EchoValues& values) {
+  QScopedValueRollback quiet(loading_, true);
+  echoes_->SetNumber(values.echoes);
+  spacing_->SetNumber(values.echoSpacing);
+  slowAbove_->SetNumber(values.slowAbove);
+  lossAbove_->SetNumber(values.lossAbove);
+  slowChecks_->SetNumber(values.slowChecks);
+}
+
+bool EchoGroup::Read(EchoValues* values) {
+  EchoValues read;
+  if (!echoes_->Read(&read.echoes) || !spacing_->Read(&read.echoSpacing) ||
+      !slowAbove_->Read(&read.slowAbove) || !lossAbove_->Read(&read.lossAbove) ||
+      !slowChecks_->Read(&read.slowChecks))
+    return false;
+  *values = read;
+  return true;
+}
+
+}  // namespace kestrelon
