@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 
 #include <asio/error.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -14,18 +16,38 @@
 #include <system_error>
 
 #include "engine/CurlTransfer.h"
+#include "engine/HttpWorker.h"
 #include "engine/SmtpTls.h"
 
 namespace kestrelon {
 namespace {
 
+// What the handshake of one connection found. The connection, and with it
+// OpenSSL's context, may outlive the transfer that opened it, so the
+// context holds the note too.
+struct CertificateNote {
+  std::string pinned;  // normalised
+  std::string fingerprint;
+  bool refused = false;
+};
+using SharedNote = std::shared_ptr<CertificateNote>;
+
 // What one transfer gathers while it runs; curl's callbacks write into it.
 struct Exchange {
   HttpRequest request;
   HttpReply reply;
-  std::string pinned;  // normalised
+  SharedNote certificate = std::make_shared<CertificateNote>();
   char error[CURL_ERROR_SIZE] = {};
 };
+
+void FreeNote(void*, void* note, CRYPTO_EX_DATA*, int, long, void*) {
+  delete static_cast<SharedNote*>(note);
+}
+
+int NoteIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &FreeNote);
+  return index;
+}
 
 void InitCurlOnce() {
   static std::once_flag once;
@@ -48,18 +70,19 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 int OnVerify(int preverified, X509_STORE_CTX* store) {
   SSL* ssl = static_cast<SSL*>(
       X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-  auto* exchange = static_cast<Exchange*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  auto* held = static_cast<SharedNote*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), NoteIndex()));
   X509* certificate = X509_STORE_CTX_get_current_cert(store);
-  if (!exchange || !certificate) return preverified;
+  if (!held || !certificate) return preverified;
+  CertificateNote& note = **held;
   const bool leaf = X509_STORE_CTX_get_error_depth(store) == 0;
-  if (leaf) exchange->reply.fingerprint = CertificateFingerprint(certificate);
-  if (exchange->pinned.empty()) {
-    if (!preverified) exchange->reply.certificateRefused = true;
+  if (leaf) note.fingerprint = CertificateFingerprint(certificate);
+  if (note.pinned.empty()) {
+    if (!preverified) note.refused = true;
     return preverified;
   }
   if (!leaf) return 1;
-  const bool holds = NormalFingerprint(exchange->reply.fingerprint) == exchange->pinned;
-  if (!holds) exchange->reply.certificateRefused = true;
+  const bool holds = NormalFingerprint(note.fingerprint) == note.pinned;
+  if (!holds) note.refused = true;
   return holds ? 1 : 0;
 }
 
@@ -70,7 +93,8 @@ CURLcode OnSslContext(CURL*, void* sslContext, void* exchange) {
   auto* context = static_cast<SSL_CTX*>(sslContext);
   SSL_CTX_set_default_verify_paths(context);
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-  SSL_CTX_set_app_data(context, exchange);
+  auto* note = new SharedNote(static_cast<Exchange*>(exchange)->certificate);
+  SSL_CTX_set_ex_data(context, NoteIndex(), note);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &OnVerify);
   return CURLE_OK;
 }
@@ -155,15 +179,20 @@ void Configure(CURL* easy, Exchange& exchange, curl_slist* headers) {
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &exchange);
-  if (!exchange.pinned.empty()) {
-    // The pin alone decides, in OnVerify.
+  if (!exchange.certificate->pinned.empty()) {
+    // The pin alone decides, in OnVerify. curl would hand such a connection
+    // or its TLS session to a request with another pin or none, so it
+    // takes none kept and keeps none.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   }
 }
 
 std::string CertificateProblem(const Exchange& exchange) {
-  const std::string first = exchange.pinned.empty()
+  const std::string first = exchange.certificate->pinned.empty()
                                 ? "The certificate of the server is not trusted: " +
                                       std::string(exchange.error)
                                 : "The certificate of the server is not the one trusted for it!";
@@ -207,7 +236,27 @@ std::string Problem(const Exchange& exchange, CURLcode result) {
 // an exchange that is gone.
 struct StopOnExit {
   ~StopOnExit() { transfer->Stop(); }
-  std::shared_ptr<CurlTransfer> transfer;
+  std::unique_ptr<CurlTransfer> transfer;
+};
+
+// The caller's side of a job on the worker: told on its own thread when the
+// job is done, so it reads the reply only then.
+struct Waiter {
+  explicit Waiter(const asio::any_io_executor& executor) : finished(executor) {
+    finished.expires_at(asio::steady_timer::time_point::max());
+  }
+  asio::steady_timer finished;
+  bool done = false;
+};
+
+// A caller that leaves before the reply, cancelled or shut down, ends the job.
+struct StopUnlessDone {
+  ~StopUnlessDone() {
+    if (!waiter->done) worker.Stop(job);
+  }
+  HttpWorker& worker;
+  std::shared_ptr<HttpJob> job;
+  std::shared_ptr<Waiter> waiter;
 };
 
 }  // namespace
@@ -218,20 +267,42 @@ asio::awaitable<HttpReply> SendHttp(HttpRequest request) {
     refused.problem = std::move(refusal);
     co_return refused;
   }
+  const auto executor = co_await asio::this_coro::executor;
+  auto job = std::make_shared<HttpJob>();
+  job->request = std::move(request);
+  const StopUnlessDone guard{HttpWorker::Of(executor), job, std::make_shared<Waiter>(executor)};
+  guard.worker.Start(job, [executor, weak = std::weak_ptr<Waiter>(guard.waiter)] {
+    asio::post(executor, [weak] {
+      if (const auto waiter = weak.lock()) {
+        waiter->done = true;
+        waiter->finished.cancel();
+      }
+    });
+  });
+  asio::error_code ended;
+  co_await guard.waiter->finished.async_wait(asio::redirect_error(asio::use_awaitable, ended));
+  if (!guard.waiter->done) throw std::system_error(asio::error::operation_aborted);
+  HttpReply reply = std::move(job->reply);
+  co_return reply;
+}
+
+asio::awaitable<HttpReply> TransferHttp(HttpRequest request) {
   InitCurlOnce();
   const auto executor = co_await asio::this_coro::executor;
   auto exchange = std::make_unique<Exchange>();
-  exchange->pinned = NormalFingerprint(request.pinnedFingerprint);
+  exchange->certificate->pinned = NormalFingerprint(request.pinnedFingerprint);
   exchange->request = std::move(request);
   HeaderList headers(exchange->request.headers);
   CURL* easy = curl_easy_init();
   Configure(easy, *exchange, headers.list);
-  const StopOnExit stop{std::make_shared<CurlTransfer>(executor, easy)};
+  const StopOnExit stop{std::make_unique<CurlTransfer>(executor, easy)};
   stop.transfer->Start();
   asio::error_code ended;
   co_await stop.transfer->Finished().async_wait(asio::redirect_error(asio::use_awaitable, ended));
   if (!stop.transfer->Done()) throw std::system_error(asio::error::operation_aborted);
   HttpReply& reply = exchange->reply;
+  reply.fingerprint = exchange->certificate->fingerprint;
+  reply.certificateRefused = exchange->certificate->refused;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
   reply.problem = Problem(*exchange, stop.transfer->Result());
   if (!reply.problem.empty()) reply.body.clear();

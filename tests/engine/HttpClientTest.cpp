@@ -8,6 +8,8 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <chrono>
+#include <set>
+#include <vector>
 
 #include "tests/engine/PushTestServer.h"
 #include "tests/engine/SmtpTestServers.h"
@@ -31,6 +33,29 @@ HttpReply Send(HttpRequest request) {
   });
   io.run();
   return reply;
+}
+
+// All at once on one loop, or one after the other.
+std::vector<HttpReply> SendAll(const std::vector<HttpRequest>& requests, bool together) {
+  asio::io_context io;
+  std::vector<HttpReply> replies(requests.size());
+  const auto rethrow = [](std::exception_ptr e) {
+    if (e) std::rethrow_exception(e);
+  };
+  const auto inTurn = [&]() -> asio::awaitable<void> {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      HttpRequest request = requests[i];
+      co_await SendInto(std::move(request), &replies[i]);
+    }
+  };
+  if (together) {
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      asio::co_spawn(io, SendInto(requests[i], &replies[i]), rethrow);
+  } else {
+    asio::co_spawn(io, inTurn(), rethrow);
+  }
+  io.run();
+  return replies;
 }
 
 HttpRequest Post(const std::string& url, std::string body = "hello") {
@@ -164,6 +189,54 @@ TEST_F(HttpClientTest, CertificatesAreVerifiedOrPinned) {
     }
   }
   EXPECT_NE(Send(Post(self.Https("/hook"))).Summary().find(selfFingerprint), std::string::npos);
+}
+
+// A round of alerts to one server opens a few connections and sends the
+// rest over them as they come free.
+TEST_F(HttpClientTest, ManyRequestsToOneServerShareAFewConnections) {
+  const std::vector<HttpRequest> requests(40, Post(server_.Https("/hook")));
+  for (const HttpReply& reply : SendAll(requests, true))
+    EXPECT_EQ(reply.Summary(), "HTTP 200: ok");
+  std::set<int> ports;
+  for (const auto& request : server_.Requests()) ports.insert(request["peer_port"].get<int>());
+  EXPECT_EQ(server_.Requests().size(), 40u);
+  EXPECT_GE(ports.size(), 1u);
+  EXPECT_LE(ports.size(), 4u);
+}
+
+// A request queued behind others for a connection still ends within its
+// own time from when it was sent, not after theirs.
+TEST_F(HttpClientTest, QueuedRequestsKeepTheirTimeLimit) {
+  HttpRequest silent = Post(server_.Https("/silent"));
+  silent.limits.total = 1s;
+  const auto start = std::chrono::steady_clock::now();
+  for (const HttpReply& reply : SendAll(std::vector<HttpRequest>(40, silent), true))
+    EXPECT_EQ(reply.Summary(), "No answer from the server within 1 s");
+  // Ten turns of four connections would take 10 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// A connection opened under a pin is trusted by nothing but that pin: the
+// next request, pinned otherwise or not at all, shakes hands afresh.
+TEST_F(HttpClientTest, APinnedConnectionIsNotReusedByAnotherRequest) {
+  test::TempDir otherDir;
+  test::PushServer self(otherDir.Path(), certificates_.Path("self.pem"),
+                        certificates_.Path("self.key"));
+  ASSERT_TRUE(self.Started());
+  HttpRequest pinned = Post(self.Https("/hook"));
+  pinned.pinnedFingerprint = certificates_.Fingerprint("self");
+  HttpRequest unpinned = pinned;
+  unpinned.pinnedFingerprint.clear();
+  HttpRequest otherPin = pinned;
+  otherPin.pinnedFingerprint = certificates_.Fingerprint("server");
+  const auto replies = SendAll({pinned, unpinned, pinned, otherPin}, false);
+  EXPECT_EQ(replies[0].Summary(), "HTTP 200: ok");
+  EXPECT_TRUE(replies[1].Summary().starts_with("The certificate of the server is not trusted"))
+      << replies[1].Summary();
+  EXPECT_EQ(replies[2].Summary(), "HTTP 200: ok");
+  EXPECT_TRUE(replies[3].Summary().starts_with(
+      "The certificate of the server is not the one trusted for it!"))
+      << replies[3].Summary();
 }
 
 // The loop goes on while a request waits, and a cancelled wait ends the

@@ -26,6 +26,7 @@ def record(handler, body):
         "headers": {k.lower(): v for k, v in handler.headers.items()},
         "body": body.decode("utf-8", "replace"),
         "tls": isinstance(handler.connection, ssl.SSLSocket),
+        "peer_port": handler.client_address[1],
     }
     with lock, open(os.path.join(folder, "requests.jsonl"), "a", encoding="utf-8") as out:
         out.write(json.dumps(entry) + "\n")
