@@ -36,10 +36,15 @@ std::string HeldByParent(const HostRecord& host, const HostTable::Records& recor
                                                                                  : std::string();
 }
 
+std::string SlowText(const HostRecord& host) {
+  return host.episode.slow ? SlowSummary(host.echo.lastCheck) : std::string();
+}
+
 MonitorRow RowOf(const HostRecord& host, bool monitoring, const HostTable::Records& records,
                  int count) {
   MonitorRow row{FormatHostRow(host), FormatEchoColumns(host.echo), host.status, {},
-                 host.pausedUntil, host.dependsOn, HeldByParent(host, records, count)};
+                 host.pausedUntil, host.dependsOn, HeldByParent(host, records, count),
+                 SlowText(host)};
   if (host.status == Verifying) {
     if (monitoring) {
       row.texts[kStatusColumn] = StatusText(Verifying);
@@ -77,6 +82,7 @@ void MonitorListModel::OnHostStatus(int row, int status, const HostTable& table)
     }
     r.echo = FormatEchoColumns(host.echo);
     r.dependsOn = host.dependsOn;
+    r.slow = SlowText(host);
     r.heldByParent = HeldByParent(host, records, std::min(count, RowCount()));
     RefreshDependents(row, records, std::min(count, RowCount()));
   });
@@ -182,8 +188,12 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DecorationRole && index.column() == 0) {
     if (!PausedText(row.pausedUntil, utcNow()).isEmpty()) return PausedImage();
     if (!row.heldByParent.empty() && IsFailureStatus(row.picture)) return ParentDownImage();
+    if (!row.slow.empty() && IsGoodStatus(row.picture)) return SlowImage();
     return RowImage(row.picture);
   }
+  if (role == Qt::ToolTipRole && index.column() == 0 && !row.slow.empty() &&
+      IsGoodStatus(row.picture))
+    return QString::fromStdString(row.slow);
   if (role == Qt::ToolTipRole && index.column() == 0 && !row.heldByParent.empty() &&
       IsFailureStatus(row.picture))
     return QStringLiteral("Alerts held back: %1, which this host depends on, is down")

@@ -29,6 +29,9 @@ struct MonitorRow {
   std::string dependsOn;
   // The parent whose failure holds back the alerts of this failing host; empty: none.
   std::string heldByParent;
+  // While the host is in a slow episode, what its last check gave ("Slow
+  // (median 182 ms, loss 20 %)"); empty: not slow.
+  std::string slow;
 };
 
 // The monitor list: row i shows host i, never sorted. Its status, time and

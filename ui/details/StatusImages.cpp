@@ -37,6 +37,11 @@ QIcon ParentDownImage() {
   return held;
 }
 
+QIcon SlowImage() {
+  static const QIcon slow(QStringLiteral(":/pictures/slow.svg"));
+  return slow;
+}
+
 QIcon TabImage(DetailsTab tab) {
   return QIcon(tab == DetailsTab::Monitor ? QStringLiteral(":/pictures/tab-monitor.svg")
                                           : QStringLiteral(":/pictures/tab-events.svg"));

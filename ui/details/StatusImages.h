@@ -19,6 +19,8 @@ QIcon RowImage(int index);
 QIcon PausedImage();
 // A failing host whose alerts its parent's failure holds back shows this.
 QIcon ParentDownImage();
+// A host that answers, but in a slow or lossy episode, shows this.
+QIcon SlowImage();
 
 enum class DetailsTab { Monitor = 0, Events = 1 };
 QIcon TabImage(DetailsTab tab);

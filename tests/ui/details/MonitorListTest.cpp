@@ -162,6 +162,40 @@ TEST(MonitorList, AFailingHostBehindAFailedParentShowsItAndNamesTheParent) {
   dlg.reject();
 }
 
+// Slow keeps the host's own picture while its checks fail: the failure says more.
+TEST(MonitorList, ASlowHostShowsItsPictureAndTheLastCheckInTheTip) {
+  FakeDetailsFrame frame;
+  frame.monitoring = true;
+  frame.AddHosts({MakeHost("wan")});
+  CDetailsDlg dlg(frame);
+  const auto result = [&](int status, bool slow) {
+    frame.hosts.Edit([&](HostTable::Records& r, int&) {
+      r[0].status = r[0].lastResult = status;
+      r[0].episode.slow = slow;
+      r[0].echo.Add(SummariseEchoes({std::chrono::milliseconds(150), std::nullopt,
+                                     std::chrono::milliseconds(160), std::chrono::milliseconds(140)}));
+    });
+    frame.sink(WM_HOST_STATUS, 0, status);
+  };
+  const auto tip = [&] {
+    return dlg.MonitorModel().index(0, 0).data(Qt::ToolTipRole).toString();
+  };
+  const QImage slow = SlowImage().pixmap(kStatusImageSize).toImage();
+  ASSERT_FALSE(slow.isNull()) << "the picture is among the resources";
+  result(Alive, true);
+  EXPECT_EQ(dlg.MonitorModel().index(0, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(
+                kStatusImageSize).toImage(),
+            slow);
+  EXPECT_EQ(tip(), "Slow (median 150 ms, loss 25 %)");
+  result(NoAnswer, true);
+  EXPECT_TRUE(ShowsPicture(dlg, 0, NoAnswer));
+  EXPECT_EQ(tip(), "");
+  result(Alive, false);
+  EXPECT_TRUE(ShowsPicture(dlg, 0, Alive));
+  EXPECT_EQ(tip(), "");
+  dlg.reject();
+}
+
 TEST(MonitorList, EchoColumnsShowTheLastCheckLive) {
   FakeDetailsFrame frame;
   frame.monitoring = true;
