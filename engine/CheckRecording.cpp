@@ -101,10 +101,7 @@ void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,
   for (const auto& rtt : rtts)
     rttsUs.push_back(rtt ? std::optional<std::int64_t>(rtt->count()) : std::nullopt);
   if (!rttsUs.empty()) history->RecordEchoes(series, rttsUs);
-  const auto median = SummariseEchoes(rtts).median;
-  history->RecordWithInterval(series, result,
-                              median ? std::optional<std::int64_t>(median->count()) : std::nullopt,
-                              std::int64_t{snapshot.interval} * 60);
+  history->RecordCheck(series, result, SummariseEchoes(rtts), std::int64_t{snapshot.interval} * 60);
 }
 
 bool AllHostsGood(const HostTable& hosts) {

@@ -48,7 +48,7 @@ std::optional<int> AbandonCheck(HostTable& hosts, int position, const CheckStart
 std::optional<int> RecordUnknownHost(HostTable& hosts, int position, const CheckStart& start,
                        const std::string& now);
 
-// Hands a recorded result, its echoes and their median to history, under
+// Hands a recorded result, its echoes and their figures to history, under
 // the identity and with the interval the check started with; nothing
 // without a history.
 void RecordInHistory(CheckSink* history, const HostRecord& snapshot, int result,

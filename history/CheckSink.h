@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/EchoFigures.h"
+
 namespace kestrelon {
 
 // A host as the duplicate rule of the host list sees it: the name without
@@ -33,6 +35,14 @@ class CheckSink {
                                   std::int64_t intervalSeconds) {
     (void)intervalSeconds;
     Record(std::move(series), result, rttUs);
+  }
+  // The same with the figures of the check's echoes (none sent: a service
+  // check), for a sink that keeps them; others get their median.
+  virtual void RecordCheck(SeriesKey series, int result, const CheckEchoes& echoes,
+                           std::int64_t intervalSeconds) {
+    const std::optional<std::int64_t> median =
+        echoes.median ? std::optional<std::int64_t>(echoes.median->count()) : std::nullopt;
+    RecordWithInterval(std::move(series), result, median, intervalSeconds);
   }
   // Every echo request of a recorded check: its round trip in microseconds,
   // none when it went unanswered. For a sink that counts echoes; others

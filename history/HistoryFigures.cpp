@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "history/PackedChecks.h"
 #include "model/HostRecord.h"
 
 namespace kestrelon {
@@ -42,6 +43,12 @@ std::vector<Check> WithoutInterval(const std::vector<Check>& checks) {
 Health HealthOf(int result) {
   if (result == HostUnknown) return Health::Unknown;
   return IsGoodStatus(result) ? Health::Good : Health::Failed;
+}
+
+EchoSpread EchoesOf(const Check& check) {
+  if (check.echoes) return *check.echoes;
+  if (check.rttUs) return {1, 1, check.rttUs, check.rttUs, std::nullopt};
+  return {check.result == NoAnswer ? 1 : 0, 0};
 }
 
 bool InLinkDown(const std::vector<LinkDownPeriod>& periods, std::int64_t time) {
@@ -120,27 +127,37 @@ double PercentRoundedDown(std::int64_t part, std::int64_t whole) {
 
 RangeFigures FiguresOf(const SeriesHistory& history, std::int64_t to) {
   RangeFigures f;
-  std::vector<std::int64_t> rtts;
-  std::int64_t rttSum = 0, rttCount = 0;
+  std::vector<std::int64_t> rtts, medians;
+  std::int64_t rttSum = 0, rttCount = 0, sent = 0, received = 0;
   for (const HourSummary& h : history.hours) {
     f.checks += h.checks - h.linkDownChecks;
     f.good += h.Good() - h.linkDownGood;
+    sent += h.echoSent;
+    received += h.echoReceived;
     if (h.rttCount == 0) continue;
     rttSum += h.rttAvg * h.rttCount;
     rttCount += h.rttCount;
     rtts.insert(rtts.end(), static_cast<std::size_t>(h.rttCount), h.rttAvg);
+    medians.insert(medians.end(), static_cast<std::size_t>(h.rttCount), h.rttMedian.value_or(h.rttAvg));
   }
   for (const Check& c : history.checks) {
     if (!InLinkDown(history.linkDown, c.time)) {
       ++f.checks;
       if (HealthOf(c.result) == Health::Good) ++f.good;
+      const EchoSpread echoes = EchoesOf(c);
+      sent += echoes.sent;
+      received += echoes.received;
     }
     if (!c.rttUs) continue;
     rttSum += *c.rttUs;
     ++rttCount;
     rtts.push_back(*c.rttUs);
+    medians.push_back(*c.rttUs);
   }
+  if (sent) f.lossPercent = 100.0 * static_cast<double>(sent - received) / static_cast<double>(sent);
   if (rttCount) {
+    std::sort(medians.begin(), medians.end());
+    f.rttMedianUs = NearestRank(medians, 50);
     f.rttAvgUs = rttSum / rttCount;
     const std::size_t rank = (rtts.size() * 95 + 99) / 100 - 1;  // nearest rank
     std::nth_element(rtts.begin(), rtts.begin() + static_cast<std::ptrdiff_t>(rank), rtts.end());

@@ -11,6 +11,10 @@ namespace kestrelon {
 
 Health HealthOf(int result);
 
+// The echo figures of a check; one stored without them sent one echo when
+// it has a round trip or went unanswered, none (a service check) otherwise.
+EchoSpread EchoesOf(const Check& check);
+
 bool InLinkDown(const std::vector<LinkDownPeriod>& periods, std::int64_t time);
 
 // The spans with the time the own network was down in them marked as such.
@@ -62,6 +66,11 @@ struct RangeFigures {
   std::optional<std::int64_t> rttAvgUs;
   // Over single checks and, where only summaries remain, hourly averages.
   std::optional<std::int64_t> rttP95Us;
+  // The checks' round trips (each the median of its echoes), hours by their
+  // median; the share of echo requests unanswered, where it is known. The
+  // own network's down periods are left out of loss.
+  std::optional<std::int64_t> rttMedianUs;
+  std::optional<double> lossPercent;
   // The share of the covered time that was good, so an hourly check weighs
   // as much as sixty checks a minute apart.
   std::optional<double> Uptime() const {

@@ -49,6 +49,14 @@ const char* const kMigrations[kSchemaVersion] = {
     "CREATE TABLE link_down(start_time INTEGER PRIMARY KEY, end_time INTEGER);"
     "ALTER TABLE hours ADD COLUMN link_down_checks INTEGER;"
     "ALTER TABLE hours ADD COLUMN link_down_good INTEGER;",
+    // 5: each check's echo figures beside its row, and an hour's echoes and
+    // the distribution of its round trips.
+    "ALTER TABLE checks ADD COLUMN echoes BLOB;"
+    "ALTER TABLE hours ADD COLUMN echo_sent INTEGER;"
+    "ALTER TABLE hours ADD COLUMN echo_received INTEGER;"
+    "ALTER TABLE hours ADD COLUMN rtt_median INTEGER;"
+    "ALTER TABLE hours ADD COLUMN rtt_p10 INTEGER;"
+    "ALTER TABLE hours ADD COLUMN rtt_p90 INTEGER;",
 };
 
 // Good as the counts of a row have it: neither a failure nor unknown.
@@ -106,6 +114,8 @@ void HistoryStore::Add(const std::vector<CheckSample>& samples) {
   // Checks of one series and hour become one row change.
   struct Group {
     std::string blob;
+    std::string echoes;
+    bool figures = false;  // any check of the group has echo figures
     int checks = 0, failures = 0, unknown = 0;
   };
   std::map<std::int64_t, Group> groups;
@@ -116,20 +126,31 @@ void HistoryStore::Add(const std::vector<CheckSample>& samples) {
       const std::int64_t series = SeriesIdForWrite(s.series, s.time);
       if (s.interval > 0) NoteInterval(series, s.time, s.interval);
       Group& g = groups[RowId(series, hour)];
-      AppendPackedCheck(g.blob, hour, Check{s.time, s.result, s.rttUs});
+      const Check check{s.time, s.result, s.rttUs, 0, s.echoes};
+      AppendPackedCheck(g.blob, hour, check);
+      AppendPackedEchoes(g.echoes, check);
+      g.figures = g.figures || s.echoes;
       const HourSummary counted = Summarise(hour, {Check{s.time, s.result, std::nullopt}});
       g.checks += 1;
       g.failures += counted.failures;
       g.unknown += counted.unknown;
     }
     Statement upsert(db_,
-        "INSERT INTO checks(id, checks, failures, unknown, data) VALUES(?, ?, ?, ?, ?)"
+        "INSERT INTO checks(id, checks, failures, unknown, data, echoes) VALUES(?, ?, ?, ?, ?, ?)"
         " ON CONFLICT(id) DO UPDATE SET checks = checks + excluded.checks,"
         " failures = failures + excluded.failures, unknown = unknown + excluded.unknown,"
-        " data = data || excluded.data");
+        " data = data || excluded.data,"
+        // No figures in a row of one-echo checks; once there are, a check
+        // without them has an empty entry.
+        " echoes = CASE WHEN echoes IS NULL AND excluded.echoes IS NULL THEN NULL"
+        " ELSE coalesce(echoes, zeroblob(checks)) ||"
+        " coalesce(excluded.echoes, zeroblob(excluded.checks)) END");
     for (const auto& [rowId, g] : groups) {
       upsert.Bind(1, rowId).Bind(2, g.checks).Bind(3, g.failures).Bind(4, g.unknown);
-      upsert.BindBlob(5, g.blob).Run();
+      upsert.BindBlob(5, g.blob);
+      if (g.figures) upsert.BindBlob(6, g.echoes);
+      else upsert.BindNull(6);
+      upsert.Run();
     }
     transaction.Commit();
   } catch (...) {
@@ -236,10 +257,15 @@ void HistoryStore::PruneSeries(std::int64_t series, std::int64_t checksBefore,
 
 std::vector<Check> HistoryStore::ChecksOfRows(std::int64_t series, std::int64_t firstRow,
                                               std::int64_t endRow) {
-  Statement rows(db_, "SELECT id, data FROM checks WHERE id >= ? AND id < ? ORDER BY id");
+  Statement rows(db_, HasEchoes() ? "SELECT id, data, echoes FROM checks WHERE id >= ? AND id < ? ORDER BY id"
+                                   : "SELECT id, data FROM checks WHERE id >= ? AND id < ? ORDER BY id");
   rows.Bind(1, firstRow).Bind(2, endRow);
   std::vector<Check> checks;
-  while (rows.Step()) UnpackChecks(rows.Blob(1), HourStartOf(rows.Int(0)), checks);
+  while (rows.Step()) {
+    const std::size_t before = checks.size();
+    UnpackChecks(rows.Blob(1), HourStartOf(rows.Int(0)), checks);
+    if (HasEchoes()) UnpackEchoes(rows.Blob(2), std::span<Check>(checks).subspan(before));
+  }
   rows.Reset();
   GiveIntervals(series, checks);
   return checks;
@@ -262,7 +288,8 @@ void HistoryStore::SummariseChecks(std::int64_t series, const std::vector<Check>
   // into the hours after as far as it did before.
   Statement summary(db_,
       "INSERT OR REPLACE INTO hours(id, checks, failures, unknown, rtt_count, rtt_min, rtt_avg,"
-      " rtt_max, spans, link_down_checks, link_down_good) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      " rtt_max, spans, link_down_checks, link_down_good, echo_sent, echo_received, rtt_median,"
+      " rtt_p10, rtt_p90) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const Coverage coverage(checks);
   const std::span<const Check> all(checks);
   for (std::size_t first = 0, end = 0; first < checks.size(); first = end) {
@@ -283,7 +310,11 @@ void HistoryStore::SummariseChecks(std::int64_t series, const std::vector<Check>
       ++downChecks;
       downGood += GoodOf(c);
     }
-    summary.BindBlob(9, spans).Bind(10, downChecks).Bind(11, downGood).Run();
+    summary.BindBlob(9, spans).Bind(10, downChecks).Bind(11, downGood);
+    summary.Bind(12, s.echoSent).Bind(13, s.echoReceived);
+    if (s.rttMedian) summary.Bind(14, *s.rttMedian).Bind(15, *s.rttP10).Bind(16, *s.rttP90);
+    else summary.BindNull(14).BindNull(15).BindNull(16);
+    summary.Run();
   }
 }
 
@@ -307,10 +338,11 @@ SeriesHistory HistoryStore::Range(const SeriesKey& key, std::int64_t from, std::
   if (!series || to <= from) return history;
   const std::int64_t firstRow = RowId(*series, HourOf(from));
   const std::int64_t endRow = RowId(*series, HourOf(to - 1) + kHour);
-  // A reader never migrates: a file of an older version has no link-down columns.
+  // A reader never migrates: a file of an older version lacks later columns.
   const std::string sql = std::string("SELECT id, checks, failures, unknown, rtt_count, rtt_min,"
                                       " rtt_avg, rtt_max, spans") +
                           (HasLinkDown() ? ", link_down_checks, link_down_good" : "") +
+                          (HasEchoes() ? ", echo_sent, echo_received, rtt_median, rtt_p10, rtt_p90" : "") +
                           " FROM hours WHERE id >= ? AND id < ? ORDER BY id";
   Statement hours(db_, sql.c_str());
   hours.Bind(1, firstRow).Bind(2, endRow);
@@ -318,11 +350,7 @@ SeriesHistory HistoryStore::Range(const SeriesKey& key, std::int64_t from, std::
     HourSummary s{HourStartOf(hours.Int(0)), static_cast<int>(hours.Int(1)),
                   static_cast<int>(hours.Int(2)), static_cast<int>(hours.Int(3)),
                   static_cast<int>(hours.Int(4)), hours.Int(5), hours.Int(6), hours.Int(7)};
-    s.spans = UnpackSpans(hours.Blob(8), s.hour);
-    if (HasLinkDown()) {
-      s.linkDownChecks = static_cast<int>(hours.Int(9));
-      s.linkDownGood = static_cast<int>(hours.Int(10));
-    }
+    ReadHour(hours, s);
     history.hours.push_back(s);
   }
   hours.Reset();
@@ -330,6 +358,19 @@ SeriesHistory HistoryStore::Range(const SeriesKey& key, std::int64_t from, std::
   std::erase_if(history.checks, [&](const Check& c) { return c.time < from || c.time >= to; });
   history.linkDown = LinkDown(from, to);
   return history;
+}
+
+void HistoryStore::ReadHour(const Statement& row, HourSummary& s) {
+  s.spans = UnpackSpans(row.Blob(8), s.hour);
+  if (!HasLinkDown()) return;
+  s.linkDownChecks = static_cast<int>(row.Int(9));
+  s.linkDownGood = static_cast<int>(row.Int(10));
+  if (!HasEchoes()) return;
+  s.echoSent = row.OptionalInt(11).value_or(0);
+  s.echoReceived = row.OptionalInt(12).value_or(0);
+  s.rttMedian = row.OptionalInt(13);
+  s.rttP10 = row.OptionalInt(14);
+  s.rttP90 = row.OptionalInt(15);
 }
 
 CheckCounts HistoryStore::Counts(const SeriesKey& key, std::int64_t from, std::int64_t to) {

@@ -16,7 +16,7 @@ namespace kestrelon {
 // How long single checks and hourly summaries are kept.
 inline constexpr std::int64_t kChecksKept = 14 * kDay;
 inline constexpr std::int64_t kSummariesKept = 400 * kDay;
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // The history file: one connection that writes (the writer thread's) or
 // reads (any other thread's own). Every failure throws SqliteError.
@@ -62,6 +62,8 @@ class HistoryStore {
   CheckCounts LinkDownCounts(std::int64_t series, std::int64_t hour,
                              const std::vector<LinkDownPeriod>& periods);
   bool HasLinkDown() const { return version_ >= 4; }
+  bool HasEchoes() const { return version_ >= 5; }
+  void ReadHour(const Statement& row, HourSummary& s);
   // The single checks of [firstRow, endRow) in time order, with their intervals.
   std::vector<Check> ChecksOfRows(std::int64_t series, std::int64_t firstRow, std::int64_t endRow);
   std::optional<std::int64_t> NextCheckTime(std::int64_t series, std::int64_t from);

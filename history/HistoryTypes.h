@@ -12,12 +12,24 @@ namespace kestrelon {
 inline constexpr std::int64_t kHour = 3600;
 inline constexpr std::int64_t kDay = 24 * kHour;
 
+// What the echo requests of a check gave, kept where it sent more than one.
+// A check stored without them sent one, answered when it has a round trip.
+struct EchoSpread {
+  int sent = 0;
+  int received = 0;
+  std::optional<std::int64_t> minUs;
+  std::optional<std::int64_t> maxUs;
+  std::optional<std::int64_t> jitterUs;  // with two answers or more
+  bool operator==(const EchoSpread&) const = default;
+};
+
 struct CheckSample {
   std::int64_t time = 0;
   SeriesKey series;
   int result = 0;
   std::optional<std::int64_t> rttUs;
   std::int64_t interval = 0;  // seconds the host is checked at; 0 where not known
+  std::optional<EchoSpread> echoes{};  // rttUs is their median
 };
 
 // One check as the store gives it back.
@@ -26,6 +38,9 @@ struct Check {
   int result = 0;
   std::optional<std::int64_t> rttUs;
   std::int64_t interval = 0;  // 0 where not known (checks stored before it was)
+  // More than one echo request: rttUs is their median. EchoesOf tells the
+  // figures of any check.
+  std::optional<EchoSpread> echoes{};
   bool operator==(const Check&) const = default;
 };
 
@@ -75,7 +90,18 @@ struct HourSummary {
   // ones among them; the uptime columns leave them out.
   int linkDownChecks = 0;
   int linkDownGood = 0;
+  // The echo requests of its checks and the distribution of the checks'
+  // round trips (nearest rank); none in hours summarised before they were kept.
+  std::int64_t echoSent = 0;
+  std::int64_t echoReceived = 0;
+  std::optional<std::int64_t> rttMedian{};
+  std::optional<std::int64_t> rttP10{};
+  std::optional<std::int64_t> rttP90{};
   int Good() const { return checks - failures - unknown; }
+  std::optional<double> LossPercent() const {
+    if (echoSent == 0) return std::nullopt;
+    return 100.0 * static_cast<double>(echoSent - echoReceived) / static_cast<double>(echoSent);
+  }
   bool operator==(const HourSummary&) const = default;
 };
 

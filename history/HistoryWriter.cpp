@@ -67,6 +67,19 @@ void HistoryWriter::RecordWithInterval(SeriesKey series, int result, std::option
   Enqueue(CheckSample{clock_(), std::move(series), result, rttUs, intervalSeconds});
 }
 
+void HistoryWriter::RecordCheck(SeriesKey series, int result, const CheckEchoes& echoes,
+                                std::int64_t intervalSeconds) {
+  const auto us = [](const std::optional<EchoRtt>& rtt) {
+    return rtt ? std::optional<std::int64_t>(rtt->count()) : std::nullopt;
+  };
+  CheckSample sample{clock_(), std::move(series), result, us(echoes.median), intervalSeconds};
+  // One echo is kept as it always was: its round trip tells all of it.
+  if (echoes.sent > 1)
+    sample.echoes = EchoSpread{static_cast<int>(echoes.sent), static_cast<int>(echoes.received),
+                               us(echoes.min), us(echoes.max), us(echoes.jitter)};
+  Enqueue(std::move(sample));
+}
+
 void HistoryWriter::RecordOwnLink(bool down, std::int64_t atUtc) {
   std::lock_guard lock(mutex_);
   if (linkNotes_.size() < kLinkNotesKept) linkNotes_.push_back({atUtc, down});

@@ -61,6 +61,8 @@ class HistoryWriter final : public CheckSink {
   void Record(SeriesKey series, int result, std::optional<std::int64_t> rttUs) override;
   void RecordWithInterval(SeriesKey series, int result, std::optional<std::int64_t> rttUs,
                           std::int64_t intervalSeconds) override;
+  void RecordCheck(SeriesKey series, int result, const CheckEchoes& echoes,
+                   std::int64_t intervalSeconds) override;
   void RecordOwnLink(bool down, std::int64_t atUtc) override;
   void Enqueue(CheckSample sample);
   // Waits until everything queued before the call had its attempt at the

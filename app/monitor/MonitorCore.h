@@ -42,6 +42,11 @@ class CheckSinks final : public CheckSink {
     if (first_) first_->RecordWithInterval(series, result, rttUs, intervalSeconds);
     if (second_) second_->RecordWithInterval(std::move(series), result, rttUs, intervalSeconds);
   }
+  void RecordCheck(SeriesKey series, int result, const CheckEchoes& echoes,
+                   std::int64_t intervalSeconds) override {
+    if (first_) first_->RecordCheck(series, result, echoes, intervalSeconds);
+    if (second_) second_->RecordCheck(std::move(series), result, echoes, intervalSeconds);
+  }
   void RecordEchoes(const SeriesKey& series,
                     const std::vector<std::optional<std::int64_t>>& rttsUs) override {
     if (first_) first_->RecordEchoes(series, rttsUs);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "history/HistoryFigures.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
 #include "tests/engine/EngineTestFrame.h"
@@ -93,15 +94,35 @@ TEST_F(HistoryRecordingTest, EveryRecordedResultOfALoopbackCheckIsKept) {
   const int alive = AddHost("127.0.0.1", 0, 0);
   const int service = AddHost("127.0.0.1", 1, ports.open);
   const int unknown = AddHost("kestrelon-test.invalid", 0, 0);
+  const int fiveEchoes = AddHost("127.0.0.2", 0, 0);
+  hosts_.Edit([&](HostTable::Records& records, int) {
+    records[static_cast<std::size_t>(fiveEchoes)].echoes = 5;
+    records[static_cast<std::size_t>(fiveEchoes)].echoSpacing = 10;
+  });
   CheckAll();
   CheckAll();  // the same result again: no log line, but a row
-  for (auto [position, result] : {std::pair{alive, Alive}, {service, ServiceOk}, {unknown, HostUnknown}}) {
-    SCOPED_TRACE(position);
-    const std::vector<Check> rows = Stored(path, position);
+  struct Row {
+    int position;
+    int result;
+    int sent;
+    int received;
+  };
+  for (const Row& row : {Row{alive, Alive, 1, 1}, Row{service, ServiceOk, 1, 1},
+                         Row{unknown, HostUnknown, 0, 0}, Row{fiveEchoes, Alive, 5, 5}}) {
+    SCOPED_TRACE(row.position);
+    const std::vector<Check> rows = Stored(path, row.position);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].result, result);
-    EXPECT_EQ(rows[1].result, result);
+    EXPECT_EQ(rows[0].result, row.result);
+    EXPECT_EQ(rows[1].result, row.result);
     EXPECT_EQ(rows[0].interval, 60) << "the host's interval, in seconds";
+    const EchoSpread echoes = EchoesOf(rows[1]);
+    EXPECT_EQ(echoes.sent, row.sent);
+    EXPECT_EQ(echoes.received, row.received);
+    if (row.received == 0) continue;
+    ASSERT_TRUE(rows[1].rttUs && echoes.minUs && echoes.maxUs);
+    EXPECT_LE(*echoes.minUs, *rows[1].rttUs);
+    EXPECT_LE(*rows[1].rttUs, *echoes.maxUs);
+    EXPECT_EQ(echoes.jitterUs.has_value(), row.received > 1);
   }
 }
 

@@ -59,7 +59,9 @@ TEST(HistoryStore, PruneSummarisesExpiredHoursAndDropsWhatIsTooOld) {
                                 {kT0 + 1200, kT0 + 1800, Health::Failed},
                                 {kT0 + 1800, kT0 + 2400, Health::Unknown},
                                 {kT0 + 2400, kT0 + 3000, Health::Good}};
-  EXPECT_EQ(h.hours, (std::vector<HourSummary>{{kT0, 5, 1, 1, 3, 1000, 2000, 3000, spans}}));
+  EXPECT_EQ(h.hours, (std::vector<HourSummary>{
+                         {kT0, 5, 1, 1, 3, 1000, 2000, 3000, spans, 0, 0, 4, 3, 2000, 1000, 3000}}))
+      << "four echoes (the unknown host sent none), three answered; median, p10, p90";
   EXPECT_EQ(h.checks, (std::vector<Check>{{kT0 + 15 * kDay, 1, 4000}}));
   const CheckCounts counts = store.Counts(a, kT0, kT0 + 16 * kDay);
   EXPECT_EQ(counts.checks, 6);

@@ -81,7 +81,8 @@ TEST(HistoryWriter, KeepsAYearOfChecksAsSummariesAsTheDaysGoBy) {
   EXPECT_EQ(h0.hours.size(), 386u * 24u);
   const std::int64_t first = h0.hours.front().hour;
   EXPECT_EQ(h0.hours.front(), (HourSummary{first, 6, 0, 0, 6, 1000, 1250, 1500,
-                                           {{first, first + kHour, Health::Good}}}));
+                                           {{first, first + kHour, Health::Good}},
+                                           0, 0, 6, 6, 1200, 1000, 1500}));
   const SeriesHistory h1 = store.Range(Host(1), now - 100 * kDay, now - 100 * kDay + kHour);
   ASSERT_EQ(h1.hours.size(), 1u);
   EXPECT_EQ(h1.hours[0].failures, 3);
