@@ -1,14 +1,17 @@
 #include "engine/AlertEvent.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace kestrelon {
 namespace {
 
+// Not printf: the tray program runs in the user's locale, and {rtt} goes to
+// machines (push bodies, a started program's environment) that want a point.
 std::string MillisecondsText(std::chrono::microseconds rtt) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(rtt.count()) / 1000.0);
-  return text;
+  const double ms = static_cast<double>(rtt.count()) / 1000.0;
+  const auto end = std::to_chars(text, text + sizeof text, ms, std::chars_format::fixed, 3).ptr;
+  return std::string(text, end);
 }
 
 }  // namespace
