@@ -21,8 +21,10 @@
 
 namespace kestrelon {
 
-static const char* const kStartedTip = "Kestrelon is started";
-static const char* const kStoppedTip = "Kestrelon is stoped";
+static const char* const kStartedTip =
+    QT_TRANSLATE_NOOP("kestrelon::CMainFrame", "Kestrelon is started");
+static const char* const kStoppedTip =
+    QT_TRANSLATE_NOOP("kestrelon::CMainFrame", "Kestrelon is stoped");
 
 CMainFrame::CMainFrame(Profile& profile, std::string logPath, std::string historyPath)
     : profile_(profile),
@@ -60,7 +62,7 @@ bool CMainFrame::OnCreate() {
     return false;
   }
   if (!core_.Load()) {
-    MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+    MessageBoxes::Error(tr("Unable to start monitor!"));
     return false;
   }
   core_.WatchSystem(QDBusConnection::systemBus());
@@ -95,7 +97,7 @@ bool CMainFrame::IsCommandEnabled(int id) const {
 
 void CMainFrame::UpdateMenu(QMenu&) {
   if (QAction* a = tray_.Action(ID_START_STOP))
-    a->setText(Monitoring() ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
+    a->setText(Monitoring() ? tr("&Stop") : tr("&Start"));
   if (QAction* a = tray_.Action(ID_DETAILS)) a->setEnabled(IsCommandEnabled(ID_DETAILS));
   if (QAction* a = tray_.Action(ID_APP_ABOUT)) a->setEnabled(IsCommandEnabled(ID_APP_ABOUT));
 }
@@ -119,13 +121,13 @@ void CMainFrame::OnCommand(int id) {
 }
 
 QString CMainFrame::TipText() {
-  QString tip = QString::fromLatin1(Monitoring() ? kStartedTip : kStoppedTip);
+  QString tip = tr(Monitoring() ? kStartedTip : kStoppedTip);
   const int paused = core_.PausedHosts();
   QString lastLines;
-  if (paused == 1) lastLines = QStringLiteral("\n1 host paused");
-  if (paused > 1) lastLines = QStringLiteral("\n%1 hosts paused").arg(paused);
+  if (paused == 1) lastLines = QStringLiteral("\n") + tr("1 host paused");
+  if (paused > 1) lastLines = QStringLiteral("\n") + tr("%1 hosts paused").arg(paused);
   // Said last, as the paused hosts are, so no list of names crowds it out.
-  if (core_.LinkDown()) lastLines += QStringLiteral("\nNetwork connection lost");
+  if (core_.LinkDown()) lastLines += QStringLiteral("\n") + tr("Network connection lost");
   std::vector<std::string> names;
   failing_ = Monitoring() ? FailingHosts(Hosts(), failing_, names) : std::set<std::string>{};
   if (!names.empty()) {
@@ -150,14 +152,14 @@ void CMainFrame::OnStartStop() {
   core_.SetMonitoring(!Monitoring());
   if (Monitoring()) {
     if (!StartMonitor()) {
-      MessageBoxes::Error(QStringLiteral("Unable to start monitor!"));
+      MessageBoxes::Error(tr("Unable to start monitor!"));
       return;
     }
     tray_.SetIconFromResource(IDI_MONITOR_RUNNING);
     UpdateTip();
   } else {
     if (!StopMonitor()) {
-      MessageBoxes::Error(QStringLiteral("Unable to stop monitor!"));
+      MessageBoxes::Error(tr("Unable to stop monitor!"));
       return;
     }
     tray_.SetIconFromResource(IDI_MONITOR_STOPPED);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
 #include "desktop/QtProfile.h"
+#include "desktop/Translations.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CSystemTray.h"
 
@@ -66,7 +68,7 @@ std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath
   const TrayWait tray = WaitForTray(quitRequested);
   if (tray == TrayWait::Quit) return nullptr;
   if (tray == TrayWait::None) {
-    MessageBoxes::Error(QStringLiteral(
+    MessageBoxes::Error(CMonitorApp::tr(
         "Kestrelon lives in the system tray, and this desktop has none.\n\n"
         "Start a panel with a system tray (on GNOME, enable the AppIndicator and "
         "KStatusNotifierItem Support extension), then start Kestrelon again."));
@@ -78,6 +80,10 @@ std::unique_ptr<CMainFrame> StartMainFrame(Profile& profile, std::string logPath
 
 CMonitorApp::CMonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
+  // Qt took the whole locale from the environment: numbers the log, the
+  // alerts and the metrics print keep their point; windows use QLocale.
+  std::setlocale(LC_NUMERIC, "C");
+  InstallTranslations(*this);
 }
 
 CMonitorApp::~CMonitorApp() {

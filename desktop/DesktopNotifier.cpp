@@ -61,8 +61,8 @@ void DesktopNotifier::Send(const HostKey& key, const NotificationRequest& reques
                                                      QStringLiteral("Notify"));
   QStringList actions;
   if (actions_ == Actions::DetailsAndPause)
-    actions << QString::fromLatin1(kDetailsAction) << QStringLiteral("Details");
-  actions << QString::fromLatin1(kPauseAction) << QStringLiteral("Pause 1 hour");
+    actions << QString::fromLatin1(kDetailsAction) << tr("Details");
+  actions << QString::fromLatin1(kPauseAction) << tr("Pause 1 hour");
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"),
                QVariant::fromValue(request.critical ? kCriticalUrgency : kNormalUrgency));

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
+#include "model/UserText.h"
+
 namespace kestrelon {
 
 const char* StatusText(int status) {
   switch (status) {
-    case Verifying: return "Verifying host...";
-    case Alive: return "Host is alive";
-    case HostUnknown: return "Unknown host";
-    case NoAnswer: return "No answer from host";
-    case ServiceOk: return "Service OK";
-    case ServiceFailed: return "Service failed";
+    case Verifying: return KESTRELON_TEXT("Status", "Verifying host...");
+    case Alive: return KESTRELON_TEXT("Status", "Host is alive");
+    case HostUnknown: return KESTRELON_TEXT("Status", "Unknown host");
+    case NoAnswer: return KESTRELON_TEXT("Status", "No answer from host");
+    case ServiceOk: return KESTRELON_TEXT("Status", "Service OK");
+    case ServiceFailed: return KESTRELON_TEXT("Status", "Service failed");
     default: return "";
   }
 }
@@ -24,7 +26,8 @@ bool IsPaused(const HostRecord& host, std::int64_t utcNow) {
 }
 
 std::string PortText(const HostRecord& host) {
-  return host.verify == 1 ? std::to_string(static_cast<unsigned>(host.port)) : "N/A";
+  return host.verify == 1 ? std::to_string(static_cast<unsigned>(host.port))
+                           : KESTRELON_TEXT("HostRow", "N/A");
 }
 
 std::string ProtocolText(const HostRecord& host) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/AlertKinds.h"
+#include "model/UserText.h"
 
 namespace kestrelon {
 namespace {
@@ -14,7 +15,13 @@ std::string Unsigned(std::uint32_t v, const char* unit = nullptr) {
   return s;
 }
 
-const char* YesNo(int on) { return on != 0 ? "Yes" : "No"; }
+const char* YesNo(int on) {
+  return on != 0 ? KESTRELON_TEXT("HostRow", "Yes") : KESTRELON_TEXT("HostRow", "No");
+}
+
+constexpr const char* kMinutes = KESTRELON_TEXT("HostRow", "min");
+constexpr const char* kSeconds = KESTRELON_TEXT("HostRow", "sec");
+constexpr const char* kBytes = KESTRELON_TEXT("HostRow", "bytes");
 
 }  // namespace
 
@@ -25,9 +32,9 @@ HostRowTexts FormatHostRow(const HostRecord& h) {
                         h.description,
                         std::string(),
                         std::string(),
-                        Unsigned(static_cast<std::uint32_t>(h.interval), "min"),
-                        Unsigned(static_cast<std::uint32_t>(h.timeout), "sec"),
-                        Unsigned(static_cast<std::uint32_t>(h.packetSize), "bytes"),
+                        Unsigned(static_cast<std::uint32_t>(h.interval), kMinutes),
+                        Unsigned(static_cast<std::uint32_t>(h.timeout), kSeconds),
+                        Unsigned(static_cast<std::uint32_t>(h.packetSize), kBytes),
                         Unsigned(h.retries)};
   for (const AlertKind& kind : AlertKinds())
     if (kind.listColumn >= 0) texts[static_cast<std::size_t>(kind.listColumn)] = YesNo(h.*kind.on);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/Result.h"
+#include "model/UserText.h"
 
 namespace kestrelon {
 
@@ -17,10 +18,10 @@ struct PauseLength {
 };
 
 inline constexpr PauseLength kPauseLengths[] = {
-    {"1&5 minutes", "15m", 15 * 60},
-    {"&1 hour", "1h", 60 * 60},
-    {"&4 hours", "4h", 4 * 60 * 60},
-    {"&Until resumed", "until-resumed", 0},
+    {KESTRELON_TEXT("PauseMenu", "1&5 minutes"), "15m", 15 * 60},
+    {KESTRELON_TEXT("PauseMenu", "&1 hour"), "1h", 60 * 60},
+    {KESTRELON_TEXT("PauseMenu", "&4 hours"), "4h", 4 * 60 * 60},
+    {KESTRELON_TEXT("PauseMenu", "&Until resumed"), "until-resumed", 0},
     {nullptr, "2d", 2 * 24 * 60 * 60},
 };
 // The first ones, in this order, are the menus' choices.

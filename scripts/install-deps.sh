@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
+  # the translations: lupdate and lrelease, and Qt's own German and others
+  qt6-l10n-tools qt6-translations-l10n
   qt6-qpa-plugins libgl-dev libasio-dev libcanberra-dev libgtest-dev libsqlite3-dev libssl-dev
   # the desktop keyring: QtKeychain, and libsecret, which it loads at run time
   qtkeychain-qt6-dev libsecret-1-0

@@ -7,7 +7,7 @@
 namespace kestrelon {
 
 CAboutCtrl::CAboutCtrl(QWidget* parent) : CHtmlCtrl(parent) {
-  setAccessibleName(QStringLiteral("About Kestrelon"));
+  setAccessibleName(tr("About Kestrelon"));
   // A page to look at, not a text to copy: links are the only thing it reacts to.
   setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   setAcceptDrops(false);
@@ -26,7 +26,7 @@ void CAboutCtrl::OnAppLink(const QString& command) {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QString::number(kDialogId));
-  setWindowTitle(QStringLiteral("About Kestrelon"));
+  setWindowTitle(tr("About Kestrelon"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* placeholder = new QLabel(this);

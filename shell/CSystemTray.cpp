@@ -28,25 +28,25 @@ CSystemTray::~CSystemTray() { RemoveIcon(); }
 
 void CSystemTray::BuildMenu() {
   menu_->setObjectName(QString::number(IDR_TRAY_MENU));
-  QMenu* help = menu_->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, QStringLiteral("&Help Topics"), ID_HELP_TOPICS);
-  QMenu* online = help->addMenu(QStringLiteral("&Kestrelon Online"));
-  AddCommand(online, QStringLiteral("&What's New"), ID_ONLINE_WHATS_NEW);
-  AddCommand(online, QStringLiteral("&Frequently Asked Questions"), ID_ONLINE_FAQ);
+  QMenu* help = menu_->addMenu(tr("&Help"));
+  AddCommand(help, tr("&Help Topics"), ID_HELP_TOPICS);
+  QMenu* online = help->addMenu(tr("&Kestrelon Online"));
+  AddCommand(online, tr("&What's New"), ID_ONLINE_WHATS_NEW);
+  AddCommand(online, tr("&Frequently Asked Questions"), ID_ONLINE_FAQ);
   online->addSeparator();
-  AddCommand(online, QStringLiteral("&Contact Us"), ID_ONLINE_CONTACT_US);
-  AddCommand(online, QStringLiteral("&Support"), ID_ONLINE_SUPPORT);
+  AddCommand(online, tr("&Contact Us"), ID_ONLINE_CONTACT_US);
+  AddCommand(online, tr("&Support"), ID_ONLINE_SUPPORT);
   online->addSeparator();
-  AddCommand(online, QStringLiteral("&Kestrelon Home Page"), ID_ONLINE_HOME_PAGE);
+  AddCommand(online, tr("&Kestrelon Home Page"), ID_ONLINE_HOME_PAGE);
   help->addSeparator();
-  AddCommand(help, QStringLiteral("&About Kestrelon"), ID_APP_ABOUT);
+  AddCommand(help, tr("&About Kestrelon"), ID_APP_ABOUT);
   menu_->addSeparator();
   AddPauseMenu(*menu_, ID_PAUSE_ALERTS_FIRST, ID_RESUME_ALERTS);
   menu_->addSeparator();
   AddCommand(menu_.get(), QString(), ID_START_STOP);
-  AddCommand(menu_.get(), QStringLiteral("&Details..."), ID_DETAILS);
+  AddCommand(menu_.get(), tr("&Details..."), ID_DETAILS);
   menu_->addSeparator();
-  AddCommand(menu_.get(), QStringLiteral("&Exit"), ID_APP_EXIT);
+  AddCommand(menu_.get(), tr("&Exit"), ID_APP_EXIT);
 
   connect(menu_.get(), &QMenu::aboutToShow, this, &CSystemTray::UpdateMenu);
   connect(menu_.get(), &QMenu::triggered, this, [this](QAction* action) {

@@ -15,7 +15,8 @@
 namespace kestrelon {
 namespace {
 
-const char kHelpError[] = "HTML Help error! Please contact your program vendor.";
+const char kHelpError[] = QT_TRANSLATE_NOOP("kestrelon::HelpViewer",
+                                            "HTML Help error! Please contact your program vendor.");
 
 QPointer<HelpViewer>& Instance() {
   static QPointer<HelpViewer> viewer;
@@ -61,16 +62,16 @@ HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent), browser_(new CHtm
 }
 
 void HelpViewer::BuildToolBar() {
-  QToolBar* bar = addToolBar(QStringLiteral("Navigation"));
+  QToolBar* bar = addToolBar(tr("Navigation"));
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  back_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"),
+  back_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), tr("&Back"),
                          browser_, &QTextBrowser::backward);
   back_->setShortcut(QKeySequence::Back);
   forward_ = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward),
-                            QStringLiteral("&Forward"), browser_, &QTextBrowser::forward);
+                            tr("&Forward"), browser_, &QTextBrowser::forward);
   forward_->setShortcut(QKeySequence::Forward);
-  home_ = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("&Home"),
+  home_ = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), tr("&Home"),
                          browser_, &QTextBrowser::home);
   back_->setEnabled(false);
   forward_->setEnabled(false);
@@ -87,8 +88,7 @@ bool HelpViewer::Open(const QUrl& page) {
 
 void HelpViewer::UpdateTitle() {
   const QString title = browser_->documentTitle();
-  setWindowTitle(title.isEmpty() ? QStringLiteral("Kestrelon Help")
-                                 : QStringLiteral("Kestrelon Help - ") + title);
+  setWindowTitle(title.isEmpty() ? tr("Kestrelon Help") : tr("Kestrelon Help - ") + title);
 }
 
 HelpViewer* HelpViewer::Current() { return Instance(); }
@@ -101,7 +101,7 @@ bool ShowHelp(QWidget* parent, const QString& topic) {
   if (created) viewer = new HelpViewer;
   if (page.isEmpty() || !viewer->Open(page)) {
     if (created) delete viewer;
-    MessageBoxes::Error(QString::fromLatin1(kHelpError), parent);
+    MessageBoxes::Error(HelpViewer::tr(kHelpError), parent);
     return false;
   }
   FollowModalDialog(*viewer);

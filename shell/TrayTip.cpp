@@ -1,7 +1,14 @@
 #include "shell/TrayTip.h"
 
+#include <QCoreApplication>
+
 namespace kestrelon {
 namespace {
+
+// The file's texts in the user's language.
+struct Text {
+  Q_DECLARE_TR_FUNCTIONS(TrayTip)
+};
 
 std::string KeyOf(const HostRecord& host) {
   return host.verify == 1 ? host.name + ':' + std::to_string(host.port) : host.name;
@@ -29,8 +36,9 @@ std::set<std::string> FailingHosts(const HostTable& hosts, const std::set<std::s
 
 QString FailingLine(const std::vector<std::string>& names, int room) {
   const QString head = names.size() == 1
-                           ? QStringLiteral("1 host failing: ")
-                           : QStringLiteral("%1 hosts failing: ").arg(names.size());
+                           ? Text::tr("1 host failing: ")
+                           : Text::tr("%1 hosts failing: ")
+                                 .arg(names.size());
   const QString more = QStringLiteral(", …");
   QString line = head;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <clocale>
 #include <iostream>
 
 #include "app/client/ControlCommands.h"
@@ -7,6 +8,7 @@
 #include "app/commands/PasswordCommands.h"
 #include "app/commands/ProgramInfo.h"
 #include "app/daemon/Daemon.h"
+#include "desktop/Translations.h"
 #include "platform/ControlSocket.h"
 #include "platform/TimeText.h"
 
@@ -37,5 +39,9 @@ int main(int argc, char** argv) {
 
   kestrelon::UseUserTimeLocale();
   QCoreApplication app(argc, argv);
+  // Its notifications speak the user's language; what it prints and serves
+  // keeps the point in its numbers.
+  std::setlocale(LC_NUMERIC, "C");
+  kestrelon::InstallTranslations(app);
   return kestrelon::RunDaemon(options, *store);
 }

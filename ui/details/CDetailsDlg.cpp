@@ -109,14 +109,14 @@ void CDetailsDlg::BuildControls() {
   tabs_ = new QTabBar(this);
   tabs_->setObjectName(QStringLiteral("1006"));
   tabs_->setExpanding(false);
-  tabs_->addTab(TabImage(DetailsTab::Monitor), QStringLiteral("Monitor"));
-  tabs_->addTab(TabImage(DetailsTab::Events), QStringLiteral("Events"));
+  tabs_->addTab(TabImage(DetailsTab::Monitor), tr("Monitor"));
+  tabs_->addTab(TabImage(DetailsTab::Events), tr("Events"));
   connect(tabs_, &QTabBar::currentChanged, this,
           [this](int tab) { tab == 0 ? ShowMonitorPage() : ShowEventsPage(); });
 
   monitorList_ = new QTreeView(this);
   SetupList(*monitorList_, 1007);
-  monitorList_->setAccessibleName(QStringLiteral("Hosts"));
+  monitorList_->setAccessibleName(tr("Hosts"));
   monitorList_->setModel(&monitorModel_);
   monitorList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   monitorList_->header()->setSectionsClickable(false);
@@ -131,7 +131,7 @@ void CDetailsDlg::BuildControls() {
 
   eventsList_ = new CSortListCtrl(this);
   SetupList(*eventsList_, 1014);
-  eventsList_->setAccessibleName(QStringLiteral("Events"));
+  eventsList_->setAccessibleName(tr("Events"));
   eventsColumns_ = std::make_unique<ListColumns>(eventsList_->Header(), kEventsColumnKeys,
                                                  kEventsColumns, kEventsSection);
   connect(eventsList_, &QWidget::customContextMenuRequested, this,
@@ -139,14 +139,17 @@ void CDetailsDlg::BuildControls() {
   for (QTreeView* list : {monitorList_, static_cast<QTreeView*>(eventsList_)}) list->installEventFilter(this);
 
   auto* upper = new QVBoxLayout;
-  for (auto [id, text] : {std::pair{kAdd, "&Add..."}, {kEdit, "&Edit..."}, {kRemove, "&Remove"},
-                          {kStopSound, "&Stop Sound"}, {kOpen, "&Open..."}})
-    upper->addWidget(AddButton(id, QString::fromLatin1(text)));
+  for (auto [id, text] : {std::pair{kAdd, QT_TR_NOOP("&Add...")}, {kEdit, QT_TR_NOOP("&Edit...")},
+                          {kRemove, QT_TR_NOOP("&Remove")}, {kStopSound, QT_TR_NOOP("&Stop Sound")},
+                          {kOpen, QT_TR_NOOP("&Open...")}})
+    upper->addWidget(AddButton(id, tr(text)));
   auto* lower = new QVBoxLayout;
-  for (auto [id, text] : {std::pair{kRefreshMonitor, "Re&fresh"}, {kRefreshEvents, "&Refresh"},
-                          {kMonitorOptions, "&Options..."}, {kEventsOptions, "O&ptions..."},
-                          {kClose, "&Close"}})
-    lower->addWidget(AddButton(id, QString::fromLatin1(text)));
+  for (auto [id, text] : {std::pair{kRefreshMonitor, QT_TR_NOOP("Re&fresh")},
+                          {kRefreshEvents, QT_TR_NOOP("&Refresh")},
+                          {kMonitorOptions, QT_TR_NOOP("&Options...")},
+                          {kEventsOptions, QT_TR_NOOP("O&ptions...")},
+                          {kClose, QT_TR_NOOP("&Close")}})
+    lower->addWidget(AddButton(id, tr(text)));
   buttons_[kEdit]->setEnabled(false);
   buttons_[kRemove]->setEnabled(false);
   buttons_[kStopSound]->setEnabled(false);
@@ -380,7 +383,7 @@ void CDetailsDlg::LoadEventFile(const QString& path) {
     // The reader keeps within a budget; should memory run out all the same,
     // this load is refused and monitoring goes on.
     model.Clear();
-    MessageBoxes::Error(QStringLiteral("The event log is too large to be shown."), this);
+    MessageBoxes::Error(tr("The event log is too large to be shown."), this);
   }
   if (model.NoteRow() >= 0) eventsList_->setFirstColumnSpanned(model.NoteRow(), {}, true);
   header.setSectionsClickable(true);
@@ -389,7 +392,7 @@ void CDetailsDlg::LoadEventFile(const QString& path) {
 
 void CDetailsDlg::OpenEventFile() {
   // A typed name that names no file is taken too: the list then stays empty.
-  const QString path = FileDialogs::GetOpenFileName(nullptr, QStringLiteral("LOG Files (*.log)"),
+  const QString path = FileDialogs::GetOpenFileName(nullptr, tr("LOG Files (*.log)"),
                                                     FileDialogs::Existing::NotRequired);
   if (!path.isEmpty()) LoadEventFile(path);
 }
@@ -398,21 +401,21 @@ std::unique_ptr<QMenu> CDetailsDlg::MonitorContextMenu() {
   const std::size_t selected = SelectedHostRows().size();
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("124"));
-  AddMenuItem(*menu, kAdd, QStringLiteral("&Add..."));
-  AddMenuItem(*menu, kEdit, QStringLiteral("&Edit..."), selected == 1);
-  AddMenuItem(*menu, kRemove, QStringLiteral("&Remove"), selected >= 1);
+  AddMenuItem(*menu, kAdd, tr("&Add..."));
+  AddMenuItem(*menu, kEdit, tr("&Edit..."), selected == 1);
+  AddMenuItem(*menu, kRemove, tr("&Remove"), selected >= 1);
   menu->addSeparator();
   AddPauseMenu(*menu, kPauseFirst, kResume, selected >= 1);
   menu->addSeparator();
-  AddMenuItem(*menu, kStopSound, QStringLiteral("&Stop Sound"), frame_.SoundPlaying());
+  AddMenuItem(*menu, kStopSound, tr("&Stop Sound"), frame_.SoundPlaying());
   menu->addSeparator();
-  AddMenuItem(*menu, kRefreshMonitor, QStringLiteral("Re&fresh"));
+  AddMenuItem(*menu, kRefreshMonitor, tr("Re&fresh"));
   menu->addSeparator();
-  AddMenuItem(*menu, kMonitorOptions, QStringLiteral("&Options..."));
+  AddMenuItem(*menu, kMonitorOptions, tr("&Options..."));
   menu->addSeparator();
-  AddMenuItem(*menu, kClose, QStringLiteral("&Close"));
+  AddMenuItem(*menu, kClose, tr("&Close"));
   menu->addSeparator();
-  QAction* history = AddMenuItem(*menu, kHistory, QStringLiteral("&History..."), selected == 1);
+  QAction* history = AddMenuItem(*menu, kHistory, tr("&History..."), selected == 1);
   // Shown beside the item; the window's own shortcut does the work.
   history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   history->setShortcutContext(Qt::WidgetShortcut);
@@ -422,13 +425,13 @@ std::unique_ptr<QMenu> CDetailsDlg::MonitorContextMenu() {
 std::unique_ptr<QMenu> CDetailsDlg::EventsContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("125"));
-  AddMenuItem(*menu, kOpen, QStringLiteral("&Open"));
+  AddMenuItem(*menu, kOpen, tr("&Open"));
   menu->addSeparator();
-  AddMenuItem(*menu, kRefreshEvents, QStringLiteral("&Refresh"));
+  AddMenuItem(*menu, kRefreshEvents, tr("&Refresh"));
   menu->addSeparator();
-  AddMenuItem(*menu, kEventsOptions, QStringLiteral("O&ptions..."));
+  AddMenuItem(*menu, kEventsOptions, tr("O&ptions..."));
   menu->addSeparator();
-  AddMenuItem(*menu, kClose, QStringLiteral("&Close"));
+  AddMenuItem(*menu, kClose, tr("&Close"));
   return menu;
 }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "model/SettingsKeys.h"
+#include "ui/details/ShownTexts.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon {
@@ -67,12 +68,12 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (index.row() == NoteRow()) {
     if (role != Qt::DisplayRole || index.column() != 0) return {};
-    return QStringLiteral("Older results not shown: %1 (the log is too large to show whole)")
+    return tr("Older results not shown: %1 (the log is too large to show whole)")
         .arg(leftOut_);
   }
   const EventRow& row = Row(index.row());
   if (role == Qt::DisplayRole)
-    return QString::fromStdString(row.fields[static_cast<std::size_t>(index.column())]);
+    return ShownEventText(index.column(), row.fields[static_cast<std::size_t>(index.column())]);
   if (role == Qt::DecorationRole && index.column() == 0) return RowImage(Picture(index.row()));
   return {};
 }
@@ -80,7 +81,7 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const {
 QVariant EventsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   if (section < 0 || section >= kEventsColumns) return {};
-  return QString::fromLatin1(kEventsColumnKeys[section].title);
+  return ShownColumnTitle(kEventsColumnKeys[section].title);
 }
 
 }  // namespace kestrelon

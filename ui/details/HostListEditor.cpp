@@ -155,7 +155,7 @@ HostRecord HostListEditor::EditValues(int row) const {
 void HostListEditor::StartChecking(int row) {
   if (!frame_.Monitoring()) return;
   frame_.CheckNow(row + 1);
-  if (!frame_.SetHostTimer(row + 1)) MessageBoxes::Error(QStringLiteral("Unable to set timer!"), parent_);
+  if (!frame_.SetHostTimer(row + 1)) MessageBoxes::Error(tr("Unable to set timer!"), parent_);
 }
 
 void HostListEditor::AddHost() {
@@ -195,7 +195,7 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
       parent_);
   if (!values || RefusesParent(*values, dialogPosition_)) return;
   if (frame_.Monitoring() && !frame_.KillHostTimer(row + 1)) {
-    MessageBoxes::Error(QStringLiteral("Unable to kill timer!"), parent_);
+    MessageBoxes::Error(tr("Unable to kill timer!"), parent_);
     return;
   }
   const HostRowTexts texts = FormatHostRow(*values);
@@ -218,7 +218,7 @@ bool HostListEditor::RefuseFileHosts(const std::vector<int>& rows) {
   for (int row : rows) {
     const HostRecord host = frame_.Hosts().Get(row);
     if (!host.fromFile) continue;
-    ShowBox(QStringLiteral("%1 comes from the hosts file; it is changed there.")
+    ShowBox(tr("%1 comes from the hosts file; it is changed there.")
                 .arg(QString::fromStdString(host.name)),
             MB_OK | MB_ICONINFORMATION, parent_);
     return true;
@@ -229,12 +229,12 @@ bool HostListEditor::RefuseFileHosts(const std::vector<int>& rows) {
 void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
   if (selectedRows.empty() || RefuseFileHosts(selectedRows)) return;
   const QString question = selectedRows.size() == 1
-                               ? QStringLiteral("Are you sure you wish to remove this host?")
-                               : QStringLiteral("Are you sure you wish to remove these hosts?");
+                               ? tr("Are you sure you wish to remove this host?")
+                               : tr("Are you sure you wish to remove these hosts?");
   if (ShowBox(question, MB_YESNO | MB_ICONQUESTION, parent_) != IDYES) return;
   const bool monitoring = frame_.Monitoring();
   if (monitoring && !frame_.StopMonitor()) {
-    MessageBoxes::Error(QStringLiteral("Unable to stop monitor!"), parent_);
+    MessageBoxes::Error(tr("Unable to stop monitor!"), parent_);
     return;
   }
 
@@ -266,7 +266,7 @@ void HostListEditor::RemoveHosts(const std::vector<int>& selectedRows) {
     if (onAllRemoved) onAllRemoved();
   }
   if (monitoring && !frame_.StartMonitor())
-    MessageBoxes::Error(QStringLiteral("Unable to start monitor!"), parent_);
+    MessageBoxes::Error(tr("Unable to start monitor!"), parent_);
   RewriteStore();
   if (!unlinked.empty()) {
     std::string text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,6 +16,8 @@ namespace kestrelon {
 // The commands that change the set of monitored hosts. Each keeps the host
 // table, the monitor list, the settings store and the timers in step.
 class HostListEditor {
+  Q_DECLARE_TR_FUNCTIONS(HostListEditor)
+
  public:
   // Tells whether values would repeat another host of the list.
   using DuplicateTest = std::function<bool(const HostRecord&)>;

@@ -6,6 +6,7 @@
 #include "model/HostParents.h"
 #include "model/SettingsKeys.h"
 #include "shell/PauseMenu.h"
+#include "ui/details/ShownTexts.h"
 #include "ui/details/StatusImages.h"
 
 namespace kestrelon {
@@ -18,11 +19,6 @@ SeriesKey SeriesOf(const MonitorRow& row) {
   key.port = row.texts[1];
   key.protocol = row.texts[2];
   return key;
-}
-
-QVariant UptimeText(const std::optional<double>& percent) {
-  if (!percent) return QString();
-  return QString::number(*percent, 'f', 2) + QStringLiteral(" %");
 }
 
 // A failing host shows the parent it sits behind while that parent is down.
@@ -179,11 +175,12 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
   if (index.column() == kPausedColumn)
     return role == Qt::DisplayRole ? PausedText(row.pausedUntil, utcNow()) : QVariant();
   if (role == Qt::DisplayRole) {
-    if (index.column() == kUptimeDayColumn) return UptimeText(row.uptime.day);
-    if (index.column() == kUptimeMonthColumn) return UptimeText(row.uptime.month);
+    if (index.column() == kUptimeDayColumn) return ShownPercent(row.uptime.day);
+    if (index.column() == kUptimeMonthColumn) return ShownPercent(row.uptime.month);
     const auto column = static_cast<std::size_t>(index.column());
-    return QString::fromStdString(column < row.texts.size() ? row.texts[column]
-                                                            : row.echo[column - row.texts.size()]);
+    return ShownMonitorText(index.column(), column < row.texts.size()
+                                                ? row.texts[column]
+                                                : row.echo[column - row.texts.size()]);
   }
   if (role == Qt::DecorationRole && index.column() == 0) {
     if (!PausedText(row.pausedUntil, utcNow()).isEmpty()) return PausedImage();
@@ -196,7 +193,7 @@ QVariant MonitorListModel::data(const QModelIndex& index, int role) const {
     return QString::fromStdString(row.slow);
   if (role == Qt::ToolTipRole && index.column() == 0 && !row.heldByParent.empty() &&
       IsFailureStatus(row.picture))
-    return QStringLiteral("Alerts held back: %1, which this host depends on, is down")
+    return tr("Alerts held back: %1, which this host depends on, is down")
         .arg(QString::fromStdString(row.heldByParent));
   return {};
 }
@@ -206,12 +203,14 @@ namespace {
 // What the echo columns cover, where the title cannot say it.
 QVariant EchoColumnTip(std::string_view title) {
   const int window = static_cast<int>(kEchoWindowChecks);
-  if (title == "RTT") return QStringLiteral("Median round trip of the last check's echoes");
+  if (title == "RTT") return MonitorListModel::tr("Median round trip of the last check's echoes");
   if (title == "Avg RTT")
-    return QStringLiteral("Average round trip over the last %1 checks since monitoring started")
+    return MonitorListModel::tr(
+               "Average round trip over the last %1 checks since monitoring started")
         .arg(window);
   if (title == "Loss")
-    return QStringLiteral("Echoes unanswered over the last %1 checks since monitoring started")
+    return MonitorListModel::tr(
+               "Echoes unanswered over the last %1 checks since monitoring started")
         .arg(window);
   return {};
 }
@@ -224,7 +223,7 @@ QVariant MonitorListModel::headerData(int section, Qt::Orientation orientation, 
   if (section < 0 || section >= kMonitorColumns) return {};
   const char* title = kMonitorColumnKeys[section].title;
   if (role == Qt::ToolTipRole) return EchoColumnTip(title);
-  return QString::fromLatin1(title);
+  return ShownColumnTitle(title);
 }
 
 }  // namespace kestrelon

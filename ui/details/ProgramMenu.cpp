@@ -1,5 +1,6 @@
 #include "ui/details/ProgramMenu.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -9,6 +10,11 @@
 
 namespace kestrelon {
 namespace {
+
+// The file's texts in the user's language.
+struct Text {
+  Q_DECLARE_TR_FUNCTIONS(ProgramMenu)
+};
 
 constexpr int kProgramMenuId = 1520;
 
@@ -26,8 +32,8 @@ void Update(QMenu& menu, const DetailsFrame& frame) {
     const int id = action->data().toInt();
     action->setEnabled(frame.ProgramCommandEnabled(id));
     if (id == ID_START_STOP)
-      action->setText(frame.Monitoring() ? QStringLiteral("&Stop Monitoring")
-                                         : QStringLiteral("&Start Monitoring"));
+      action->setText(frame.Monitoring() ? Text::tr("&Stop Monitoring")
+                                         : Text::tr("&Start Monitoring"));
   }
 }
 
@@ -35,15 +41,15 @@ void Update(QMenu& menu, const DetailsFrame& frame) {
 
 QMenuBar* BuildProgramMenu(DetailsFrame& frame, QWidget* parent) {
   auto* bar = new QMenuBar(parent);
-  QMenu* menu = bar->addMenu(QStringLiteral("&Kestrelon"));
+  QMenu* menu = bar->addMenu(Text::tr("&Kestrelon"));
   menu->setObjectName(QString::number(kProgramMenuId));
   AddCommand(*menu, ID_START_STOP, QString());
   menu->addSeparator();
   AddPauseMenu(*menu, ID_PAUSE_ALERTS_FIRST, ID_RESUME_ALERTS);
   menu->addSeparator();
-  AddCommand(*menu, ID_APP_ABOUT, QStringLiteral("&About Kestrelon"));
+  AddCommand(*menu, ID_APP_ABOUT, Text::tr("&About Kestrelon"));
   menu->addSeparator();
-  AddCommand(*menu, ID_APP_EXIT, QStringLiteral("E&xit"));
+  AddCommand(*menu, ID_APP_EXIT, Text::tr("E&xit"));
   Update(*menu, frame);
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &frame] { Update(*menu, frame); });
   QObject::connect(menu, &QMenu::triggered, menu, [&frame](QAction* action) {

@@ -7,9 +7,9 @@
 namespace kestrelon {
 
 AlertScheduleGroup::AlertScheduleGroup(int firstId, const Labels& labels, QWidget* parent)
-    : QGroupBox(QStringLiteral("Alert Schedule"), parent) {
+    : QGroupBox(tr("Alert Schedule"), parent) {
   auto* grid = new QGridLayout(this);
-  const QString failures = QStringLiteral("failures");
+  const QString failures = tr("failures");
   firstAfter_ = AddNumberRow(grid, 0, labels.firstAfter, firstId, firstId + 1, 1, 100, failures);
   every_ = AddNumberRow(grid, 1, labels.every, firstId + 2, firstId + 3, 1, 100, failures);
   alerts_ = AddNumberRow(grid, 2, labels.alerts, firstId + 4, firstId + 5, 1, 100);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QGroupBox>
 
 #include "model/HostRecord.h"
@@ -15,9 +16,9 @@ class AlertScheduleGroup : public QGroupBox {
 
  public:
   struct Labels {
-    QString firstAfter = QStringLiteral("&First after");
-    QString every = QStringLiteral("&Every");
-    QString alerts = QStringLiteral("Ale&rts:");
+    QString firstAfter = AlertScheduleGroup::tr("&First after");
+    QString every = AlertScheduleGroup::tr("&Every");
+    QString alerts = AlertScheduleGroup::tr("Ale&rts:");
   };
 
   AlertScheduleGroup(int firstId, const Labels& labels, QWidget* parent = nullptr);

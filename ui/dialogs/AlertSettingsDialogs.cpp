@@ -20,16 +20,17 @@ int DialogId(DialogVariant variant, int addDialog) {
 AudiblePanel* MakeAudiblePanel(DialogVariant v) {
   const auto id = [v](int addId) { return ControlId(v, addId); };
   return new AudiblePanel({id(1035), id(1036), id(1037), id(1038), id(1039), id(1040), id(1046)},
-                          {QStringLiteral("Pl&ay sound repeatedly"), {}});
+                          {AlertSettingsDialog::tr("Pl&ay sound repeatedly"), {}});
 }
 
 MessagePanel* MakeMessagePanel(DialogVariant v) {
   const auto id = [v](int addId) { return ControlId(v, addId); };
   return new MessagePanel({id(1049), id(1050), id(1051), id(1052), id(1053), id(1054), id(1055),
                            id(1056), id(1057), id(1063)},
-                          {IsEdit(v) ? QStringLiteral("&Icon:") : QStringLiteral("&Icon"),
-                           QStringLiteral("&Always on top "),
-                           QStringLiteral("C&lose manually"),
+                          {IsEdit(v) ? AlertSettingsDialog::tr("&Icon:")
+                                     : AlertSettingsDialog::tr("&Icon"),
+                           AlertSettingsDialog::tr("&Always on top "),
+                           AlertSettingsDialog::tr("C&lose manually"),
                            {}});
 }
 
@@ -40,7 +41,8 @@ EmailPanel* MakeEmailPanel(DialogVariant v) {
   return new EmailPanel(
       {id(1066), id(1067), id(1068), id(1069), id(1070), id(1071), id(1077), id(1400), id(1401),
        {signIn, signIn + 1, signIn + 2}},
-      {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("&Alerts:")});
+      {AlertSettingsDialog::tr("&First after"), AlertSettingsDialog::tr("E&very"),
+       AlertSettingsDialog::tr("&Alerts:")});
 }
 
 FilePanel* MakeFilePanel(DialogVariant v) {
@@ -64,30 +66,33 @@ void AlertSettingsDialog::SetPanel(QWidget* panel) {
 }
 
 AudibleSettingsDlg::AudibleSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 106), QStringLiteral("Audible Settings"),
+    : AlertSettingsDialogOf(DialogId(v, 106), AlertSettingsDialog::tr("Audible Settings"),
                             MakeAudiblePanel(v), parent) {}
 
 MessageSettingsDlg::MessageSettingsDlg(DialogVariant v, QWidget* parent)
     : AlertSettingsDialogOf(
           DialogId(v, 107),
-          IsEdit(v) ? QStringLiteral("Message Setting") : QStringLiteral("Message Settings"),
+          IsEdit(v) ? AlertSettingsDialog::tr("Message Setting")
+                    : AlertSettingsDialog::tr("Message Settings"),
           MakeMessagePanel(v), parent) {}
 
 EmailSettingsDlg::EmailSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 108), QStringLiteral("E-mail Settings"), MakeEmailPanel(v),
+    : AlertSettingsDialogOf(DialogId(v, 108), AlertSettingsDialog::tr("E-mail Settings"),
+                            MakeEmailPanel(v),
                             parent) {}
 
 NotificationSettingsDlg::NotificationSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 1440), QStringLiteral("Notification Settings"),
+    : AlertSettingsDialogOf(DialogId(v, 1440), AlertSettingsDialog::tr("Notification Settings"),
                             new NotificationPanel(1450), parent) {}
 
 // Each form's controls in a range of their own.
 PushSettingsDlg::PushSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 1600), QStringLiteral("Push Settings"),
+    : AlertSettingsDialogOf(DialogId(v, 1600), AlertSettingsDialog::tr("Push Settings"),
                             new PushPanel(IsEdit(v) ? 1630 : 1610), parent) {}
 
 FileSettingsDlg::FileSettingsDlg(DialogVariant v, QWidget* parent)
-    : AlertSettingsDialogOf(DialogId(v, 109), QStringLiteral("File Settings"), MakeFilePanel(v),
+    : AlertSettingsDialogOf(DialogId(v, 109), AlertSettingsDialog::tr("File Settings"),
+                            MakeFilePanel(v),
                             parent) {}
 
 }  // namespace kestrelon

@@ -15,22 +15,22 @@
 namespace kestrelon {
 namespace {
 
-const QString kTestCaption = QStringLiteral("&Test");
-const QString kStopCaption = QStringLiteral("&Stop Sound");
+const char* const kTestCaption = QT_TRANSLATE_NOOP("kestrelon::AudiblePanel", "&Test");
+const char* const kStopCaption = QT_TRANSLATE_NOOP("kestrelon::AudiblePanel", "&Stop Sound");
 
 }  // namespace
 
 AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent) : QWidget(parent) {
-  auto* action = new QGroupBox(QStringLiteral("Action"), this);
+  auto* action = new QGroupBox(tr("Action"), this);
   systemSound_ =
-      Named(new QRadioButton(QStringLiteral("&Play the system alert sound")), ids.systemSound);
-  wavSound_ = Named(new QRadioButton(QStringLiteral("P&lay WAV file:")), ids.wavSound);
+      Named(new QRadioButton(tr("&Play the system alert sound")), ids.systemSound);
+  wavSound_ = Named(new QRadioButton(tr("P&lay WAV file:")), ids.wavSound);
   wavFile_ = Named(new QLineEdit, ids.wavFile);
   browse_ = Named(new QPushButton(QStringLiteral("...")), ids.browse);
   browse_->setMaximumWidth(30);
   // Read out by what they are, not by their group or their caption.
   browse_->setAccessibleName(kBrowseName);
-  wavFile_->setAccessibleName(QStringLiteral("WAV file"));
+  wavFile_->setAccessibleName(tr("WAV file"));
   repeat_ = Named(new QCheckBox(texts.repeat), ids.repeat);
   auto* group = new QButtonGroup(this);
   group->addButton(systemSound_);
@@ -44,7 +44,7 @@ AudiblePanel::AudiblePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
   grid->addWidget(repeat_, 2, 1, 1, 2);
 
   schedule_ = new AlertScheduleGroup(ids.schedule, texts.schedule, this);
-  test_ = Named(new QPushButton(kTestCaption), ids.test);
+  test_ = Named(new QPushButton(tr(kTestCaption)), ids.test);
 
   StackAlertPanel(this, action, schedule_, test_);
 
@@ -90,7 +90,7 @@ void AudiblePanel::Test() {
   }
   if (!CleanWavPath()) return;
   if (repeat_->isChecked()) {
-    test_->setText(kStopCaption);
+    test_->setText(tr(kStopCaption));
     looping_ = true;
   }
   Sound::PlayWav(wavFile_->text(), looping_);
@@ -101,7 +101,7 @@ bool AudiblePanel::CleanWavPath() {
     QScopedValueRollback quiet(notify_, false);
     CleanField(wavFile_, Cleanup::TrimSpaces);
   }
-  return RequireText(wavFile_, QStringLiteral("Unrecognized file data."));
+  return RequireText(wavFile_, tr("Unrecognized file data."));
 }
 
 void AudiblePanel::Notify() {
@@ -117,7 +117,7 @@ void AudiblePanel::UpdateEnabling() {
 
 void AudiblePanel::Browse() {
   const QString path =
-      FileDialogs::GetOpenFileName(this, QStringLiteral("WAV Files (*.wav);;All Files (*)"));
+      FileDialogs::GetOpenFileName(this, tr("WAV Files (*.wav);;All Files (*)"));
   if (!path.isEmpty()) wavFile_->setText(path);
 }
 
@@ -125,7 +125,7 @@ void AudiblePanel::StopLoopingSound() {
   if (!looping_) return;
   Sound::StopAll();
   looping_ = false;
-  test_->setText(kTestCaption);
+  test_->setText(tr(kTestCaption));
 }
 
 }  // namespace kestrelon

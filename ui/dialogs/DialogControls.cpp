@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogControls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -21,6 +22,11 @@
 
 namespace kestrelon {
 namespace {
+
+// The file's texts in the user's language.
+struct Text {
+  Q_DECLARE_TR_FUNCTIONS(DialogControls)
+};
 
 // False when the text is no number; a number too long to hold is simply
 // too big, so it gets the range message.
@@ -206,13 +212,13 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, bool withApply) {
   auto* buttons = new QDialogButtonBox(dialog);
   // Texts of our own: desktop themes give these buttons mnemonics ("&OK",
   // "&Cancel") that clash with the dialogs' own.
-  auto* ok = Named(new QPushButton(QStringLiteral("OK")), 1);
+  auto* ok = Named(new QPushButton(Text::tr("OK")), 1);
   ok->setDefault(true);
   buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-  buttons->addButton(Named(new QPushButton(QStringLiteral("Cancel")), 2),
+  buttons->addButton(Named(new QPushButton(Text::tr("Cancel")), 2),
                      QDialogButtonBox::RejectRole);
   if (withApply)
-    buttons->addButton(Named(new QPushButton(QStringLiteral("&Apply")), kApplyId),
+    buttons->addButton(Named(new QPushButton(Text::tr("&Apply")), kApplyId),
                        QDialogButtonBox::ApplyRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -240,7 +246,7 @@ void StackAlertPanel(QWidget* panel, QWidget* settings, QWidget* schedule, QPush
 
 QComboBox* AddressFamilyList(int id) {
   auto* list = Named(new QComboBox, id);
-  list->addItems({QStringLiteral("Any"), QStringLiteral("IPv4"), QStringLiteral("IPv6")});
+  list->addItems({Text::tr("Any"), QStringLiteral("IPv4"), QStringLiteral("IPv6")});
   return list;
 }
 

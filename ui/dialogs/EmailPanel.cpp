@@ -37,21 +37,21 @@ W* AddRow(QGridLayout* grid, int row, const QString& label, W* widget) {
 
 EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent)
     : QWidget(parent) {
-  auto* configuration = new QGroupBox(QStringLiteral("Configuration"), this);
+  auto* configuration = new QGroupBox(tr("Configuration"), this);
   auto* grid = new QGridLayout(configuration);
   int row = 0;
-  server_ = AddRow(grid, row++, QStringLiteral("&Server:"), Named(new QLineEdit, ids.server));
-  port_ = AddRow(grid, row++, QStringLiteral("&Port:"), new NumberField(ids.port, 1, 65535));
-  security_ = AddRow(grid, row++, QStringLiteral("Se&curity:"), Named(new QComboBox, ids.security));
-  security_->addItems({QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+  server_ = AddRow(grid, row++, tr("&Server:"), Named(new QLineEdit, ids.server));
+  port_ = AddRow(grid, row++, tr("&Port:"), new NumberField(ids.port, 1, 65535));
+  security_ = AddRow(grid, row++, tr("Se&curity:"), Named(new QComboBox, ids.security));
+  security_->addItems({tr("None"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
   signIn_ = new SignInFields(ids.signIn, grid, row, this);
   row += 3;
-  sender_ = AddRow(grid, row++, QStringLiteral("S&ender:"), Named(new QLineEdit, ids.sender));
+  sender_ = AddRow(grid, row++, tr("S&ender:"), Named(new QLineEdit, ids.sender));
   recipient_ =
-      AddRow(grid, row++, QStringLiteral("&Recipient:"), Named(new QLineEdit, ids.recipient));
-  subject_ = AddRow(grid, row++, QStringLiteral("S&ubject:"), Named(new QLineEdit, ids.subject));
+      AddRow(grid, row++, tr("&Recipient:"), Named(new QLineEdit, ids.recipient));
+  subject_ = AddRow(grid, row++, tr("S&ubject:"), Named(new QLineEdit, ids.subject));
   message_ =
-      AddRow(grid, row++, QStringLiteral("&Message:"), Named(new QPlainTextEdit, ids.message));
+      AddRow(grid, row++, tr("&Message:"), Named(new QPlainTextEdit, ids.message));
   message_->setTabChangesFocus(true);
   server_->setMaxLength(kMaxServer);
   sender_->setMaxLength(kMaxSender);
@@ -60,7 +60,7 @@ EmailPanel::EmailPanel(const Ids& ids, const AlertScheduleGroup::Labels& schedul
   LimitLength(message_, kMaxMessage);
 
   schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
-  test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);
+  test_ = Named(new QPushButton(tr("&Test")), ids.test);
 
   StackAlertPanel(this, configuration, schedule_, test_);
 
@@ -150,9 +150,9 @@ bool EmailPanel::ValidateAddresses(bool required) {
       CleanField(field, Cleanup::RemoveSpaces);
   }
   if (!required) return true;
-  return RequireText(server_, QStringLiteral("Unrecognized server data.")) &&
-         RequireText(sender_, QStringLiteral("Unrecognized sender data.")) &&
-         RequireText(recipient_, QStringLiteral("Unrecognized recipient data."));
+  return RequireText(server_, tr("Unrecognized server data.")) &&
+         RequireText(sender_, tr("Unrecognized sender data.")) &&
+         RequireText(recipient_, tr("Unrecognized recipient data."));
 }
 
 void EmailPanel::Notify() {

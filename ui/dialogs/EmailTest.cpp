@@ -1,6 +1,7 @@
 #include "ui/dialogs/EmailTest.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +15,11 @@
 
 namespace kestrelon {
 namespace {
+
+// The file's texts in the user's language.
+struct Text {
+  Q_DECLARE_TR_FUNCTIONS(EmailTest)
+};
 
 SmtpOptions& Options() {
   static SmtpOptions options = SmtpOptions::Waiting(SmtpTimeouts::Interactive());
@@ -41,7 +47,9 @@ class DialogEmailView : public TestEmailView {
 
   bool OfferToTrust(const std::string& problem, const std::string& fingerprint) override {
     MessageBoxRequest request;
-    request.text = problem + "\n\nTrust exactly this certificate for this server from now on?";
+    request.text =
+        problem + "\n\n" +
+        Text::tr("Trust exactly this certificate for this server from now on?").toStdString();
     request.style = MB_YESNO | MB_ICONWARNING;
     if (MessageBoxes::Show(request, Window()) != IDYES) return false;
     trusted_ = fingerprint;
@@ -59,9 +67,9 @@ class DialogEmailView : public TestEmailView {
     QPointer<QWidget> window = Window();
     QPointer<QWidget> focused = window->focusWidget();
     window->setEnabled(false);
-    QProgressDialog progress(step_, QStringLiteral("Cancel"), 0, 0, window);
+    QProgressDialog progress(step_, Text::tr("Cancel"), 0, 0, window);
     progress.setObjectName(QString::number(kEmailTestProgressId));
-    progress.setWindowTitle(QStringLiteral("E-mail Test"));
+    progress.setWindowTitle(Text::tr("E-mail Test"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setAutoReset(false);
@@ -69,7 +77,7 @@ class DialogEmailView : public TestEmailView {
     QEventLoop loop;
     std::atomic<bool> done = false;
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
-      progress.setLabelText(QStringLiteral("Cancelling..."));
+      progress.setLabelText(Text::tr("Cancelling..."));
       cancel();
     });
     std::thread worker([&] {

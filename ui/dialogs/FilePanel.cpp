@@ -17,23 +17,23 @@ namespace kestrelon {
 
 FilePanel::FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule, QWidget* parent)
     : QWidget(parent) {
-  auto* execute = new QGroupBox(QStringLiteral("Exe&cute a File"), this);
+  auto* execute = new QGroupBox(tr("Exe&cute a File"), this);
   auto* grid = new QGridLayout(execute);
   file_ = Named(new QLineEdit, ids.file);
   browse_ = Named(new QPushButton(QStringLiteral("...")), ids.browse);
   browse_->setMaximumWidth(30);
   browse_->setAccessibleName(kBrowseName);
-  file_->setAccessibleName(QStringLiteral("File to execute"));
+  file_->setAccessibleName(tr("File to execute"));
   parameters_ = Named(new QLineEdit, ids.parameters);
   startIn_ = Named(new QLineEdit, ids.startIn);
   mode_ = Named(new QComboBox, ids.mode);
   mode_->addItems(
-      {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")});
+      {tr("Normal window"), tr("Minimized"), tr("Maximized")});
   grid->addWidget(file_, 0, 0, 1, 2);
   grid->addWidget(browse_, 0, 2);
-  const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("&Parameters:"), parameters_},
-                                               {QStringLiteral("&Start in:"), startIn_},
-                                               {QStringLiteral("&Mode:"), mode_}};
+  const std::pair<QString, QWidget*> rows[] = {{tr("&Parameters:"), parameters_},
+                                               {tr("&Start in:"), startIn_},
+                                               {tr("&Mode:"), mode_}};
   int row = 1;
   for (const auto& [text, widget] : rows) {
     auto* label = new QLabel(text);
@@ -43,7 +43,7 @@ FilePanel::FilePanel(const Ids& ids, const AlertScheduleGroup::Labels& schedule,
   }
 
   schedule_ = new AlertScheduleGroup(ids.schedule, schedule, this);
-  test_ = Named(new QPushButton(QStringLiteral("&Test")), ids.test);
+  test_ = Named(new QPushButton(tr("&Test")), ids.test);
 
   StackAlertPanel(this, execute, schedule_, test_);
 
@@ -85,7 +85,7 @@ void FilePanel::Test() {
   const FileRequest request{file_->text().toStdString(), parameters_->text().toStdString(),
                             startIn_->text().toStdString(), mode_->currentIndex()};
   if (FileLauncher::Start(request)) return;
-  MessageBoxes::Error(QStringLiteral("Error occurred during file execution!"), window());
+  MessageBoxes::Error(tr("Error occurred during file execution!"), window());
   FocusAndSelect(file_);
 }
 
@@ -94,12 +94,12 @@ bool FilePanel::ValidatePaths(bool fileRequired) {
     QScopedValueRollback quiet(notify_, false);
     for (QLineEdit* field : {file_, parameters_, startIn_}) CleanField(field, Cleanup::TrimSpaces);
   }
-  return !fileRequired || RequireText(file_, QStringLiteral("Unrecognized file data."));
+  return !fileRequired || RequireText(file_, tr("Unrecognized file data."));
 }
 
 // Programs here carry no ".exe", so a filter by that ending would hide them all.
 void FilePanel::Browse() {
-  const QString path = FileDialogs::GetOpenFileName(this, QStringLiteral("All Files (*)"));
+  const QString path = FileDialogs::GetOpenFileName(this, tr("All Files (*)"));
   if (!path.isEmpty()) file_->setText(path);
 }
 

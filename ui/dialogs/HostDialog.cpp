@@ -39,7 +39,7 @@ HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
     : QDialog(parent), variant_(variant) {
   const bool add = variant == DialogVariant::Add;
   setObjectName(add ? QStringLiteral("104") : QStringLiteral("105"));
-  setWindowTitle(add ? QStringLiteral("Add") : QStringLiteral("Edit"));
+  setWindowTitle(add ? tr("Add") : tr("Edit"));
   auto* body = new QWidget;
   auto* groups = new QVBoxLayout(body);
   groups->setContentsMargins(0, 0, 0, 0);
@@ -62,25 +62,25 @@ HostDialog::HostDialog(DialogVariant variant, QWidget* parent)
 
 QWidget* HostDialog::BuildConfiguration() {
   const auto id = [this](int addId) { return ControlId(variant_, addId); };
-  auto* group = new QGroupBox(QStringLiteral("Configuration"));
+  auto* group = new QGroupBox(tr("Configuration"));
   auto* grid = new QGridLayout(group);
   host_ = Named(new QLineEdit, id(1018));
   LimitCharacters(host_, static_cast<int>(kText80));
-  grid->addWidget(Labelled(QStringLiteral("&Host:"), host_), 0, 0);
+  grid->addWidget(Labelled(tr("&Host:"), host_), 0, 0);
   grid->addWidget(host_, 0, 1);
   // Every letter of the label is another control's mnemonic already.
   addressFamily_ = AddressFamilyList(id(kAddressFamilyListId));
-  grid->addWidget(Labelled(QStringLiteral("IP version:"), addressFamily_), 1, 0);
+  grid->addWidget(Labelled(tr("IP version:"), addressFamily_), 1, 0);
   grid->addWidget(addressFamily_, 1, 1, Qt::AlignLeft);
 
-  auto* service = new QGroupBox(QStringLiteral("Service"));
+  auto* service = new QGroupBox(tr("Service"));
   auto* serviceGrid = new QGridLayout(service);
-  verify_ = Named(new QCheckBox(QStringLiteral("&Verify")), id(1019));
+  verify_ = Named(new QCheckBox(tr("&Verify")), id(1019));
   port_ = new NumberField(id(1021), 0, 65535);
-  portLabel_ = Named(Labelled(QStringLiteral("&Port:"), port_), id(1020));
+  portLabel_ = Named(Labelled(tr("&Port:"), port_), id(1020));
   protocol_ = Named(new QComboBox, id(1023));
   protocol_->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
-  protocolLabel_ = Named(Labelled(QStringLiteral("Pr&otocol:"), protocol_), id(1022));
+  protocolLabel_ = Named(Labelled(tr("Pr&otocol:"), protocol_), id(1022));
   serviceGrid->addWidget(verify_, 0, 0);
   serviceGrid->addWidget(portLabel_, 0, 1);
   serviceGrid->addWidget(port_, 0, 2);
@@ -90,14 +90,14 @@ QWidget* HostDialog::BuildConfiguration() {
 
   description_ = Named(new QLineEdit, id(1024));
   LimitCharacters(description_, static_cast<int>(kText80));
-  grid->addWidget(Labelled(QStringLiteral("&Description:"), description_), 3, 0);
+  grid->addWidget(Labelled(tr("&Description:"), description_), 3, 0);
   grid->addWidget(description_, 3, 1);
-  interval_ = AddNumberRow(grid, 4, QStringLiteral("&Interval:"), id(1025), id(1026), 1, 360,
-                           QStringLiteral("min"));
+  interval_ = AddNumberRow(grid, 4, tr("&Interval:"), id(1025), id(1026), 1, 360,
+                           tr("min"));
   // One id in both forms, as the later controls have; no letter is left for
   // a mnemonic.
   dependsOn_ = Named(new QComboBox, 1449);
-  grid->addWidget(Labelled(QStringLiteral("Depends on:"), dependsOn_), 5, 0);
+  grid->addWidget(Labelled(tr("Depends on:"), dependsOn_), 5, 0);
   grid->addWidget(dependsOn_, 5, 1);
   connect(verify_, &QCheckBox::toggled, this, &HostDialog::UpdateServiceEnabling);
   return group;
@@ -105,28 +105,27 @@ QWidget* HostDialog::BuildConfiguration() {
 
 QWidget* HostDialog::BuildIcmpSettings() {
   const auto id = [this](int addId) { return ControlId(variant_, addId); };
-  auto* group = new QGroupBox(QStringLiteral("ICMP Settings"));
+  auto* group = new QGroupBox(tr("ICMP Settings"));
   auto* grid = new QGridLayout(group);
-  timeout_ = AddNumberRow(grid, 0, QStringLiteral("&Timeout:"), id(1027), id(1028), 1, 20,
-                          QStringLiteral("sec"));
-  packetSize_ = AddNumberRow(grid, 1, QStringLiteral("P&acket size:"), id(1029), id(1030), 8, 512,
-                             QStringLiteral("bytes"));
-  retries_ = AddNumberRow(grid, 2, QStringLiteral("&Retries:"), id(1031), id(1032), 0, 5);
+  timeout_ = AddNumberRow(grid, 0, tr("&Timeout:"), id(1027), id(1028), 1, 20,
+                          tr("sec"));
+  packetSize_ = AddNumberRow(grid, 1, tr("P&acket size:"), id(1029), id(1030), 8, 512,
+                             tr("bytes"));
+  retries_ = AddNumberRow(grid, 2, tr("&Retries:"), id(1031), id(1032), 0, 5);
   return group;
 }
 
 QWidget* HostDialog::BuildAlerts() {
-  auto* group = new QGroupBox(QStringLiteral("Alerts"));
+  auto* group = new QGroupBox(tr("Alerts"));
   auto* grid = new QGridLayout(group);
   for (const KindControls& c : KindControlsTable()) {
     const int alert = static_cast<int>(c.kind);
-    alertBoxes_[alert] = Named(new QCheckBox(QString::fromLatin1(c.checkText)),
+    alertBoxes_[alert] = Named(new QCheckBox(KindText(c.checkText)),
                                AlertControlId(c, variant_, c.checkId));
-    settingsButtons_[alert] = Named(new QPushButton(QString::fromLatin1(c.buttonText)),
+    settingsButtons_[alert] = Named(new QPushButton(KindText(c.buttonText)),
                                     AlertControlId(c, variant_, c.buttonId));
     // Five buttons say "Settings...": a screen reader names the alert.
-    settingsButtons_[alert]->setAccessibleName(QString::fromLatin1(c.pageTitle) +
-                                               QStringLiteral(" alert settings"));
+    settingsButtons_[alert]->setAccessibleName(tr("%1 alert settings").arg(KindText(c.pageTitle)));
     grid->addWidget(alertBoxes_[alert], alert / 2, (alert % 2) * 2);
     grid->addWidget(settingsButtons_[alert], alert / 2, (alert % 2) * 2 + 1);
     connect(alertBoxes_[alert], &QCheckBox::toggled, this, &HostDialog::UpdateSettingsEnabling);
@@ -134,8 +133,8 @@ QWidget* HostDialog::BuildAlerts() {
             [this, alert] { EditAlertSettings(alert); });
   }
   // Both forms give these one id: each form is a window of its own.
-  notifyRecovery_ = Named(new QCheckBox(QStringLiteral("Notify recover&y")), 1445);
-  countInARow_ = Named(new QCheckBox(QStringLiteral("Count failures in a ro&w")), 1446);
+  notifyRecovery_ = Named(new QCheckBox(tr("Notify recover&y")), 1445);
+  countInARow_ = Named(new QCheckBox(tr("Count failures in a ro&w")), 1446);
   const int belowKinds = (kAlertKindCount + 1) / 2;
   grid->addWidget(notifyRecovery_, belowKinds, 0, 1, 2);
   grid->addWidget(countInARow_, belowKinds, 2, 1, 2);
@@ -168,7 +167,7 @@ void HostDialog::SetHostList(std::vector<HostRecord> hosts, std::size_t position
 // is no longer in the list stays shown until another is chosen.
 void HostDialog::ShowParentChoices() {
   dependsOn_->clear();
-  dependsOn_->addItem(QStringLiteral("(none)"), QString());
+  dependsOn_->addItem(tr("(none)"), QString());
   for (std::size_t k = 0; k < hostList_.size(); ++k) {
     if (k == position_) continue;
     const QString reference = QString::fromStdString(HostReference(hostList_[k]));
@@ -240,7 +239,7 @@ void HostDialog::accept() {
   for (const KindControls& c : KindControlsTable()) {
     const int alert = static_cast<int>(c.kind);
     if (!c.complete || !alertBoxes_[alert]->isChecked() || c.complete(held_)) continue;
-    ShowFieldMessage(QString::fromLatin1(c.incompleteText), this);
+    ShowFieldMessage(KindText(c.incompleteText), this);
     EditAlertSettings(alert);
     return;
   }

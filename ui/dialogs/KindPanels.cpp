@@ -1,5 +1,6 @@
 #include "ui/dialogs/KindPanels.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include "desktop/Modal.h"
@@ -7,6 +8,11 @@
 
 namespace kestrelon {
 namespace {
+
+// The file's texts in the user's language.
+struct Text {
+  Q_DECLARE_TR_FUNCTIONS(KindPanels)
+};
 
 // A kind's typed panel shown on a host record's member.
 template <class Panel, class Settings, Settings HostRecord::*Member>
@@ -75,26 +81,26 @@ bool FileComplete(const HostRecord& host) { return !host.file.file.empty(); }
 KindPanel* AudiblePagePanel() {
   return new KindPanelOf<AudiblePanel, AudibleSettings, &HostRecord::audible>(
       new AudiblePanel({1177, 1178, 1179, 1180, 1181, 1182, 1188},
-                       {QStringLiteral("Pla&y sound repeatedly"), {}}));
+                       {Text::tr("Pla&y sound repeatedly"), {}}));
 }
 
 KindPanel* MessagePagePanel() {
   return new KindPanelOf<MessagePanel, MessageSettings, &HostRecord::messageBox>(
       new MessagePanel({1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197, 1198, 1204},
-                       {QStringLiteral("&Icon:"), QStringLiteral("A&lways on top "),
-                        QStringLiteral("Cl&ose manually"), {}}));
+                       {Text::tr("&Icon:"), Text::tr("A&lways on top "),
+                        Text::tr("Cl&ose manually"), {}}));
 }
 
 KindPanel* EmailPagePanel() {
   return new KindPanelOf<EmailPanel, EmailSettings, &HostRecord::email>(new EmailPanel(
       {1206, 1207, 1208, 1209, 1210, 1211, 1217, 1420, 1421, {1425, 1426, 1427}},
-      {QStringLiteral("&First after"), QStringLiteral("E&very"), QStringLiteral("A&lerts:")}));
+      {Text::tr("&First after"), Text::tr("E&very"), Text::tr("A&lerts:")}));
 }
 
 KindPanel* FilePagePanel() {
   return new KindPanelOf<FilePanel, FileSettings, &HostRecord::file>(new FilePanel(
       {1219, 1220, 1221, 1222, 1223, 1224, 1230},
-      {QStringLiteral("&First after"), QStringLiteral("&Every"), QStringLiteral("A&lerts:")}));
+      {Text::tr("&First after"), Text::tr("&Every"), Text::tr("A&lerts:")}));
 }
 
 KindPanel* NotificationPagePanel() {
@@ -112,79 +118,79 @@ KindPanel* PushPagePanel() {
 
 const KindControls kControls[kAlertKindCount] = {
     {.kind = AlertKindId::Audible,
-     .checkText = "A&udible",
+     .checkText = QT_TRANSLATE_NOOP("KindPanels", "A&udible"),
      .checkId = 1033,
-     .buttonText = "&Settings...",
+     .buttonText = QT_TRANSLATE_NOOP("KindPanels", "&Settings..."),
      .buttonId = 1034,
      .sameIdInBothForms = false,
      .incompleteText = nullptr,
      .complete = nullptr,
      .editSettings = EditAudible,
-     .pageTitle = "Audible",
+     .pageTitle = QT_TRANSLATE_NOOP("KindPanels", "Audible"),
      .pageId = 116,
      .switchText = nullptr,
      .switchId = 0,
-     .useDefaultText = "&Use Default",
+     .useDefaultText = QT_TRANSLATE_NOOP("KindPanels", "&Use Default"),
      .useDefaultId = 1189,
      .makePagePanel = AudiblePagePanel},
     {.kind = AlertKindId::Message,
-     .checkText = "&Message",
+     .checkText = QT_TRANSLATE_NOOP("KindPanels", "&Message"),
      .checkId = 1047,
-     .buttonText = "S&ettings...",
+     .buttonText = QT_TRANSLATE_NOOP("KindPanels", "S&ettings..."),
      .buttonId = 1048,
      .sameIdInBothForms = false,
      .incompleteText = nullptr,
      .complete = nullptr,
      .editSettings = EditSettings<CMonitorAddMessageSettingsDlg, CMonitorEditMessageSettingsDlg,
                                   MessageSettings, &HostRecord::messageBox>,
-     .pageTitle = "Message",
+     .pageTitle = QT_TRANSLATE_NOOP("KindPanels", "Message"),
      .pageId = 117,
      .switchText = nullptr,
      .switchId = 0,
-     .useDefaultText = "&Use Default",
+     .useDefaultText = QT_TRANSLATE_NOOP("KindPanels", "&Use Default"),
      .useDefaultId = 1205,
      .makePagePanel = MessagePagePanel},
     {.kind = AlertKindId::Email,
-     .checkText = "E-mai&l",
+     .checkText = QT_TRANSLATE_NOOP("KindPanels", "E-mai&l"),
      .checkId = 1064,
-     .buttonText = "Setti&ngs...",
+     .buttonText = QT_TRANSLATE_NOOP("KindPanels", "Setti&ngs..."),
      .buttonId = 1065,
      .sameIdInBothForms = false,
-     .incompleteText = "Unrecognized e-mail data.",
+     .incompleteText = QT_TRANSLATE_NOOP("KindPanels", "Unrecognized e-mail data."),
      .complete = MailComplete,
      .editSettings = EditSettings<CMonitorAddEmailSettingsDlg, CMonitorEditEmailSettingsDlg,
                                   EmailSettings, &HostRecord::email>,
-     .pageTitle = "E-mail",
+     .pageTitle = QT_TRANSLATE_NOOP("KindPanels", "E-mail"),
      .pageId = 118,
-     .switchText = "Send new hosts' failures &by e-mail",
+     .switchText = QT_TRANSLATE_NOOP("KindPanels", "Send new hosts' failures &by e-mail"),
      .switchId = 1470,
-     .useDefaultText = "Use &Default",
+     .useDefaultText = QT_TRANSLATE_NOOP("KindPanels", "Use &Default"),
      .useDefaultId = 1218,
      .makePagePanel = EmailPagePanel},
     {.kind = AlertKindId::File,
-     .checkText = "&File",
+     .checkText = QT_TRANSLATE_NOOP("KindPanels", "&File"),
      .checkId = 1078,
-     .buttonText = "Settin&gs...",
+     .buttonText = QT_TRANSLATE_NOOP("KindPanels", "Settin&gs..."),
      .buttonId = 1079,
      .sameIdInBothForms = false,
-     .incompleteText = "Unrecognized file data.",
+     .incompleteText = QT_TRANSLATE_NOOP("KindPanels", "Unrecognized file data."),
      .complete = FileComplete,
      .editSettings = EditSettings<CMonitorAddFileSettingsDlg, CMonitorEditFileSettingsDlg,
                                   FileSettings, &HostRecord::file>,
-     .pageTitle = "File",
+     .pageTitle = QT_TRANSLATE_NOOP("KindPanels", "File"),
      .pageId = 119,
-     .switchText = "E&xecute the file on new hosts' failures",
+     .switchText = QT_TRANSLATE_NOOP("KindPanels", "E&xecute the file on new hosts' failures"),
      .switchId = 1471,
-     .useDefaultText = "&Use Default",
+     .useDefaultText = QT_TRANSLATE_NOOP("KindPanels", "&Use Default"),
      .useDefaultId = 1231,
      .makePagePanel = FilePagePanel},
     // Every letter of "Settings..." is taken by the other kinds and the
     // host's fields: its button has no mnemonic. Both forms give its
     // controls one id: each form is a window of its own.
     {.kind = AlertKindId::Notification,
-     .checkText = "Notifi&cation",
+     .checkText = QT_TRANSLATE_NOOP("KindPanels", "Notifi&cation"),
      .checkId = 1447,
-     .buttonText = "Settings...",
+     .buttonText = QT_TRANSLATE_NOOP("KindPanels", "Settings..."),
      .buttonId = 1448,
      .sameIdInBothForms = true,
      .incompleteText = nullptr,
@@ -192,34 +198,38 @@ const KindControls kControls[kAlertKindCount] = {
      .editSettings =
          EditSettings<CMonitorAddNotificationSettingsDlg, CMonitorEditNotificationSettingsDlg,
                       NotificationSettings, &HostRecord::notification>,
-     .pageTitle = "Notification",
+     .pageTitle = QT_TRANSLATE_NOOP("KindPanels", "Notification"),
      .pageId = 1460,
-     .switchText = "&Notify new hosts' failures on the desktop",
+     .switchText = QT_TRANSLATE_NOOP("KindPanels", "&Notify new hosts' failures on the desktop"),
      .switchId = 1461,
-     .useDefaultText = "&Use Default",
+     .useDefaultText = QT_TRANSLATE_NOOP("KindPanels", "&Use Default"),
      .useDefaultId = 1468,
      .makePagePanel = NotificationPagePanel},
     // No letter of the host dialog is free for it either.
     {.kind = AlertKindId::Push,
-     .checkText = "Push",
+     .checkText = QT_TRANSLATE_NOOP("KindPanels", "Push"),
      .checkId = 1650,
-     .buttonText = "Settings...",
+     .buttonText = QT_TRANSLATE_NOOP("KindPanels", "Settings..."),
      .buttonId = 1651,
      .sameIdInBothForms = true,
-     .incompleteText = "Unrecognized push data.",
+     .incompleteText = QT_TRANSLATE_NOOP("KindPanels", "Unrecognized push data."),
      .complete = PushComplete,
      .editSettings = EditSettings<CMonitorAddPushSettingsDlg, CMonitorEditPushSettingsDlg,
                                   PushSettings, &HostRecord::push>,
-     .pageTitle = "Push",
+     .pageTitle = QT_TRANSLATE_NOOP("KindPanels", "Push"),
      .pageId = 1652,
-     .switchText = "Push new hosts' failures to a phone or &chat",
+     .switchText = QT_TRANSLATE_NOOP("KindPanels", "Push new hosts' failures to a phone or &chat"),
      .switchId = 1653,
-     .useDefaultText = "&Use Default",
+     .useDefaultText = QT_TRANSLATE_NOOP("KindPanels", "&Use Default"),
      .useDefaultId = 1654,
      .makePagePanel = PushPagePanel},
 };
 
 }  // namespace
+
+QString KindText(const char* text) {
+  return text ? Text::tr(text) : QString();
+}
 
 std::span<const KindControls> KindControlsTable() { return kControls; }
 

@@ -63,5 +63,7 @@ struct KindControls {
 // Every kind's, in AlertKindId's order.
 std::span<const KindControls> KindControlsTable();
 const KindControls& ControlsOf(AlertKindId id);
+// A text of the table in the user's language; empty for none.
+QString KindText(const char* text);
 
 }  // namespace kestrelon

@@ -25,19 +25,18 @@ unsigned MessageBoxStyle(int icon, bool alwaysOnTop) {
 }
 
 MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent) : QWidget(parent) {
-  auto* configuration = new QGroupBox(QStringLiteral("Configuration"), this);
+  auto* configuration = new QGroupBox(tr("Configuration"), this);
   auto* grid = new QGridLayout(configuration);
   icon_ = Named(new QComboBox, ids.icon);
-  icon_->addItems({QStringLiteral("Error"), QStringLiteral("Question"), QStringLiteral("Warning"),
-                   QStringLiteral("Information")});
+  icon_->addItems({tr("Error"), tr("Question"), tr("Warning"), tr("Information")});
   auto* iconLabel = new QLabel(texts.iconLabel);
   iconLabel->setBuddy(icon_);
   text_ = Named(new QPlainTextEdit, ids.text);
   text_->setTabChangesFocus(true);
-  auto* textLabel = new QLabel(QStringLiteral("&Text:"));
+  auto* textLabel = new QLabel(tr("&Text:"));
   textLabel->setBuddy(text_);
   alwaysOnTop_ = Named(new QCheckBox(texts.alwaysOnTop), ids.alwaysOnTop);
-  closeAfter_ = Named(new QRadioButton(QStringLiteral("&Close after")), ids.closeAfter);
+  closeAfter_ = Named(new QRadioButton(tr("&Close after")), ids.closeAfter);
   closeManually_ = Named(new QRadioButton(texts.closeManually), ids.closeManually);
   auto* group = new QButtonGroup(this);
   group->addButton(closeAfter_);
@@ -55,14 +54,14 @@ MessagePanel::MessagePanel(const Ids& ids, const Texts& texts, QWidget* parent) 
   secondsGrid->addLayout(secondsRow, 0, 1);
   // The row helper's own label stays empty: the radio button names the field.
   seconds_ = AddNumberRow(secondsRow, 0, {}, ids.seconds, ids.secondsSpin, 1, 600,
-                          QStringLiteral("sec"), &secLabel_, &secondsSpin_);
-  seconds_->setAccessibleName(QStringLiteral("Seconds before the message closes"));
+                          tr("sec"), &secLabel_, &secondsSpin_);
+  seconds_->setAccessibleName(tr("Seconds before the message closes"));
   secLabel_->setObjectName(QString::number(ids.secLabel));
   secondsGrid->addWidget(closeManually_, 1, 0);
   secondsGrid->setColumnStretch(2, 1);
 
   schedule_ = new AlertScheduleGroup(ids.schedule, texts.schedule, this);
-  test_ = Named(new QPushButton(QStringLiteral("Te&st")), ids.test);
+  test_ = Named(new QPushButton(tr("Te&st")), ids.test);
 
   StackAlertPanel(this, configuration, schedule_, test_);
 

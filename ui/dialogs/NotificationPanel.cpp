@@ -8,7 +8,7 @@ namespace kestrelon {
 NotificationPanel::NotificationPanel(int scheduleId, QWidget* parent)
     : QWidget(parent), schedule_(new AlertScheduleGroup(scheduleId, {})) {
   auto* layout = new QVBoxLayout(this);
-  auto* about = new QLabel(QStringLiteral(
+  auto* about = new QLabel(tr(
       "A notification in the desktop's notification area, with the actions Details and "
       "Pause 1 hour; the tray icon's balloon where the desktop has no notification service."));
   about->setWordWrap(true);

@@ -79,28 +79,28 @@ PushPanel::PushPanel(int first, QWidget* parent)
       preset_(Named(new QComboBox, first + kPreset)),
       body_(Named(new QPlainTextEdit, first + kBody)),
       secret_(Named(new QLineEdit, first + kSecret)),
-      recovery_(Named(new QCheckBox(QStringLiteral("Send a push when the host is bac&k")),
+      recovery_(Named(new QCheckBox(tr("Send a push when the host is bac&k")),
                       first + kRecovery)),
-      test_(Named(new QPushButton(QStringLiteral("&Test")), first + kTest)),
+      test_(Named(new QPushButton(tr("&Test")), first + kTest)),
       schedule_(new AlertScheduleGroup(first + 10, {})) {
   for (const Service& s : kServices) service_->addItem(QString::fromLatin1(s.text));
   method_->addItems({QStringLiteral("POST"), QStringLiteral("PUT")});
-  preset_->addItem(QStringLiteral("Body for..."));
+  preset_->addItem(tr("Body for..."));
   for (const WebhookPreset& p : WebhookPresets()) preset_->addItem(QString::fromLatin1(p.name));
   secret_->setEchoMode(QLineEdit::Password);
-  secret_->setPlaceholderText(QStringLiteral("Left empty: the one in the keyring"));
-  headers_->setPlaceholderText(QStringLiteral("Name: value, one a line; {secret}: the token"));
+  secret_->setPlaceholderText(tr("Left empty: the one in the keyring"));
+  headers_->setPlaceholderText(tr("Name: value, one a line; {secret}: the token"));
   body_->setPlaceholderText(QStringLiteral("{host} {port} {protocol} {description} {status} "
                                            "{event} {since} {time} {rtt}"));
   auto* grid = new QGridLayout(this);
-  AddCaptionedRow(grid, 0, QStringLiteral("Ser&vice:"), service_);
-  AddCaptionedRow(grid, 1, QStringLiteral("UR&L:"), url_);
-  AddCaptionedRow(grid, 2, QStringLiteral("R&oom ID:"), room_);
-  AddCaptionedRow(grid, 3, QStringLiteral("&Method:"), method_);
-  AddCaptionedRow(grid, 4, QStringLiteral("&Headers:"), headers_);
-  AddCaptionedRow(grid, 5, QStringLiteral("&Preset:"), preset_);
-  AddCaptionedRow(grid, 6, QStringLiteral("&Body:"), body_);
-  AddCaptionedRow(grid, 7, QStringLiteral("Token or pass&word:"), secret_);
+  AddCaptionedRow(grid, 0, tr("Ser&vice:"), service_);
+  AddCaptionedRow(grid, 1, tr("UR&L:"), url_);
+  AddCaptionedRow(grid, 2, tr("R&oom ID:"), room_);
+  AddCaptionedRow(grid, 3, tr("&Method:"), method_);
+  AddCaptionedRow(grid, 4, tr("&Headers:"), headers_);
+  AddCaptionedRow(grid, 5, tr("&Preset:"), preset_);
+  AddCaptionedRow(grid, 6, tr("&Body:"), body_);
+  AddCaptionedRow(grid, 7, tr("Token or pass&word:"), secret_);
   grid->addWidget(recovery_, 8, 1);
   grid->addWidget(schedule_, 9, 0, 1, 2);
   grid->addWidget(test_, 10, 1, Qt::AlignRight);
@@ -146,11 +146,11 @@ void PushPanel::LoadContent(const PushSettings& settings) {
 bool PushPanel::Read(PushSettings* settings, bool required) {
   settings->service = kServices[service_->currentIndex()].key;
   const QString url = CleanField(url_, Cleanup::TrimSpaces);
-  if (required && !RequireText(url_, QStringLiteral("Unrecognized URL data."))) return false;
+  if (required && !RequireText(url_, tr("Unrecognized URL data."))) return false;
   settings->url = url.toStdString();
   settings->room = CleanField(room_, Cleanup::TrimSpaces).toStdString();
   if (required && settings->service == "matrix" &&
-      !RequireText(room_, QStringLiteral("Unrecognized room data.")))
+      !RequireText(room_, tr("Unrecognized room data.")))
     return false;
   settings->method = method_->currentText().toStdString();
   settings->headers = headers_->toPlainText().toStdString();
@@ -203,7 +203,9 @@ void PushPanel::Test() {
   HttpReply reply = SendTest(window(), push, secret);
   if (reply.certificateRefused && !reply.fingerprint.empty() && push.serverFingerprint.empty()) {
     MessageBoxRequest request;
-    request.text = reply.Summary() + "\n\nTrust exactly this certificate for this server from now on?";
+    request.text =
+        reply.Summary() + "\n\n" +
+        tr("Trust exactly this certificate for this server from now on?").toStdString();
     request.style = MB_YESNO | MB_ICONWARNING;
     if (MessageBoxes::Show(request, window()) != IDYES) return;
     fingerprint_ = reply.fingerprint;
@@ -213,9 +215,10 @@ void PushPanel::Test() {
     emit Edited();
   }
   MessageBoxRequest request;
-  request.text = (reply.Succeeded() ? "The push service took the test message.\n\n"
-                                    : "The test message was not taken.\n\n") +
-                 reply.Summary();
+  request.text = (reply.Succeeded() ? tr("The push service took the test message.")
+                                    : tr("The test message was not taken."))
+                     .toStdString() +
+                 "\n\n" + reply.Summary();
   request.style = MB_OK | (reply.Succeeded() ? MB_ICONINFORMATION : MB_ICONERROR);
   MessageBoxes::Show(request, window());
 }

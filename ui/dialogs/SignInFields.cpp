@@ -32,12 +32,12 @@ void Refuse(QLineEdit* field, const std::string& problem) {
 
 SignInFields::SignInFields(const Ids& ids, QGridLayout* grid, int row, QObject* parent)
     : QObject(parent),
-      signIn_(Named(new QCheckBox(QStringLiteral("Sign &in")), ids.signIn)),
+      signIn_(Named(new QCheckBox(tr("Sign &in")), ids.signIn)),
       userName_(Named(new QLineEdit, ids.userName)),
       password_(Named(new QLineEdit, ids.password)) {
   grid->addWidget(signIn_, row, 1);
-  userNameLabel_ = AddCaptionedRow(grid, row + 1, QStringLiteral("User &name:"), userName_);
-  passwordLabel_ = AddCaptionedRow(grid, row + 2, QStringLiteral("Pass&word:"), password_);
+  userNameLabel_ = AddCaptionedRow(grid, row + 1, tr("User &name:"), userName_);
+  passwordLabel_ = AddCaptionedRow(grid, row + 2, tr("Pass&word:"), password_);
   LimitCharacters(userName_, static_cast<int>(kText80));
   password_->setEchoMode(QLineEdit::Password);
 
@@ -67,7 +67,7 @@ void SignInFields::Load(const EmailSettings& settings) {
 bool SignInFields::Read(EmailSettings* settings) {
   const QString user = CleanField(userName_, Cleanup::TrimSpaces);
   if (signIn_->isChecked() &&
-      !RequireText(userName_, QStringLiteral("Unrecognized user name data.")))
+      !RequireText(userName_, tr("Unrecognized user name data.")))
     return false;
   settings->signIn = signIn_->isChecked() ? 1 : 0;
   settings->userName = user.toStdString();
@@ -126,7 +126,7 @@ void SignInFields::LookUpStored() {
   if (!password_->isVisible()) return;
   const std::optional<std::string> account = AccountShown();
   password_->setToolTip(account
-                            ? QStringLiteral("Kept in the desktop keyring as %1, for every host "
+                            ? tr("Kept in the desktop keyring as %1, for every host "
                                              "that signs in to that account.")
                                   .arg(QString::fromStdString(*account))
                             : QString());
@@ -141,7 +141,7 @@ void SignInFields::LookUpStored() {
 }
 
 void SignInFields::ShowStored(bool stored) {
-  password_->setPlaceholderText(stored ? QString::fromLatin1(kStoredText) : QString());
+  password_->setPlaceholderText(stored ? tr(kStoredText) : QString());
 }
 
 }  // namespace kestrelon

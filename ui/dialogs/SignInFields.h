@@ -47,7 +47,7 @@ class SignInFields : public QObject {
   QLineEdit* UserNameField() const { return userName_; }
   QLineEdit* PasswordField() const { return password_; }
 
-  static constexpr const char* kStoredText = "Stored in the keyring";
+  static constexpr const char* kStoredText = QT_TR_NOOP("Stored in the keyring");
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

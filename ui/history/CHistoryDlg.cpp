@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -24,40 +25,42 @@ struct Figure {
   int id;
   const char* caption;
 };
-constexpr Figure kFigures[] = {{kHistoryUptimeId, "Uptime:"},
-                               {kHistoryOutagesId, "Outages:"},
-                               {kHistoryLongestId, "Longest outage:"},
-                               {kHistoryAverageId, "Average RTT:"},
-                               {kHistoryP95Id, "95th percentile RTT:"}};
+constexpr Figure kFigures[] = {
+    {kHistoryUptimeId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Uptime:")},
+    {kHistoryOutagesId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Outages:")},
+    {kHistoryLongestId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Longest outage:")},
+    {kHistoryAverageId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Average RTT:")},
+    {kHistoryP95Id, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "95th percentile RTT:")}};
 
 QString Ms(const std::optional<std::int64_t>& us) {
-  return us ? QString::number(*us / 1000.0, 'f', 2) + QStringLiteral(" ms") : QStringLiteral("-");
+  return us ? QLocale().toString(*us / 1000.0, 'f', 2) + QStringLiteral(" ms")
+            : QStringLiteral("-");
 }
 
 QString Duration(std::int64_t seconds) {
-  if (seconds < 60) return QStringLiteral("%1 sec").arg(seconds);
-  if (seconds < kHour) return QStringLiteral("%1 min").arg(seconds / 60);
+  if (seconds < 60) return CHistoryDlg::tr("%1 sec").arg(seconds);
+  if (seconds < kHour) return CHistoryDlg::tr("%1 min").arg(seconds / 60);
   if (seconds < kDay)
-    return QStringLiteral("%1 h %2 min").arg(seconds / kHour).arg(seconds % kHour / 60);
-  return QStringLiteral("%1 d %2 h").arg(seconds / kDay).arg(seconds % kDay / kHour);
+    return CHistoryDlg::tr("%1 h %2 min").arg(seconds / kHour).arg(seconds % kHour / 60);
+  return CHistoryDlg::tr("%1 d %2 h").arg(seconds / kDay).arg(seconds % kDay / kHour);
 }
 
 }  // namespace
 
 QString HistoryStateText(const std::string& path, const HistoryStatus& status) {
-  if (path.empty()) return QStringLiteral("No history is kept.");
+  if (path.empty()) return CHistoryDlg::tr("No history is kept.");
   QString text;
   if (status.paused)
-    text = QStringLiteral("History is paused: %1 It goes on by itself once that is mended.")
+    text = CHistoryDlg::tr("History is paused: %1 It goes on by itself once that is mended.")
                .arg(QString::fromStdString(status.reason));
   if (!status.movedAside.empty()) {
     if (!text.isEmpty()) text += '\n';
-    text += QStringLiteral("A damaged history file was moved to %1 and a new one started.")
+    text += CHistoryDlg::tr("A damaged history file was moved to %1 and a new one started.")
                 .arg(QString::fromStdString(status.movedAside));
   }
   if (!status.pruneHeld.empty()) {
     if (!text.isEmpty()) text += '\n';
-    text += QStringLiteral("Old checks are kept as they are, because %1")
+    text += CHistoryDlg::tr("Old checks are kept as they are, because %1")
                 .arg(QString::fromStdString(status.pruneHeld));
   }
   return text;
@@ -71,13 +74,13 @@ CHistoryDlg::CHistoryDlg(const HostRecord& host, std::string historyPath,
       path_(std::move(historyPath)),
       now_(std::move(now)),
       stateText_(HistoryStateText(path_, status)) {
-  setWindowTitle(QStringLiteral("Kestrelon - History - ") + QString::fromStdString(host.name));
+  setWindowTitle(tr("Kestrelon - History - ") + QString::fromStdString(host.name));
   setSizeGripEnabled(true);
 
   range_ = new QComboBox(this);
   range_->setObjectName(QString::number(kHistoryRangeId));
-  for (const HistoryRange& r : kHistoryRanges) range_->addItem(QString::fromLatin1(r.text));
-  auto* rangeLabel = new QLabel(QStringLiteral("&Range:"), this);
+  for (const HistoryRange& r : kHistoryRanges) range_->addItem(tr(r.text));
+  auto* rangeLabel = new QLabel(tr("&Range:"), this);
   rangeLabel->setBuddy(range_);
 
   graph_ = new HistoryGraph(this);
@@ -90,18 +93,18 @@ CHistoryDlg::CHistoryDlg(const HostRecord& host, std::string historyPath,
   connect(graph_, &HistoryGraph::cursorMoved, cursor, &QLabel::setText);
 
   auto* form = new QFormLayout;
-  for (const Figure& figure : kFigures) AddFigure(*form, figure.id, QString::fromLatin1(figure.caption));
+  for (const Figure& figure : kFigures) AddFigure(*form, figure.id, tr(figure.caption));
 
   state_ = new QLabel(this);
   state_->setObjectName(QString::number(kHistoryStateId));
   state_->setWordWrap(true);
   state_->setStyleSheet(QStringLiteral("color: #b00000"));
 
-  auto* exportButton = new QPushButton(QStringLiteral("&Export..."), this);
+  auto* exportButton = new QPushButton(tr("&Export..."), this);
   exportButton->setObjectName(QString::number(kHistoryExportId));
   exportButton->setAutoDefault(false);
   connect(exportButton, &QPushButton::clicked, this, &CHistoryDlg::Export);
-  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  auto* close = new QPushButton(tr("&Close"), this);
   close->setObjectName(QStringLiteral("2"));
   close->setAutoDefault(false);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -157,7 +160,7 @@ void CHistoryDlg::SetRange(int index) {
     try {
       shown_ = HistoryStore(path_, true).Range(series_, from, to_);
     } catch (const SqliteError& e) {
-      if (state.isEmpty()) state = QStringLiteral("The history file cannot be read: %1").arg(e.what());
+      if (state.isEmpty()) state = tr("The history file cannot be read: %1").arg(e.what());
     }
   }
   state_->setText(state);
@@ -169,7 +172,8 @@ void CHistoryDlg::SetRange(int index) {
 void CHistoryDlg::ShowFigures() {
   const RangeFigures f = FiguresOf(shown_, to_);
   const std::optional<double> uptime = f.Uptime();
-  figures_[kHistoryUptimeId]->setText(uptime ? QString::number(*uptime, 'f', 2) + QStringLiteral(" %")
+  figures_[kHistoryUptimeId]->setText(uptime ? QLocale().toString(*uptime, 'f', 2) +
+                                                   QStringLiteral(" %")
                                              : QStringLiteral("-"));
   figures_[kHistoryOutagesId]->setText(QString::number(f.outages));
   figures_[kHistoryLongestId]->setText(f.outages ? Duration(f.longestOutage) : QStringLiteral("-"));
@@ -177,7 +181,7 @@ void CHistoryDlg::ShowFigures() {
   figures_[kHistoryP95Id]->setText(Ms(f.rttP95Us));
   QStringList summary;
   for (const Figure& figure : kFigures)
-    summary << QString::fromLatin1(figure.caption) + ' ' + figures_[figure.id]->text();
+    summary << tr(figure.caption) + ' ' + figures_[figure.id]->text();
   graph_->SetSummary(summary.join(QStringLiteral(", ")));
 }
 
@@ -185,7 +189,7 @@ void CHistoryDlg::Export() {
   QString suggested = QString::fromStdString(hostName_) + QStringLiteral(" history.csv");
   suggested.replace('/', '_');
   const QString path =
-      FileDialogs::GetSaveFileName(this, QStringLiteral("CSV Files (*.csv)"), suggested);
+      FileDialogs::GetSaveFileName(this, tr("CSV Files (*.csv)"), suggested);
   if (path.isEmpty()) return;
   std::ostringstream csv;
   WriteHistoryCsv(csv, shown_);
@@ -196,7 +200,7 @@ void CHistoryDlg::Export() {
       file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
       file.commit())
     return;
-  MessageBoxes::Error(QStringLiteral("Unable to write %1.").arg(path), this);
+  MessageBoxes::Error(tr("Unable to write %1.").arg(path), this);
 }
 
 }  // namespace kestrelon

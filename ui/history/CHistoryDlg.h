@@ -22,8 +22,11 @@ struct HistoryRange {
   std::int64_t seconds;
 };
 inline constexpr HistoryRange kHistoryRanges[] = {
-    {"1 hour", kHour}, {"24 hours", kDay}, {"7 days", 7 * kDay}, {"30 days", 30 * kDay},
-    {"1 year", 365 * kDay}};
+    {QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "1 hour"), kHour},
+    {QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "24 hours"), kDay},
+    {QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "7 days"), 7 * kDay},
+    {QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "30 days"), 30 * kDay},
+    {QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "1 year"), 365 * kDay}};
 
 // Ids of the window's controls (their object names).
 enum HistoryControl {

@@ -1,5 +1,6 @@
 #include "ui/history/HistoryGraph.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QKeyEvent>
@@ -25,8 +26,10 @@ std::int64_t NiceScale(std::int64_t maxUs) {
       if (step * power >= maxUs) return step * power;
 }
 
-QString Number(std::int64_t us) { return QString::number(us / 1000.0, 'f', us < 10'000 ? 2 : 1); }
-QString Ms(std::int64_t us) { return Number(us) + " ms"; }
+QString Number(std::int64_t us) {
+  return QLocale().toString(us / 1000.0, 'f', us < 10'000 ? 2 : 1);
+}
+QString Ms(std::int64_t us) { return Number(us) + QStringLiteral(" ms"); }
 
 QString LocalTime(std::int64_t time, bool withDate = true) {
   const QDateTime when = QDateTime::fromSecsSinceEpoch(time);
@@ -40,7 +43,7 @@ QString LocalTime(std::int64_t time, bool withDate = true) {
 HistoryGraph::HistoryGraph(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(QStringLiteral("History graph"));
+  setAccessibleName(tr("History graph"));
   setAutoFillBackground(false);
 }
 
@@ -201,7 +204,8 @@ QString HistoryGraph::CursorText() const {
   const std::size_t hours = history_.hours.size();
   if (*cursor_ >= hours) {
     const Check& c = history_.checks[*cursor_ - hours];
-    QString text = LocalTime(c.time) + "   " + QString::fromLatin1(StatusText(c.result));
+    QString text =
+        LocalTime(c.time) + "   " + QCoreApplication::translate("Status", StatusText(c.result));
     if (c.rttUs) text += "   " + Ms(*c.rttUs);
     // Where a column holds more checks than this one, what they span.
     const GraphColumn* column = ColumnAt(c.time);
@@ -210,7 +214,11 @@ QString HistoryGraph::CursorText() const {
   }
   const HourSummary& h = history_.hours[*cursor_];
   QString text = LocalTime(h.hour) + QStringLiteral(" - ") + LocalTime(h.hour + kHour, false) +
-                 QStringLiteral("   %1 checks, %2 failed, %3 unknown").arg(h.checks).arg(h.failures).arg(h.unknown);
+                 QStringLiteral("   ") +
+                 tr("%1 checks, %2 failed, %3 unknown")
+                     .arg(h.checks)
+                     .arg(h.failures)
+                     .arg(h.unknown);
   if (h.rttCount)
     text += QStringLiteral("   %1 / %2 / %3").arg(Ms(h.rttMin), Ms(h.rttAvg), Ms(h.rttMax));
   return text;

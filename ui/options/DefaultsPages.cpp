@@ -57,15 +57,15 @@ QWidget* DefaultsPage::WithSwitch(QCheckBox* on, QWidget* settings) {
 CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults,
                                                    MetricsService* metrics, QWidget* parent)
     : DefaultsPage(defaults, 115, parent) {
-  auto* group = new QGroupBox(QStringLiteral("ICMP Settings"));
+  auto* group = new QGroupBox(tr("ICMP Settings"));
   auto* grid = new QGridLayout(group);
   timeout_ =
-      AddNumberRow(grid, 0, QStringLiteral("&Timeout:"), 1170, 1171, 1, 20, QStringLiteral("sec"));
-  packetSize_ = AddNumberRow(grid, 1, QStringLiteral("&Packet size:"), 1172, 1173, 8, 512,
-                             QStringLiteral("bytes"));
-  retries_ = AddNumberRow(grid, 2, QStringLiteral("&Retries:"), 1174, 1175, 0, 5);
+      AddNumberRow(grid, 0, tr("&Timeout:"), 1170, 1171, 1, 20, tr("sec"));
+  packetSize_ = AddNumberRow(grid, 1, tr("&Packet size:"), 1172, 1173, 8, 512,
+                             tr("bytes"));
+  retries_ = AddNumberRow(grid, 2, tr("&Retries:"), 1174, 1175, 0, 5);
   addressFamily_ = AddressFamilyList(kAddressFamilyListId + 1);
-  auto* familyLabel = new QLabel(QStringLiteral("IP &version:"));
+  auto* familyLabel = new QLabel(tr("IP &version:"));
   familyLabel->setBuddy(addressFamily_);
   grid->addWidget(familyLabel, 3, 0);
   grid->addWidget(addressFamily_, 3, 1, 1, -1, Qt::AlignLeft);
@@ -82,7 +82,7 @@ CMonitorOptionsTCPIPPage::CMonitorOptionsTCPIPPage(HostDefaults& defaults,
   column->setContentsMargins({});
   column->addWidget(group);
   column->addWidget(echoes_);
-  SetContent(content, QStringLiteral("&Use Default"), 1176);
+  SetContent(content, tr("&Use Default"), 1176);
   if (metrics) {
     metrics_ = new MetricsGroup(*metrics);
     connect(metrics_, &MetricsGroup::Edited, this, &PropertyPage::Changed);
@@ -148,10 +148,10 @@ AlertKindPage::AlertKindPage(AlertKindId kind, HostDefaults& defaults, QWidget* 
   connect(panel_, &KindPanel::Edited, this, &PropertyPage::Changed);
   QWidget* content = panel_;
   if (kind_.defaultOn) {
-    on_ = Named(new QCheckBox(QString::fromUtf8(controls.switchText)), controls.switchId);
+    on_ = Named(new QCheckBox(KindText(controls.switchText)), controls.switchId);
     content = WithSwitch(on_, panel_);
   }
-  SetContent(content, QString::fromUtf8(controls.useDefaultText), controls.useDefaultId);
+  SetContent(content, KindText(controls.useDefaultText), controls.useDefaultId);
 }
 
 void AlertKindPage::Initialize() {
@@ -185,19 +185,19 @@ void AlertKindPage::UseDefault() {
 
 CMonitorOptionsRecoveryPage::CMonitorOptionsRecoveryPage(HostDefaults& defaults, QWidget* parent)
     : DefaultsPage(defaults, 1435, parent),
-      notifyRecovery_(Named(new QCheckBox(QStringLiteral("&Notify recovery by e-mail when a host "
+      notifyRecovery_(Named(new QCheckBox(tr("&Notify recovery by e-mail when a host "
                                                          "that alerted is back")),
                             1436)),
-      countInARow_(Named(new QCheckBox(QStringLiteral("&Count failures in a row: a good result "
+      countInARow_(Named(new QCheckBox(tr("&Count failures in a row: a good result "
                                                       "starts the alert schedules again")),
                          1437)) {
-  auto* group = new QGroupBox(QStringLiteral("When a Host Is Back"));
+  auto* group = new QGroupBox(tr("When a Host Is Back"));
   auto* column = new QVBoxLayout(group);
   column->addWidget(notifyRecovery_);
   column->addWidget(countInARow_);
   for (QCheckBox* box : {notifyRecovery_, countInARow_})
     connect(box, &QCheckBox::clicked, this, &PropertyPage::Changed);
-  SetContent(group, QStringLiteral("&Use Default"), 1438);
+  SetContent(group, tr("&Use Default"), 1438);
 }
 
 void CMonitorOptionsRecoveryPage::Initialize() {

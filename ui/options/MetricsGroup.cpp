@@ -12,15 +12,15 @@
 namespace kestrelon {
 
 MetricsGroup::MetricsGroup(MetricsService& service, QWidget* parent)
-    : QGroupBox(QStringLiteral("Metrics"), parent),
+    : QGroupBox(tr("Metrics"), parent),
       service_(service),
       listen_(Named(new QLineEdit, kListenId)),
       served_(Named(new QLabel, kServedId)) {
-  listen_->setPlaceholderText(QStringLiteral("off"));
-  listen_->setToolTip(QStringLiteral(
+  listen_->setPlaceholderText(tr("off"));
+  listen_->setToolTip(tr(
       "Where Prometheus scrapes this monitor: a port (9917) for this computer only, "
       "an address and a port (192.0.2.7:9917 or [::1]:9917), or empty for none."));
-  auto* label = new QLabel(QStringLiteral("&Listen:"));
+  auto* label = new QLabel(tr("&Listen:"));
   label->setBuddy(listen_);
   served_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* grid = new QGridLayout(this);
@@ -40,14 +40,14 @@ void MetricsGroup::Load() {
 
 void MetricsGroup::ShowServed() {
   const QString url = QString::fromStdString(service_.MetricsUrl());
-  served_->setText(url.isEmpty() ? QStringLiteral("No metrics are served.")
-                                 : QStringLiteral("Served at %1").arg(url));
+  served_->setText(url.isEmpty() ? tr("No metrics are served.")
+                                 : tr("Served at %1").arg(url));
 }
 
 bool MetricsGroup::Leave() {
   const QString listen = CleanField(listen_, Cleanup::TrimSpaces);
   if (ListenBindAddress(listen.toStdString())) return true;
-  ShowFieldMessage(QStringLiteral("Unrecognized listen address. Type a port (9917), an address "
+  ShowFieldMessage(tr("Unrecognized listen address. Type a port (9917), an address "
                                   "and a port (192.0.2.7:9917 or [::1]:9917), or nothing to "
                                   "serve no metrics."),
                    window());

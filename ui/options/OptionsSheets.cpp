@@ -10,16 +10,16 @@ namespace kestrelon {
 CMonitorOptionsSheet::CMonitorOptionsSheet(QWidget* parent, HostDefaults& defaults,
                                            ColumnAccess& monitorColumns, MetricsService* metrics)
     : PropertySheet(parent) {
-  AddPage(new CMonitorOptionsShowFieldsPage(monitorColumns), QStringLiteral("Show Fields"));
-  AddPage(new CMonitorOptionsTCPIPPage(defaults, metrics), QStringLiteral("TCP/IP"));
+  AddPage(new CMonitorOptionsShowFieldsPage(monitorColumns), tr("Show Fields"));
+  AddPage(new CMonitorOptionsTCPIPPage(defaults, metrics), tr("TCP/IP"));
   for (const KindControls& kind : KindControlsTable())
-    AddPage(new AlertKindPage(kind.kind, defaults), QString::fromUtf8(kind.pageTitle));
-  AddPage(new CMonitorOptionsRecoveryPage(defaults), QStringLiteral("Recovery"));
+    AddPage(new AlertKindPage(kind.kind, defaults), KindText(kind.pageTitle));
+  AddPage(new CMonitorOptionsRecoveryPage(defaults), tr("Recovery"));
 }
 
 CEventsOptionsSheet::CEventsOptionsSheet(QWidget* parent, ColumnAccess& eventsColumns)
     : PropertySheet(parent) {
-  AddPage(new CEventsOptionsShowFieldsPage(eventsColumns), QStringLiteral("Show Fields"));
+  AddPage(new CEventsOptionsShowFieldsPage(eventsColumns), tr("Show Fields"));
 }
 
 int RunMonitorOptions(QWidget* parent, HostDefaults& defaults, ColumnAccess& monitorColumns,

@@ -30,7 +30,7 @@ void AddTabSwitchKeys(QTabBar& tabs, QWidget& window) {
 
 PropertySheet::PropertySheet(QWidget* parent)
     : QDialog(parent), tabs_(new QTabBar(this)), stack_(new QStackedWidget(this)) {
-  setWindowTitle(QStringLiteral("Options"));
+  setWindowTitle(tr("Options"));
   buttons_ = OkCancelButtons(this, true);
   apply_ = buttons_->findChild<QPushButton*>(QString::number(kApplyId));
   apply_->setEnabled(false);

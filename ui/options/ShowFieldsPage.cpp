@@ -1,5 +1,6 @@
 #include "ui/options/ShowFieldsPage.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,11 +22,11 @@ ShowFieldsPage::ShowFieldsPage(ColumnAccess& columns, std::vector<Row> rows, con
                                QWidget* parent)
     : PropertyPage(parent), columns_(columns), rows_(std::move(rows)), list_(new QListWidget) {
   list_->setObjectName(QString::number(ids.list));
-  list_->setAccessibleName(QStringLiteral("Fields to show"));
+  list_->setAccessibleName(tr("Fields to show"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  auto* selectAll = MakeButton(QStringLiteral("&Select All"), ids.selectAll);
-  auto* deselectAll = MakeButton(QStringLiteral("&Deselect All"), ids.deselectAll);
-  auto* useDefault = MakeButton(QStringLiteral("&Use Default"), ids.useDefault);
+  auto* selectAll = MakeButton(tr("&Select All"), ids.selectAll);
+  auto* deselectAll = MakeButton(tr("&Deselect All"), ids.deselectAll);
+  auto* useDefault = MakeButton(tr("&Use Default"), ids.useDefault);
   selectAll->setDefault(true);
 
   auto* buttons = new QVBoxLayout;
@@ -50,7 +51,10 @@ void ShowFieldsPage::Initialize() {
   list_->clear();
   const int count = std::min<int>(static_cast<int>(rows_.size()), columns_.ColumnCount());
   for (int row = 0; row < count; ++row) {
-    auto* item = new QListWidgetItem(rows_[row].text, list_);
+    // The lists' own titles, translated as the lists show them.
+    const QByteArray title = rows_[row].text.toUtf8();
+    auto* item =
+        new QListWidgetItem(QCoreApplication::translate("Column", title.constData()), list_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(columns_.Width(row) != 0 ? Qt::Checked : Qt::Unchecked);
   }
