@@ -131,6 +131,37 @@
     </message>
 </context>
 <context>
+    <name>GraphPalette</name>
+    <message>
+        <source>median</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>loss up to 10 %</source>
+        <translation>Verlust bis 10 %</translation>
+    </message>
+    <message>
+        <source>more loss</source>
+        <translation>mehr Verlust</translation>
+    </message>
+    <message>
+        <source>spread</source>
+        <translation>Streuung</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>unknown host</source>
+        <translation>unbekannter Host</translation>
+    </message>
+    <message>
+        <source>own network down</source>
+        <translation>eigenes Netz ausgefallen</translation>
+    </message>
+</context>
+<context>
     <name>HostListEditor</name>
     <message>
         <source>Unable to set timer!</source>
@@ -1084,6 +1115,10 @@ Starten Sie eine Leiste mit Systembereich (unter GNOME die Erweiterung „AppInd
     <message>
         <source>%1 checks, %2 failed, %3 unknown</source>
         <translation>%1 Prüfungen, %2 fehlgeschlagen, %3 unbekannt</translation>
+    </message>
+    <message>
+        <source>min %1, avg %2, max %3 ms</source>
+        <translation>min. %1, Mittel %2, max. %3 ms</translation>
     </message>
 </context>
 <context>

@@ -11,8 +11,11 @@ QColor Mix(const QColor& from, const QColor& to, double share) {
   return QColor(blend(from.red(), to.red()), blend(from.green(), to.green()), blend(from.blue(), to.blue()));
 }
 
-// In the graph's own context, beside its other texts.
-QString Tr(const char* text) { return QCoreApplication::translate("kestrelon::HistoryGraph", text); }
+// The legend's texts in the user's language, where the translation tools
+// find them.
+struct Text {
+  Q_DECLARE_TR_FUNCTIONS(GraphPalette)
+};
 
 }  // namespace
 
@@ -33,13 +36,13 @@ GraphPalette GraphPalette::Of(const QPalette& palette) {
 }
 
 std::vector<LegendEntry> LegendOf(const GraphPalette& c) {
-  return {{c.median[0], Tr("median")},
-          {c.median[1], Tr("loss up to 10 %")},
-          {c.median[2], Tr("more loss")},
-          {c.smoke, Tr("spread"), c.core},
-          {c.failed, Tr("failed")},
-          {c.unknown, Tr("unknown host")},
-          {c.linkDown, Tr("own network down")}};
+  return {{c.median[0], Text::tr("median")},
+          {c.median[1], Text::tr("loss up to 10 %")},
+          {c.median[2], Text::tr("more loss")},
+          {c.smoke, Text::tr("spread"), c.core},
+          {c.failed, Text::tr("failed")},
+          {c.unknown, Text::tr("unknown host")},
+          {c.linkDown, Text::tr("own network down")}};
 }
 
 }  // namespace kestrelon
