@@ -963,6 +963,49 @@ Starten Sie eine Leiste mit Systembereich (unter GNOME die Erweiterung „AppInd
     </message>
 </context>
 <context>
+    <name>kestrelon::EchoGroup</name>
+    <message>
+        <source>Echoes and Slow Hosts</source>
+        <translation>Echos und langsame Hosts</translation>
+    </message>
+    <message>
+        <source>Echoes:</source>
+        <translation>Echos:</translation>
+    </message>
+    <message>
+        <source>per check</source>
+        <translation>je Prüfung</translation>
+    </message>
+    <message>
+        <source>Echo spacing:</source>
+        <translation>Echo-Abstand:</translation>
+    </message>
+    <message>
+        <source>Slow above:</source>
+        <translation>Langsam über:</translation>
+    </message>
+    <message>
+        <source>ms median (0 off)</source>
+        <translation>ms Median (0 aus)</translation>
+    </message>
+    <message>
+        <source>Loss above:</source>
+        <translation>Verlust über:</translation>
+    </message>
+    <message>
+        <source>% (0 off)</source>
+        <translation>% (0 aus)</translation>
+    </message>
+    <message>
+        <source>Slow checks:</source>
+        <translation>Langsame Prüfungen:</translation>
+    </message>
+    <message>
+        <source>in a row</source>
+        <translation>in Folge</translation>
+    </message>
+</context>
+<context>
     <name>kestrelon::EmailPanel</name>
     <message>
         <source>Configuration</source>

@@ -33,18 +33,18 @@ void EchoValues::Into(HostDefaults& d) const {
 
 // The ranges are the store's: a value the store would not keep is refused here.
 EchoGroup::EchoGroup(int firstId, QWidget* parent)
-    : QGroupBox(QStringLiteral("Echoes and Slow Hosts"), parent) {
+    : QGroupBox(tr("Echoes and Slow Hosts"), parent) {
   auto* grid = new QGridLayout(this);
-  echoes_ = AddNumberRow(grid, 0, QStringLiteral("Echoes:"), firstId, firstId + 1, 1,
-                         static_cast<int>(kMaxEchoes), QStringLiteral("per check"));
-  spacing_ = AddNumberRow(grid, 1, QStringLiteral("Echo spacing:"), firstId + 2, firstId + 3,
+  echoes_ = AddNumberRow(grid, 0, tr("Echoes:"), firstId, firstId + 1, 1,
+                         static_cast<int>(kMaxEchoes), tr("per check"));
+  spacing_ = AddNumberRow(grid, 1, tr("Echo spacing:"), firstId + 2, firstId + 3,
                           10, 1000, QStringLiteral("ms"));
-  slowAbove_ = AddNumberRow(grid, 2, QStringLiteral("Slow above:"), firstId + 4, firstId + 5, 0,
-                            60000, QStringLiteral("ms median (0 off)"));
-  lossAbove_ = AddNumberRow(grid, 3, QStringLiteral("Loss above:"), firstId + 6, firstId + 7, 0,
-                            99, QStringLiteral("% (0 off)"));
-  slowChecks_ = AddNumberRow(grid, 4, QStringLiteral("Slow checks:"), firstId + 8, firstId + 9,
-                             1, 100, QStringLiteral("in a row"));
+  slowAbove_ = AddNumberRow(grid, 2, tr("Slow above:"), firstId + 4, firstId + 5, 0,
+                            60000, tr("ms median (0 off)"));
+  lossAbove_ = AddNumberRow(grid, 3, tr("Loss above:"), firstId + 6, firstId + 7, 0,
+                            99, tr("% (0 off)"));
+  slowChecks_ = AddNumberRow(grid, 4, tr("Slow checks:"), firstId + 8, firstId + 9,
+                             1, 100, tr("in a row"));
   for (NumberField* field : {echoes_, spacing_, slowAbove_, lossAbove_, slowChecks_})
     connect(field, &QLineEdit::textChanged, this, [this] {
       if (!loading_) emit Edited();
