@@ -12,6 +12,7 @@
 #include "engine/FrameServices.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/Modal.h"
+#include "ui/details/PushSecretMove.h"
 #include "ui/dialogs/HostDialog.h"
 
 namespace kestrelon {
@@ -212,6 +213,17 @@ void HostListEditor::EditHost(const std::vector<int>& selectedRows) {
   });
   StartChecking(row);
   WriteHostKeys(frame_.Settings(), StoreNumber(frame_.Hosts(), row), entry);
+  CarryPushSecret(old.push, entry.push, row);
+}
+
+void HostListEditor::CarryPushSecret(const PushSettings& before, const PushSettings& after,
+                                     int row) {
+  std::vector<PushSettings> others{defaults_.push};
+  const HostTable& hosts = frame_.Hosts();
+  for (int i = 0; i < hosts.Count(); ++i)
+    if (i != row) others.push_back(hosts.Get(i).push);
+  const std::string problem = MovePushSecret(before, after, others);
+  if (!problem.empty()) MessageBoxes::Error(QString::fromStdString(problem), parent_);
 }
 
 bool HostListEditor::RefuseFileHosts(const std::vector<int>& rows) {

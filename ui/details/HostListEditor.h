@@ -53,6 +53,8 @@ class HostListEditor {
   // Hosts of the hosts file are changed there: true, after saying so, when
   // one of rows is one.
   bool RefuseFileHosts(const std::vector<int>& rows);
+  // A push target given another URL takes its token along.
+  void CarryPushSecret(const PushSettings& before, const PushSettings& after, int row);
 
   DetailsFrame& frame_;
   MonitorListModel& list_;
