@@ -27,7 +27,7 @@
 #include "engine/Engine.h"
 #include "engine/Scheduler.h"
 #include "tests/engine/NetnsLab.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineRig.h"
 
 namespace kestrelon {
 namespace {
@@ -48,13 +48,6 @@ double CpuMs() {
   return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
          usage.ru_stime.tv_usec / 1e3;
 }
-
-class NoTimers : public TimerService {
- public:
-  bool SetTimer(int, long long, long long) override { return true; }
-  bool KillTimer(int) override { return true; }
-  std::optional<long long> RemainingMs(int) const override { return std::nullopt; }
-};
 
 // Threads and RSS at their highest while a round runs.
 class PeakSampler {
@@ -79,22 +72,15 @@ class PeakSampler {
   std::thread thread_;
 };
 
-struct Bench {
-  test::TempDir dir;
-  HostTable hosts;
-  EventLog log{dir.File("Kestrelon.dat")};
-  CountingFrame frame;
-  std::atomic<int> monitoring{1};
-  std::atomic<bool> soundPlaying{false};
-  NoTimers timers;
-  std::unique_ptr<Engine> engine =
-      std::make_unique<Engine>(EngineContext{hosts, log, frame, monitoring, soundPlaying});
-  Scheduler scheduler{hosts, timers, [this](int position) { engine->StartCheck(position); }};
+struct Bench : test::EngineRig<CountingFrame> {
+  test::NoTimers timers;
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>(Context());
+  Scheduler scheduler{hosts_, timers, [this](int position) { engine->StartCheck(position); }};
 
   std::uint32_t echoes = 1;  // per check, 200 ms apart
 
   void SetHosts(const std::vector<std::string>& names, int timeout) {
-    hosts.Edit([&](HostTable::Records& records, int& count) {
+    hosts_.Edit([&](HostTable::Records& records, int& count) {
       count = static_cast<int>(names.size());
       for (int i = 0; i < count; ++i) {
         records[i] = HostRecord{};
@@ -115,7 +101,7 @@ struct Bench {
     for (int round = 0; round < rounds; ++round) {
       Round(names, 1);
       for (std::size_t i = 0; i < names.size(); ++i)
-        if (const auto rtt = hosts.Get(static_cast<int>(i)).echo.last)
+        if (const auto rtt = hosts_.Get(static_cast<int>(i)).echo.last)
           rtts[i].push_back(rtt->count() / 1000.0);
     }
     return rtts;
@@ -124,10 +110,10 @@ struct Bench {
   double Round(const std::vector<std::string>& names, int timeout) {
     scheduler.StopMonitor();
     SetHosts(names, timeout);
-    frame.Reset();
+    frame_.Reset();
     const auto start = Clock::now();
     scheduler.StartMonitor();
-    frame.WaitResults(static_cast<int>(names.size()));
+    frame_.WaitResults(static_cast<int>(names.size()));
     return MsSince(start);
   }
 };
@@ -258,7 +244,7 @@ void PrintFiveEchoRounds(Bench& bench, const std::string& netns,
     engineMs.push_back(bench.Round(all, 1));
     cpuMs.push_back(CpuMs() - cpuStart);
     for (std::size_t i = 0; i < all.size(); ++i)
-      if (const auto rtt = bench.hosts.Get(static_cast<int>(i)).echo.last)
+      if (const auto rtt = bench.hosts_.Get(static_cast<int>(i)).echo.last)
         engineRtts[i].push_back(rtt->count() / 1000.0);
     const auto start = Clock::now();
     std::map<std::string, std::vector<double>> four, six;
@@ -375,7 +361,7 @@ int Main() {
   silent500.insert(silent500.end(), labHosts.begin(), labHosts.begin() + 100);
   bench->scheduler.StopMonitor();
   bench->SetHosts(silent500, 20);
-  bench->hosts.Edit([](HostTable::Records& records, int) {
+  bench->hosts_.Edit([](HostTable::Records& records, int) {
     for (int i = 400; i < 500; ++i) records[i].name = "198.18.9." + std::to_string(i - 399);
   });
   bench->scheduler.StartMonitor();

@@ -12,14 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/CountingFrame.h"
-#include "bench/Median.h"
-#include "engine/Engine.h"
-#include "engine/Scheduler.h"
+#include "bench/RoundRig.h"
 #include "tests/engine/NetnsLab.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
-#include "tests/support/TempDir.h"
 
 namespace kestrelon {
 namespace {
@@ -34,39 +30,9 @@ class OnePassword : public SmtpPasswords {
   }
 };
 
-class NoTimers : public TimerService {
- public:
-  bool SetTimer(int, long long, long long) override { return true; }
-  bool KillTimer(int) override { return true; }
-  std::optional<long long> RemainingMs(int) const override { return std::nullopt; }
-};
-
-struct Bench {
-  test::TempDir dir;
-  HostTable hosts;
-  EventLog log{dir.File("Kestrelon.dat")};
-  CountingFrame frame;
-  std::atomic<int> monitoring{1};
-  std::atomic<bool> soundPlaying{false};
-  NoTimers timers;
-  OnePassword passwords;
-  Engine engine{EngineContext{hosts, log, frame, monitoring, soundPlaying, nullptr,
-                              std::chrono::milliseconds(1000), &passwords}};
-  Scheduler scheduler{hosts, timers, [this](int position) { engine.StartCheck(position); }};
-
-  // From StartMonitor to the last recorded result.
-  double Round(const std::vector<HostRecord>& records) {
-    scheduler.StopMonitor();
-    hosts.Edit([&](HostTable::Records& table, int& count) {
-      count = static_cast<int>(records.size());
-      std::copy(records.begin(), records.end(), table.begin());
-    });
-    frame.Reset();
-    const auto start = Clock::now();
-    scheduler.StartMonitor();
-    frame.WaitResults(static_cast<int>(records.size()));
-    return MsSince(start);
-  }
+struct Bench : RoundRig {
+  Bench() : RoundRig(&passwords_) {}
+  OnePassword passwords_;
 };
 
 HostRecord Host(const std::string& name) {
@@ -95,9 +61,9 @@ int Main() {
   test::InNamespace client(lab.Name("c"));
   if (!client.Entered()) return 1;
   auto bench = std::make_unique<Bench>();
-  test::Certificates certificates(bench->dir.Path());
+  test::Certificates certificates(bench->dir_.Path());
   // Started from inside the client namespace, so it listens there.
-  test::RealSmtpServer server(bench->dir.Path(), 0,
+  test::RealSmtpServer server(bench->dir_.Path(), 0,
                               {"--tls", certificates.Path("server.pem"),
                                certificates.Path("server.key"), "--auth", "ops:s3cret"});
   if (!certificates.Made() || server.Port() == 0) {
@@ -136,7 +102,7 @@ int Main() {
   std::printf("  ratio with / without:                        %.3f\n",
               Median(with) / Median(without));
   std::printf("  StartMonitor to the 50th mail stored:        median %.1f ms\n", Median(delivered));
-  std::printf("  boxes shown (failed mails):                  %d\n", bench->frame.Boxes());
+  std::printf("  boxes shown (failed mails):                  %d\n", bench->frame_.Boxes());
   return 0;
 }
 

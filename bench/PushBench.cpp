@@ -10,58 +10,22 @@
 #include <thread>
 #include <vector>
 
-#include "bench/CountingFrame.h"
-#include "bench/Median.h"
-#include "engine/Engine.h"
-#include "engine/Scheduler.h"
+#include "bench/RoundRig.h"
 #include "tests/engine/PushTestServer.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
-#include "tests/support/TempDir.h"
 
 namespace kestrelon {
 namespace {
 
 using Clock = BenchClock;
 
-class NoTimers : public TimerService {
- public:
-  bool SetTimer(int, long long, long long) override { return true; }
-  bool KillTimer(int) override { return true; }
-  std::optional<long long> RemainingMs(int) const override { return std::nullopt; }
-};
-
-struct Bench {
-  test::TempDir dir;
-  HostTable hosts;
-  EventLog log{dir.File("Kestrelon.dat")};
-  CountingFrame frame;
-  std::atomic<int> monitoring{1};
-  std::atomic<bool> soundPlaying{false};
-  NoTimers timers;
-  Engine engine{EngineContext{hosts, log, frame, monitoring, soundPlaying}};
-  Scheduler scheduler{hosts, timers, [this](int position) { engine.StartCheck(position); }};
-
-  // From StartMonitor to the last recorded result.
-  double Round(const std::vector<HostRecord>& records) {
-    scheduler.StopMonitor();
-    while (engine.ChecksRunning() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    hosts.Edit([&](HostTable::Records& table, int& count) {
-      count = static_cast<int>(records.size());
-      std::copy(records.begin(), records.end(), table.begin());
-    });
-    frame.Reset();
-    const auto start = Clock::now();
-    scheduler.StartMonitor();
-    frame.WaitResults(static_cast<int>(records.size()));
-    return MsSince(start);
-  }
-};
+using Bench = RoundRig;
 
 int Main() {
   auto bench = std::make_unique<Bench>();
-  test::Certificates certificates(bench->dir.Path());
-  test::PushServer server(bench->dir.Path(), certificates.Path("server.pem"),
+  test::Certificates certificates(bench->dir_.Path());
+  test::PushServer server(bench->dir_.Path(), certificates.Path("server.pem"),
                           certificates.Path("server.key"));
   if (!certificates.Made() || !server.Started()) {
     std::fprintf(stderr, "bench_push: no certificates or no push server\n");
@@ -102,8 +66,8 @@ int Main() {
               Median(with) / Median(without));
   std::printf("  StartMonitor to the 500th push received:     median %.1f ms\n", Median(delivered));
   std::printf("  pushes received: %zu of %zu; boxes (failed pushes) in the last round: %d\n",
-              server.Requests().size(), pushes, bench->frame.Boxes());
-  if (bench->frame.Boxes() > 0) std::printf("  the first: %s\n", bench->frame.FirstBox().c_str());
+              server.Requests().size(), pushes, bench->frame_.Boxes());
+  if (bench->frame_.Boxes() > 0) std::printf("  the first: %s\n", bench->frame_.FirstBox().c_str());
   return 0;
 }
 

@@ -19,7 +19,7 @@
 #include "bench/Median.h"
 #include "engine/Engine.h"
 #include "engine/Scheduler.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineRig.h"
 
 namespace kestrelon {
 namespace {
@@ -36,9 +36,9 @@ std::string Target(int i) {
 }
 
 // One engine over up to 500 hosts, one echo each.
-struct Desk {
-  explicit Desk(const test::TempDir& dir, int first, int count) : log(dir.File("log-" + std::to_string(first))) {
-    hosts.Edit([&](HostTable::Records& records, int& n) {
+struct Desk : test::EngineRig<CountingFrame> {
+  Desk(int first, int count) {
+    hosts_.Edit([&](HostTable::Records& records, int& n) {
       for (n = 0; n < count; ++n) {
         records[n].name = Target(first + n);
         records[n].interval = 1;
@@ -48,17 +48,12 @@ struct Desk {
       }
     });
   }
-  HostTable hosts;
-  EventLog log;
-  CountingFrame frame;
-  std::atomic<int> monitoring{1};
-  std::atomic<bool> soundPlaying{false};
-  Engine engine{EngineContext{hosts, log, frame, monitoring, soundPlaying}};
+  Engine engine{Context()};
 
   std::vector<double> RttsMs() const {
     std::vector<double> rtts;
-    for (int i = 0; i < hosts.Count(); ++i)
-      if (const auto rtt = hosts.Get(i).echo.last) rtts.push_back(rtt->count() / 1000.0);
+    for (int i = 0; i < hosts_.Count(); ++i)
+      if (const auto rtt = hosts_.Get(i).echo.last) rtts.push_back(rtt->count() / 1000.0);
     return rtts;
   }
 };
@@ -68,12 +63,12 @@ struct Figures {
 };
 
 Figures EngineRound(std::vector<std::unique_ptr<Desk>>& desks) {
-  for (auto& desk : desks) desk->frame.Reset();
+  for (auto& desk : desks) desk->frame_.Reset();
   const double cpu = CpuMs(RUSAGE_SELF);
   const auto start = BenchClock::now();
   for (auto& desk : desks)
-    for (int i = 0; i < desk->hosts.Count(); ++i) desk->engine.StartCheck(i);
-  for (auto& desk : desks) desk->frame.WaitResults(desk->hosts.Count());
+    for (int i = 0; i < desk->hosts_.Count(); ++i) desk->engine.StartCheck(i);
+  for (auto& desk : desks) desk->frame_.WaitResults(desk->hosts_.Count());
   return {MsSince(start), CpuMs(RUSAGE_SELF) - cpu};
 }
 
@@ -95,13 +90,13 @@ Figures FpingRound(int targets) {
   return {MsSince(start), CpuMs(RUSAGE_CHILDREN) - cpu};
 }
 
-void Scale(const test::TempDir& dir) {
+void Scale() {
   std::printf("one echo to every target, 5 rounds each, medians (wall ms / CPU ms)\n");
   std::printf("  %7s  %20s  %20s\n", "targets", "engine", "fping -c1 -i0");
   for (int targets : {500, 2000, 10000}) {
     std::vector<std::unique_ptr<Desk>> desks;
     for (int first = 0; first < targets; first += kMaxHosts)
-      desks.push_back(std::make_unique<Desk>(dir, first, std::min(kMaxHosts, targets - first)));
+      desks.push_back(std::make_unique<Desk>(first, std::min(kMaxHosts, targets - first)));
     std::vector<double> wall, cpu, fpingWall, fpingCpu;
     for (int round = 0; round < 5; ++round) {
       const Figures engine = EngineRound(desks);
@@ -126,31 +121,31 @@ void Percentiles(const char* what, std::vector<double> rtts) {
 
 // The 500 hosts' interval of 1 minute played 12 times faster: each host is
 // started at its phase (CheckPhaseMs) over 5 s, or all at once.
-void Spread(const test::TempDir& dir) {
-  Desk desk(dir, 0, kMaxHosts);
+void Spread() {
+  Desk desk(0, kMaxHosts);
   std::printf("500 hosts of one interval, RTT of their checks\n");
   std::vector<double> burst;
   for (int round = 0; round < 3; ++round) {
-    desk.frame.Reset();
+    desk.frame_.Reset();
     for (int i = 0; i < kMaxHosts; ++i) desk.engine.StartCheck(i);
-    desk.frame.WaitResults(kMaxHosts);
+    desk.frame_.WaitResults(kMaxHosts);
     for (double rtt : desk.RttsMs()) burst.push_back(rtt);
   }
   Percentiles("all at once (before):", burst);
 
   std::vector<std::pair<long long, int>> order;
   for (int i = 0; i < kMaxHosts; ++i)
-    order.emplace_back(CheckPhaseMs(desk.hosts.Get(i), 60000) / 12, i);
+    order.emplace_back(CheckPhaseMs(desk.hosts_.Get(i), 60000) / 12, i);
   std::sort(order.begin(), order.end());
   std::vector<double> spread;
   for (int round = 0; round < 3; ++round) {
-    desk.frame.Reset();
+    desk.frame_.Reset();
     const auto start = BenchClock::now();
     for (const auto& [atMs, position] : order) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(atMs));
       desk.engine.StartCheck(position);
     }
-    desk.frame.WaitResults(kMaxHosts);
+    desk.frame_.WaitResults(kMaxHosts);
     for (double rtt : desk.RttsMs()) spread.push_back(rtt);
   }
   Percentiles("spread at their phases:", spread);
@@ -159,9 +154,8 @@ void Spread(const test::TempDir& dir) {
 int Main() {
   std::string why;
   if (!Engine::CanOpenIcmp(&why)) return std::fprintf(stderr, "bench_scale: %s\n", why.c_str()), 1;
-  test::TempDir dir;
-  Scale(dir);
-  Spread(dir);
+  Scale();
+  Spread();
   return 0;
 }
 

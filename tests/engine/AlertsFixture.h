@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/Alerts.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineRig.h"
 
 namespace kestrelon {
 
@@ -88,8 +88,15 @@ inline HostRecord Host(const std::string& name = "server1") {
 // One host, the engine's context around a Frame, and a way to run one
 // check's alerts to their end.
 template <class Frame>
-class AlertsFixture : public ::testing::Test {
+class AlertsFixture : public ::testing::Test, protected test::EngineRig<Frame> {
  protected:
+  using Rig = test::EngineRig<Frame>;
+  using Rig::dir_;
+  using Rig::frame_;
+  using Rig::hosts_;
+  using Rig::log_;
+  using Rig::soundPlaying_;
+
   void SetUp() override {
     hosts_.Edit([](HostTable::Records& records, int& count) {
       records[0] = Host();
@@ -130,13 +137,7 @@ class AlertsFixture : public ::testing::Test {
             c.emailAlertsGiven, c.fileAlertsGiven,    c.notificationAlertsGiven};
   }
 
-  test::TempDir dir_;
-  HostTable hosts_;
-  EventLog log_{dir_.File("Kestrelon.dat")};
-  Frame frame_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
-  EngineContext context_{hosts_, log_, frame_, monitoring_, soundPlaying_};
+  EngineContext context_ = Rig::Context();
   static constexpr std::chrono::seconds kWait{2};
   SmtpOptions smtp_ = SmtpOptions::Waiting({kWait, kWait, kWait, kWait, kWait, kWait});
 };

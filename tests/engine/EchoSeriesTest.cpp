@@ -10,7 +10,7 @@
 #include "tests/engine/EchoResponder.h"
 #include "tests/engine/EngineTestFrame.h"
 #include "tests/engine/NetnsLab.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineRig.h"
 
 namespace kestrelon {
 namespace {
@@ -103,43 +103,33 @@ TEST_P(EchoSeriesTest, EchoCountsAndSpacing) {
   }
 }
 
-class EchoChecksTest : public EchoSeriesTest {
+class EchoChecksTest : public EchoSeriesTest, protected test::EngineRig<test::EngineTestFrame> {
  protected:
   void SetUp() override {
     EchoSeriesTest::SetUp();
     if (IsSkipped()) return;
     InNamespace client(Lab().Name("c"));
-    engine_ = std::make_unique<Engine>(
-        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_, nullptr, 1000ms});
+    engine_ = std::make_unique<Engine>(Context());
   }
   void TearDown() override {
     if (engine_) engine_->Shutdown();
   }
   int AddHost(const char* name, std::uint32_t echoes, std::uint32_t retries) {
-    return hosts_.Edit([&](HostTable::Records& records, int& count) {
-      HostRecord& host = records[static_cast<std::size_t>(count)];
-      host = HostRecord{};
-      host.name = name;
-      host.echoes = echoes;
-      host.echoSpacing = 200;
-      host.retries = retries;
-      host.timeout = 1;
-      host.interval = 1;
-      host.packetSize = 32;
-      return count++;
-    });
+    HostRecord host;
+    host.name = name;
+    host.echoes = echoes;
+    host.echoSpacing = 200;
+    host.retries = retries;
+    host.timeout = 1;
+    host.interval = 1;
+    host.packetSize = 32;
+    return EngineRig::AddHost(host);
   }
   void CheckOnce(int position) {
     engine_->StartCheck(position);
     ASSERT_TRUE(test::WaitIdle(*engine_));
   }
 
-  test::TempDir dir_;
-  HostTable hosts_;
-  EventLog log_{dir_.File("Kestrelon.dat")};
-  test::EngineTestFrame frame_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
   std::unique_ptr<Engine> engine_;
 };
 

@@ -17,7 +17,7 @@
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
 #include "tests/engine/EngineTestFrame.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineRig.h"
 
 namespace kestrelon {
 namespace {
@@ -42,27 +42,23 @@ struct LoopbackPorts {
   int open = 0;
 };
 
-class HistoryRecordingTest : public ::testing::Test {
+class HistoryRecordingTest : public ::testing::Test, protected test::EngineRig<test::EngineTestFrame> {
  protected:
   void StartEngine(const std::string& historyPath) {
     writer_ = std::make_unique<HistoryWriter>(historyPath, [] { return kNow; },
                                               HistoryWriter::Options{1000, std::chrono::hours(1),
                                                                      std::chrono::hours(1)});
-    engine_ = std::make_unique<Engine>(
-        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_, writer_.get()});
+    engine_ = std::make_unique<Engine>(Context(writer_.get()));
   }
   int AddHost(const char* name, int verify, int port) {
-    return hosts_.Edit([&](HostTable::Records& records, int& count) {
-      HostRecord& host = records[static_cast<std::size_t>(count)];
-      host = HostRecord{};
-      host.name = name;
-      host.verify = verify;
-      host.port = port;
-      host.timeout = 1;
-      host.packetSize = 32;
-      host.interval = 1;
-      return count++;
-    });
+    HostRecord host;
+    host.name = name;
+    host.verify = verify;
+    host.port = port;
+    host.timeout = 1;
+    host.packetSize = 32;
+    host.interval = 1;
+    return EngineRig::AddHost(host);
   }
   void CheckAll() {
     for (int i = 0; i < hosts_.Count(); ++i) engine_->StartCheck(i);
@@ -77,12 +73,6 @@ class HistoryRecordingTest : public ::testing::Test {
   }
   std::string LogText() const { return test::FileText(log_.Path()); }
 
-  test::TempDir dir_;
-  HostTable hosts_;
-  EventLog log_{dir_.File("Kestrelon.dat")};
-  test::EngineTestFrame frame_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
   std::unique_ptr<HistoryWriter> writer_;
   std::unique_ptr<Engine> engine_;
 };

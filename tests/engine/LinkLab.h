@@ -13,18 +13,19 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/engine/NetnsCommands.h"
 
 namespace kestrelon::test {
 
 inline constexpr const char* kLinkRouter = "198.18.0.2";
 inline constexpr const char* kLinkUpstream = "198.18.1.2";
 
-class LinkLab {
+class LinkLab : public NetnsCommands {
  public:
-  explicit LinkLab(int targets) : prefix_("kl" + std::to_string(::getpid())) {
+  explicit LinkLab(int targets) : NetnsCommands("kl" + std::to_string(::getpid())) {
     if (::geteuid() != 0) {
       why_ = "needs root to create network namespaces";
       return;
@@ -50,20 +51,12 @@ class LinkLab {
     };
     setup.insert(setup.end(), links.begin(), links.end());
     for (int i = 0; i < targets; ++i) setup.push_back(In("u", "ip addr add " + Target(i) + "/32 dev u0"));
-    for (const std::string& command : setup)
-      if (!Run(command)) {
-        why_ = "cannot set up the test network: " + command;
-        return;
-      }
-    ready_ = true;
+    RunSetup(setup);
   }
   ~LinkLab() { RemoveAll(); }
   LinkLab(const LinkLab&) = delete;
   LinkLab& operator=(const LinkLab&) = delete;
 
-  bool Ready() const { return ready_; }
-  const std::string& Why() const { return why_; }
-  std::string Name(const std::string& part) const { return prefix_ + part; }
   static std::string Target(int i) {
     return "198.18." + std::to_string(2 + i / 250) + "." + std::to_string(1 + i % 250);
   }
@@ -78,33 +71,9 @@ class LinkLab {
 
  private:
   static std::string State(bool up) { return up ? "up" : "down"; }
-  static bool Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-  }
-  std::string In(const std::string& part, const std::string& command) const {
-    return "ip -n " + Name(part) + " " + command.substr(3);
-  }
-  std::string Up(const std::string& part, const std::string& device) const {
-    return In(part, "ip link set " + device + " up") + " && " + In(part, "ip link set lo up");
-  }
-  std::string Link(const std::string& a, const std::string& devA, const std::string& b,
-                   const std::string& devB) const {
-    return "ip link add " + prefix_ + devA + " netns " + Name(a) + " type veth peer name " +
-           prefix_ + devB + " netns " + Name(b) + " && " +
-           In(a, "ip link set " + prefix_ + devA + " name " + devA) + " && " +
-           In(b, "ip link set " + prefix_ + devB + " name " + devB);
-  }
-  std::string Sysctl(const std::string& part, const std::string& key,
-                     const std::string& value) const {
-    return "ip netns exec " + Name(part) + " sh -c 'echo " + value + " > /proc/sys/" + key + "'";
-  }
   void RemoveAll() {
     for (const char* part : {"c", "r", "u"}) Run("ip netns del " + Name(part));
   }
-
-  std::string prefix_;
-  std::string why_;
-  bool ready_ = false;
 };
 
 }  // namespace kestrelon::test

@@ -21,10 +21,11 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/engine/NetnsCommands.h"
 
 namespace kestrelon::test {
 
@@ -44,9 +45,9 @@ inline constexpr const char* kLabProhibited6 = "2001:db8:8::5";
 inline constexpr const char* kLabResponder6 = "2001:db8:2::3";
 inline constexpr const char* kLabResponderToo6 = "2001:db8:2::4";
 
-class NetnsLab {
+class NetnsLab : public NetnsCommands {
  public:
-  NetnsLab() : prefix_("kt" + std::to_string(::getpid())) {
+  NetnsLab() : NetnsCommands("kt" + std::to_string(::getpid())) {
     if (::geteuid() != 0) {
       why_ = "needs root to create network namespaces";
       return;
@@ -95,20 +96,11 @@ class NetnsLab {
         Sysctl("r", "net/ipv4/icmp_ratelimit", "0"), Sysctl("h", "net/ipv4/icmp_ratelimit", "0"),
         Sysctl("r", "net/ipv6/icmp/ratelimit", "0"), Sysctl("h", "net/ipv6/icmp/ratelimit", "0"),
     };
-    for (const std::string& command : setup)
-      if (!Run(command)) {
-        why_ = "cannot set up the test network: " + command;
-        return;
-      }
-    ready_ = true;
+    RunSetup(setup);
   }
   ~NetnsLab() { RemoveAll(); }
   NetnsLab(const NetnsLab&) = delete;
   NetnsLab& operator=(const NetnsLab&) = delete;
-
-  bool Ready() const { return ready_; }
-  const std::string& Why() const { return why_; }
-  std::string Name(const std::string& part) const { return prefix_ + part; }
 
   // Runs an ip command ("ip addr add ...") inside one of the namespaces.
   bool Exec(const std::string& part, const std::string& command) { return Run(In(part, command)); }
@@ -119,26 +111,6 @@ class NetnsLab {
   }
 
  private:
-  static bool Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-  }
-  std::string In(const std::string& part, const std::string& command) const {
-    return "ip -n " + Name(part) + " " + command.substr(3);
-  }
-  std::string Up(const std::string& part, const std::string& device) const {
-    return In(part, "ip link set " + device + " up") + " && " + In(part, "ip link set lo up");
-  }
-  std::string Link(const std::string& a, const std::string& devA, const std::string& b,
-                   const std::string& devB) const {
-    return "ip link add " + prefix_ + devA + " netns " + Name(a) + " type veth peer name " +
-           prefix_ + devB + " netns " + Name(b) + " && " +
-           In(a, "ip link set " + prefix_ + devA + " name " + devA) + " && " +
-           In(b, "ip link set " + prefix_ + devB + " name " + devB);
-  }
-  std::string Sysctl(const std::string& part, const std::string& key,
-                     const std::string& value) const {
-    return "ip netns exec " + Name(part) + " sh -c 'echo " + value + " > /proc/sys/" + key + "'";
-  }
   // Namespaces of earlier runs that died before removing theirs.
   static void RemoveLeftovers() {
     std::error_code error;
@@ -155,10 +127,6 @@ class NetnsLab {
   void RemoveAll() {
     for (const char* part : {"c", "r", "h", "s"}) Run("ip netns del " + Name(part));
   }
-
-  std::string prefix_;
-  std::string why_;
-  bool ready_ = false;
 };
 
 // One lab for the whole test program, made on first use.

@@ -7,22 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/Engine.h"
-#include "engine/OwnLink.h"
 #include "history/HistoryFigures.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
-#include "tests/engine/EngineTestFrame.h"
-#include "tests/engine/LinkLab.h"
-#include "tests/engine/NetnsLab.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/OwnLinkRig.h"
 
 namespace kestrelon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using test::EngineTestFrame;
-using test::InNamespace;
 using test::LinkLab;
 
 constexpr auto kGuard = std::chrono::seconds(120);
@@ -42,81 +35,31 @@ LinkLab& Lab() {
   return lab;
 }
 
-int State(const Engine& engine) { return engine.LinkState(); }
-constexpr int kUp = static_cast<int>(OwnLink::State::Up);
-constexpr int kDown = static_cast<int>(OwnLink::State::Down);
-
-class OwnLinkTest : public ::testing::Test {
+class OwnLinkTest : public ::testing::Test, protected test::OwnLinkRig {
  protected:
   void SetUp() override {
     if (!Lab().Ready()) GTEST_SKIP() << "no test network: " << Lab().Why();
     ASSERT_TRUE(Lab().SetClientLink(true) && Lab().SetRouterUplink(true));
-    for (int i = 0; i < TargetCount(); ++i) AddHost(LinkLab::Target(i));
-    InNamespace client(Lab().Name("c"));
-    ASSERT_TRUE(client.Entered());
-    EngineContext context{hosts_, log_, frame_, monitoring_, soundPlaying_, &history_, kProbeSecond};
-    context.resumeChecks = [this] { ++resumed_; };
-    engine_ = std::make_unique<Engine>(context);
+    ASSERT_TRUE(Start(Lab(), TargetCount(), kProbeSecond, &history_));
   }
-  void TearDown() override {
-    if (engine_) engine_->Shutdown();
-  }
+  void TearDown() override { Stop(); }
 
-  // Every alert kind that speaks to the user at once: a beep, a box, a notification.
-  void AddHost(const std::string& address) {
-    hosts_.Edit([&](HostTable::Records& records, int& count) {
-      HostRecord& host = records[static_cast<std::size_t>(count++)];
-      host = HostRecord{};
-      host.name = address;
-      host.timeout = 1;
-      host.retries = 0;
-      host.audibleAlert = 1;
-      host.messageAlert = 1;
-      host.notificationAlert = 1;
-      // Each at every failure.
-      host.audible.audibleSchedule = {1, 1, 100};
-      host.messageBox.messageSchedule = {1, 1, 100};
-      host.notification.notificationSchedule = {1, 1, 100};
-    });
-  }
-  // One round of the hosts' timers.
-  void CheckAll() {
-    for (int i = 0; i < hosts_.Count(); ++i) engine_->StartCheck(i);
-    ASSERT_TRUE(test::WaitIdle(*engine_, kGuard));
-  }
+  void CheckAll() { ASSERT_TRUE(OwnLinkRig::CheckAll(kGuard)); }
   int Status(int position) const { return hosts_.Get(position).status; }
   bool AllAlive() const {
     for (int i = 0; i < hosts_.Count(); ++i)
       if (Status(i) != Alive) return false;
     return true;
   }
-  int HostAlerts() const {
-    int notifications = 0;
-    for (const auto& shown : frame_.Notifications()) notifications += shown.request.position >= 0;
-    return frame_.Beeps() + static_cast<int>(frame_.Boxes().size()) + notifications;
-  }
-  std::vector<EngineTestFrame::Shown> Notices() const {
-    std::vector<EngineTestFrame::Shown> notices;
-    for (const auto& shown : frame_.Notifications())
-      if (shown.request.position < 0) notices.push_back(shown);
-    return notices;
-  }
   void StartWatching(LinkSettings settings) {
     engine_->ConfigureLink(std::move(settings));
-    ASSERT_TRUE(test::WaitFor([&] { return State(*engine_) == kUp; }, kGuard));
+    ASSERT_TRUE(WaitLinkUp(kGuard));
     CheckAll();
     ASSERT_TRUE(AllAlive());
   }
 
-  test::TempDir dir_;
-  HostTable hosts_;
-  EventLog log_{dir_.File("Kestrelon.dat")};
-  EngineTestFrame frame_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
-  std::atomic<int> resumed_{0};
+  // Made before the rig's engine starts; the engine has stopped (TearDown) before it goes.
   HistoryWriter history_{dir_.File("history.sqlite"), UtcSeconds};
-  std::unique_ptr<Engine> engine_;
 };
 
 void Figure(const char* what, double value, const char* unit) {
@@ -147,7 +90,7 @@ TEST_F(OwnLinkTest, AnOutageOfTheOwnLinkIsOneNoticeAndNoHostAlert) {
     ASSERT_TRUE((Lab().*c.drop)(false));
     for (int round = 0; round < 3; ++round) CheckAll();
     EXPECT_EQ(Status(0), NoAnswer);
-    EXPECT_EQ(State(*engine_), kDown);
+    EXPECT_TRUE(LinkIs(OwnLink::State::Down));
     EXPECT_EQ(HostAlerts(), 0);
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_EQ(Notices()[0].request.summary, "Network connection lost");
@@ -157,7 +100,7 @@ TEST_F(OwnLinkTest, AnOutageOfTheOwnLinkIsOneNoticeAndNoHostAlert) {
     Figure("host alerts raised with the uplink down", HostAlerts(), "");
 
     ASSERT_TRUE((Lab().*c.drop)(true));
-    ASSERT_TRUE(test::WaitFor([&] { return State(*engine_) == kUp; }, kGuard));
+    ASSERT_TRUE(WaitLinkUp(kGuard));
     CheckAll();
     EXPECT_TRUE(AllAlive());
     EXPECT_EQ(HostAlerts(), 0);
@@ -196,7 +139,7 @@ TEST_F(OwnLinkTest, AHostDownBehindAWorkingLinkAlertsAsBefore) {
   StartWatching({});
   Lab().SetRouterUplink(false);  // the gateway still answers
   CheckAll();
-  EXPECT_EQ(State(*engine_), kUp);
+  EXPECT_TRUE(LinkIs(OwnLink::State::Up));
   // Each host: the beep, the box and the notification of its first failure.
   EXPECT_EQ(HostAlerts(), 3 * hosts_.Count());
   EXPECT_TRUE(Notices().empty());

@@ -20,7 +20,7 @@
 #include "tests/engine/EngineTestFrame.h"
 #include "tests/engine/HostsFile.h"
 #include "tests/engine/NetnsLab.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/EngineRig.h"
 
 namespace kestrelon {
 namespace {
@@ -219,7 +219,8 @@ const ProbeCase kProbeCases[] = {
 constexpr std::chrono::milliseconds kProbeSecond{250};
 constexpr std::chrono::seconds kGuard{10};
 
-class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
+class ProbeTest : public ::testing::TestWithParam<IcmpKind>,
+                  protected test::EngineRig<EngineTestFrame> {
  protected:
   static void SetUpTestSuite() {
     if (Lab().Ready()) services_ = new LabServices;
@@ -238,8 +239,7 @@ class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
     ASSERT_GE(probe.fd, 0);
     ::close(probe.fd);
     ASSERT_EQ(probe.kind, GetParam()) << "the engine would use the other kind of socket";
-    engine_ = std::make_unique<Engine>(
-        EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_, nullptr, kProbeSecond});
+    engine_ = std::make_unique<Engine>(Context(nullptr, kProbeSecond));
     services_->HostArrivals().Drain();
     services_->SilentArrivals().Drain();
   }
@@ -248,31 +248,22 @@ class ProbeTest : public ::testing::TestWithParam<IcmpKind> {
   }
 
   int AddHost(const ProbeCase& c) {
-    return hosts_.Edit([&](HostTable::Records& records, int& count) {
-      HostRecord& host = records[static_cast<std::size_t>(count)];
-      host = HostRecord{};
-      host.name = c.name;
-      host.description = c.label;
-      host.addressFamily = c.family;
-      host.verify = c.verify;
-      host.port = c.port;
-      host.protocol = c.protocol;
-      host.retries = c.retries;
-      host.packetSize = c.packetSize;
-      host.timeout = 1;
-      host.interval = 1;
-      return count++;
-    });
+    HostRecord host;
+    host.name = c.name;
+    host.description = c.label;
+    host.addressFamily = c.family;
+    host.verify = c.verify;
+    host.port = c.port;
+    host.protocol = c.protocol;
+    host.retries = c.retries;
+    host.packetSize = c.packetSize;
+    host.timeout = 1;
+    host.interval = 1;
+    return EngineRig::AddHost(host);
   }
   std::string LogText() const { return test::FileText(log_.Path()); }
 
   static LabServices* services_;
-  test::TempDir dir_;
-  HostTable hosts_;
-  EventLog log_{dir_.File("Kestrelon.dat")};
-  EngineTestFrame frame_;
-  std::atomic<int> monitoring_{1};
-  std::atomic<bool> soundPlaying_{false};
   std::unique_ptr<Engine> engine_;
 };
 
@@ -363,7 +354,7 @@ TEST_P(ProbeTest, NamesFollowTheirHostsIpVersion) {
   }
   AddHost({"both.kestrelon.test", "both.kestrelon.test", 0, 0, Tcp, 0, 65, Alive, nullptr, AnyFamily});
   ASSERT_TRUE(test::WithHostsFile(Lab().Name("c"), hostsFile, [&] {
-    Engine engine(EngineContext{hosts_, log_, frame_, monitoring_, soundPlaying_});
+    Engine engine(Context());
     for (int i = 0; i < hosts_.Count(); ++i) engine.StartCheck(i);
     EXPECT_TRUE(test::WaitIdle(engine));
   })) << "needs a private mount namespace";

@@ -50,11 +50,28 @@ inline int ListenOnLoopback(std::uint16_t* port, int family = AF_INET,
   return fd;
 }
 
-// A loopback port nobody listens on.
-inline std::uint16_t ClosedPort() {
+// A loopback port free for a server the test starts to take.
+inline std::uint16_t FreePort() {
   std::uint16_t port = 0;
   close(ListenOnLoopback(&port));
   return port;
+}
+
+// A loopback port nobody listens on, nor will: its socket stays bound, never
+// listening, for the rest of the test program, so a connection is refused and
+// a server started later (a metrics endpoint on port 0) is never given it.
+inline std::uint16_t ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) close(fd);
+    return 0;
+  }
+  return ntohs(address.sin_port);
 }
 
 // Plays one SMTP conversation from a script: the first entry is the

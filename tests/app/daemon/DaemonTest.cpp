@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/app/daemon/DaemonFixture.h"
 #include "tests/engine/NetnsLab.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
@@ -26,36 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::Count;
 using test::Process;
 using test::Read;
 using test::WaitFor;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-class DaemonTest : public ::testing::Test {
+class DaemonTest : public test::DaemonFixture {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir.Path() / "run");
-    fs::create_directories(logs);
-  }
-  // The lock lives in a runtime folder of the test's own.
-  std::vector<std::pair<std::string, std::string>> Env() const {
-    return {{"XDG_RUNTIME_DIR", (dir.Path() / "run").string()}, {"XDG_CONFIG_HOME", dir.File("cfg")}};
-  }
-  std::vector<std::string> Daemon(std::vector<std::string> more = {}) const {
-    std::vector<std::string> argv = {KESTRELOND, "--config", config, "--log-dir", logs.string()};
-    argv.insert(argv.end(), more.begin(), more.end());
-    return argv;
-  }
   int HostCommand(std::vector<std::string> args) {
     Process command(dir.Path(), Daemon(std::move(args)), Env());
     return command.Wait();
   }
-  std::string Log() const { return Read(logs / "Kestrelon.dat"); }
   // A host's keys as the store writes them; the rest load as their smallest values.
   static std::string Host(int number, std::vector<std::pair<std::string, std::string>> keys) {
     const auto orGiven = [&](const std::string& key, const char* value) {
@@ -108,10 +90,6 @@ class DaemonTest : public ::testing::Test {
     env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
     return env;
   }
-
-  test::TempDir dir;
-  std::string config = dir.File("Kestrelon.conf");
-  fs::path logs = dir.Path() / "logs";
 };
 
 TEST_F(DaemonTest, ChecksLabHostsAlertsAndArchivesItsLogOnSigterm) {
@@ -371,7 +349,7 @@ int MetricsPort(const std::string& err) {
 // nothing is served, and kestrelond says why instead of serving openly.
 TEST_F(DaemonTest, AWantedMetricsPasswordThatCannotBeHadServesNothing) {
   std::ofstream(config) << "[Options]\nProgram%20Status=0\n[Metrics]\nUser=prom\n";
-  const std::string port = std::to_string(test::ClosedPort());
+  const std::string port = std::to_string(test::FreePort());
   auto env = Env();
   env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no-bus"));
   Process daemon(dir.Path(), Daemon({"--metrics-listen", port}), env);
