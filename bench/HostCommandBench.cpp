@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,16 @@ void Run() {
                 hosts, MedianMs(full, scratch, {"--add", "new"}), reads,
                 MedianMs(full, scratch, {"--list"}), MedianMs(full, scratch, {"--remove", "h1"}));
   }
+  // An --import of 500 lines, each second host behind the one before it.
+  const fs::path list = dir.File("hosts.txt");
+  {
+    std::ofstream out(list);
+    for (int n = 1; n <= 500; ++n)
+      out << "i" << n << (n % 2 == 0 ? " depends-on=i" + std::to_string(n - 1) : "") << "\n";
+  }
+  WriteStore(full, 0);
+  std::printf("--import of 500 hosts (250 with a parent) into an empty store: %.1f ms\n",
+              MedianMs(full, scratch, {"--import", list.string()}));
   // A running copy reads the table again after an --add to 500 hosts.
   QtProfile store(QString::fromStdString(full.string()));
   HostTable table;

@@ -210,6 +210,10 @@ asio::awaitable<void> AlertRun::ShowError(const char* text) {
     sendFailed_ = true;
     Tell(*sending_, NotePriority::Error, "failed", std::string("failed: ") + text);
   }
+  co_await ShowErrorBox(text);
+}
+
+asio::awaitable<void> AlertRun::ShowErrorBox(const char* text) {
   MessageBoxRequest request;
   request.text = text;
   request.style = MB_OK | MB_ICONERROR;

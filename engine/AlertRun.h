@@ -59,6 +59,9 @@ class AlertRun {
   // The user's error box; while a kind is being sent, the operator reads
   // that its send failed and why.
   asio::awaitable<void> ShowError(const char* text);
+  // The same box for a fault after the send went through (a mail accepted,
+  // then its goodbye refused): the operator still reads it as sent.
+  asio::awaitable<void> ShowErrorBox(const char* text);
 
   // The standard text of the message box and the notification.
   std::string StandardMessage() const;

@@ -12,9 +12,13 @@ bool IsCancellation(const std::system_error& error) {
   return error.code() == asio::error::operation_aborted;
 }
 
-asio::awaitable<void> Quit(AlertRun& run, SmtpClient& client) {
+// The user hears of a refused goodbye as ever; a mail the server accepted
+// before it stays delivered.
+asio::awaitable<void> Quit(AlertRun& run, SmtpClient& client, bool delivered) {
   const int quit = co_await client.Quit();
-  if (quit != QuitOk) co_await run.ShowError(kSmtpDisconnectError);
+  if (quit == QuitOk) co_return;
+  if (delivered) co_await run.ShowErrorBox(kSmtpDisconnectError);
+  else co_await run.ShowError(kSmtpDisconnectError);
 }
 
 asio::awaitable<void> Deliver(AlertRun& run, const SmtpOptions& options,
@@ -25,12 +29,12 @@ asio::awaitable<void> Deliver(AlertRun& run, const SmtpOptions& options,
   if (connected != ConnectOk) {
     const std::string problem = client.ConnectFailureText(connected);
     co_await run.ShowError(problem.c_str());
-    if (SmtpClient::NeedsQuit(connected)) co_await Quit(run, client);
+    if (SmtpClient::NeedsQuit(connected)) co_await Quit(run, client, false);
     co_return;
   }
   const int sent = co_await client.SendMail(email.sender, email.recipient, subject, body);
   if (sent != SendMailOk) co_await run.ShowError(kSmtpSendError);
-  co_await Quit(run, client);
+  co_await Quit(run, client, sent == SendMailOk);
 }
 
 // Looked up afresh for every mail, so a password changed in the keyring

@@ -60,13 +60,19 @@ std::string DependencyProblem(std::span<const HostRecord> hosts, std::size_t pos
   std::vector<HostRecord> list(hosts.begin(), hosts.end());
   if (position >= list.size()) position = list.size(), list.push_back(candidate);
   else list[position] = candidate;
-  int at = FindReferencedHost(list, candidate.dependsOn);
+  return DependencyProblemAt(list, position);
+}
+
+std::string DependencyProblemAt(std::span<const HostRecord> hosts, std::size_t position) {
+  const std::string& reference = hosts[position].dependsOn;
+  if (reference.empty()) return {};
+  int at = FindReferencedHost(hosts, reference);
   if (at < 0) return "The host it depends on is not in the list.";
   if (static_cast<std::size_t>(at) == position) return kDependsOnSelfText;
   // Following the parents from there comes back to the candidate only in a circle.
-  for (std::size_t step = 0; step < list.size() && at >= 0; ++step) {
+  for (std::size_t step = 0; step < hosts.size() && at >= 0; ++step) {
     if (static_cast<std::size_t>(at) == position) return kDependsInCircleText;
-    at = FindReferencedHost(list, list[static_cast<std::size_t>(at)].dependsOn);
+    at = FindReferencedHost(hosts, hosts[static_cast<std::size_t>(at)].dependsOn);
   }
   return {};
 }

@@ -39,6 +39,8 @@ int FindReferencedHost(std::span<const HostRecord> hosts, std::string_view refer
 // self-dependence or a circle; empty when it may.
 std::string DependencyProblem(std::span<const HostRecord> hosts, std::size_t position,
                               const HostRecord& candidate);
+// The same for the host at position of a list that holds it already.
+std::string DependencyProblemAt(std::span<const HostRecord> hosts, std::size_t position);
 
 // After the hosts in removed left the list: clears the link of every host
 // left whose parent was one of them and is no longer in the list; the message

@@ -11,6 +11,7 @@
 
 #include "model/EchoFigures.h"
 #include "model/HostListRules.h"
+#include "model/HostParents.h"
 #include "model/Utf8Text.h"
 
 namespace kestrelon {
@@ -70,8 +71,7 @@ void TakeLabels(const YAML::Node& node, HostRecord& host) {
   }
 }
 
-HostsFileEntry Entry(const YAML::Node& node, const HostDefaults& defaults,
-                     std::vector<HostsFileProblem>& notes) {
+HostsFileEntry Entry(const YAML::Node& node, const HostDefaults& defaults) {
   if (!node.IsMap()) throw EntryProblem{LineOf(node), "an entry must be NAME: VALUE fields."};
   for (const auto& field : node) {
     const std::string key = field.first.IsScalar() ? field.first.Scalar() : std::string();
@@ -108,9 +108,7 @@ HostsFileEntry Entry(const YAML::Node& node, const HostDefaults& defaults,
   if (const auto echoes = node["echoes"])
     host.echoes =
         static_cast<std::uint32_t>(Number(echoes, "echoes", 1, static_cast<int>(kMaxEchoes)));
-  if (const auto parent = node["parent"]) entry.parent = Name(parent);
-  if (!entry.parent.empty())
-    notes.push_back({entry.line, "parent is read but not applied yet."});
+  if (const auto parent = node["parent"]) host.dependsOn = Name(parent);
   if (const auto labels = node["labels"]) TakeLabels(labels, host);
   return entry;
 }
@@ -145,7 +143,7 @@ HostsFileContents ParseHostsFile(std::string_view text, const HostDefaults& defa
   std::unordered_set<std::string> seen;
   for (const YAML::Node& node : root) {
     try {
-      HostsFileEntry entry = Entry(node, defaults, contents.notes);
+      HostsFileEntry entry = Entry(node, defaults);
       if (!seen.insert(IdentityKey(IdentityOf(entry.host))).second)
         throw EntryProblem{entry.line, std::string(kDuplicateHostText)};
       contents.entries.push_back(std::move(entry));
@@ -160,16 +158,25 @@ std::vector<HostRecord> HostsToAdd(HostsFileContents& contents,
                                    const std::vector<HostRecord>& stored) {
   std::unordered_set<std::string> inStore;
   for (const HostRecord& host : stored) inStore.insert(IdentityKey(IdentityOf(host)));
-  std::vector<HostRecord> hosts;
+  std::vector<HostRecord> list = stored;  // then the file's hosts
+  std::vector<int> lines;
   for (const HostsFileEntry& entry : contents.entries) {
     if (inStore.contains(IdentityKey(IdentityOf(entry.host))))
       contents.problems.push_back({entry.line, "the settings store has this host already."});
-    else if (stored.size() + hosts.size() >= static_cast<std::size_t>(kMaxHosts))
+    else if (list.size() >= static_cast<std::size_t>(kMaxHosts))
       contents.problems.push_back({entry.line, MaxHostsText()});
     else
-      hosts.push_back(entry.host);
+      list.push_back(entry.host), lines.push_back(entry.line);
   }
-  return hosts;
+  // After every host is in, so a parent may stand further down the file.
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::size_t position = stored.size() + k;
+    const std::string problem = DependencyProblemAt(list, position);
+    if (problem.empty()) continue;
+    contents.problems.push_back({lines[k], problem + " The host is added without it."});
+    list[position].dependsOn.clear();
+  }
+  return {list.begin() + static_cast<std::ptrdiff_t>(stored.size()), list.end()};
 }
 
 // One pass, so a value that holds a placeholder is not filled in again.

@@ -34,16 +34,13 @@ struct HostsFileProblem {
 };
 
 struct HostsFileEntry {
-  HostRecord host;  // fromFile set, labels in file order
+  HostRecord host;  // fromFile set, labels in file order, dependsOn its parent
   int line = 0;
-  std::string parent;  // empty: not given
 };
 
 struct HostsFileContents {
   std::vector<HostsFileEntry> entries;  // the entries that can be hosts
   std::vector<HostsFileProblem> problems;
-  // Fields read that this version does not apply yet (parent).
-  std::vector<HostsFileProblem> notes;
   // The file could not be read or is no list of hosts: whoever had its hosts
   // before keeps them rather than lose every one to a slip of the pen.
   bool unreadable = false;
@@ -58,7 +55,8 @@ HostsFileContents ReadHostsFile(const std::string& path, const HostDefaults& def
 
 // The hosts of the entries that go into the table after the stored ones:
 // an entry for a host the store has, or beyond the table's 500, is left out
-// and said in contents.problems.
+// and said in contents.problems; so is a parent that is in neither list, the
+// host itself or a circle, and the host goes in without it.
 std::vector<HostRecord> HostsToAdd(HostsFileContents& contents,
                                    const std::vector<HostRecord>& stored);
 

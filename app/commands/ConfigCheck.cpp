@@ -96,8 +96,6 @@ void CheckHostsFile(Profile& store, const std::string& path, ConfigReport& repor
             [](const auto& a, const auto& b) { return a.line < b.line; });
   for (const HostsFileProblem& problem : contents.problems)
     report.problems.push_back({LinePlace(path, problem.line), problem.text});
-  for (const HostsFileProblem& note : contents.notes)
-    report.notes.push_back({LinePlace(path, note.line), note.text});
 }
 
 }  // namespace
@@ -123,7 +121,6 @@ std::optional<int> RunConfigCheckLine(std::vector<std::string>& args, Profile& s
   args.erase(option, end);
   const ConfigReport report = CheckConfig(store, file);
   for (const ConfigProblem& p : report.problems) out << p.place << ": " << p.text << '\n';
-  for (const ConfigProblem& n : report.notes) out << n.place << ": " << n.text << '\n';
   out << storeName << ": " << report.storedHosts << " stored hosts";
   const std::string path = file.empty() ? store.GetString(kHostsFileSection, kHostsFilePathKey) : file;
   if (!path.empty()) out << ", " << report.fileHosts << " from " << path;

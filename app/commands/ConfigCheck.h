@@ -19,7 +19,6 @@ struct ConfigProblem {
 
 struct ConfigReport {
   std::vector<ConfigProblem> problems;
-  std::vector<ConfigProblem> notes;  // read but not applied; no problem
   int storedHosts = 0;
   int fileHosts = 0;
 };

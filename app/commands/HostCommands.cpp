@@ -7,6 +7,8 @@
 #include <iterator>
 #include <iostream>
 #include <ostream>
+#include <unordered_set>
+#include <utility>
 
 #include "model/HostLines.h"
 #include "model/HostListRules.h"
@@ -43,20 +45,22 @@ std::optional<int> ParseNumber(const std::string& text, int min, int max, std::s
 
 // The host list as the store holds it, written back as each change is made.
 // Adding needs only what tells hosts apart, so an add costs the same whatever
-// the list's length, but for reading the file; a removal rewrites the whole list.
+// the list's length (a host's parent is looked for among the others), but for
+// reading the file; a removal rewrites the whole list.
 class StoredHosts {
  public:
   enum class Read { Whole, Identities };
   StoredHosts(Profile& store, Read read) : store_(store) {
     if (read == Read::Identities) {
       hosts_ = LoadHostIdentities(store);
-      return;
+    } else {
+      HostTable table;
+      LoadHostTable(store, table);
+      table.Read([&](const HostTable::Records& records, int count) {
+        hosts_.assign(records.begin(), records.begin() + count);
+      });
     }
-    HostTable table;
-    LoadHostTable(store, table);
-    table.Read([&](const HostTable::Records& records, int count) {
-      hosts_.assign(records.begin(), records.begin() + count);
-    });
+    for (const HostRecord& h : hosts_) identities_.insert(IdentityKey(IdentityOf(h)));
   }
 
   const std::vector<HostRecord>& Hosts() const { return hosts_; }
@@ -71,12 +75,14 @@ class StoredHosts {
     if (CharacterCount(host.name) > kText80) return "The host name is longer than 80 characters.";
     if (CharacterCount(host.description) > kText80)
       return "The description is longer than 80 characters.";
-    const HostIdentity identity = IdentityOf(host);
-    for (const HostRecord& h : hosts_)
-      if (IsSameHost(IdentityOf(h), identity)) return kDuplicateHostText;
-    if (std::string problem = DependencyProblem(hosts_, hosts_.size(), host); !problem.empty())
-      return problem;
+    std::string identity = IdentityKey(IdentityOf(host));
+    if (identities_.contains(identity)) return kDuplicateHostText;
     hosts_.push_back(host);
+    if (std::string problem = DependencyProblemAt(hosts_, hosts_.size() - 1); !problem.empty()) {
+      hosts_.pop_back();
+      return problem;
+    }
+    identities_.insert(std::move(identity));
     const int number = static_cast<int>(hosts_.size());
     store_.WriteInt(kOptionsSection, kHostNumberKey, number);
     WriteHostKeys(store_, number, host);
@@ -85,11 +91,11 @@ class StoredHosts {
 
   // Links the host at index to its parent; empty when linked, else why not.
   std::string SetParent(std::size_t index, const std::string& dependsOn) {
-    HostRecord host = hosts_[index];
-    host.dependsOn = dependsOn;
-    if (std::string problem = DependencyProblem(hosts_, index, host); !problem.empty())
+    std::string before = std::exchange(hosts_[index].dependsOn, dependsOn);
+    if (std::string problem = DependencyProblemAt(hosts_, index); !problem.empty()) {
+      hosts_[index].dependsOn = std::move(before);
       return problem;
-    hosts_[index].dependsOn = dependsOn;
+    }
     store_.WriteString(kOptionsSection, HostKey(static_cast<int>(index + 1), "Depends On"),
                        dependsOn);
     return {};
@@ -103,6 +109,8 @@ class StoredHosts {
     std::ranges::copy_if(hosts_, std::back_inserter(gone), matches);
     const auto removed = std::erase_if(hosts_, matches);
     if (removed == 0) return 0;
+    identities_.clear();
+    for (const HostRecord& h : hosts_) identities_.insert(IdentityKey(IdentityOf(h)));
     for (const std::string& message : ClearLinksToRemoved(hosts_, gone)) out << message << '\n';
     store_.WriteInt(kOptionsSection, kHostNumberKey, static_cast<int>(hosts_.size()));
     for (std::size_t k = 0; k < hosts_.size(); ++k)
@@ -113,6 +121,7 @@ class StoredHosts {
  private:
   Profile& store_;
   std::vector<HostRecord> hosts_;
+  std::unordered_set<std::string> identities_;  // each host's IdentityKey
 };
 
 HostRecord NewHost(const HostDefaults& defaults, const std::string& name, const std::string& port,
@@ -204,77 +213,88 @@ HostCommandResult Remove(const HostCommand& c, Profile& store, std::ostream& out
   return {0, true, {c.name}};
 }
 
-// A hosts file: each entry with its interval, timeout and the rest.
+// One --import: the hosts added in the file's order, each refusal said at its
+// line, and the parents linked once every host is in, since a parent may come
+// later in the file than its child.
+class ImportRun {
+ public:
+  ImportRun(Profile& store, std::string file, std::ostream& err)
+      : hosts_(store, StoredHosts::Read::Identities), file_(std::move(file)), err_(err) {}
+
+  void Add(int line, HostRecord host) {
+    std::string dependsOn = std::exchange(host.dependsOn, {});
+    std::string target = TargetOf(host);
+    if (const std::string error = hosts_.Add(std::move(host)); !error.empty())
+      return Refuse(line, error);
+    result_.changed = true;
+    result_.changedHosts.push_back(std::move(target));
+    if (!dependsOn.empty()) links_.push_back({line, hosts_.Hosts().size() - 1, std::move(dependsOn)});
+  }
+  void Refuse(int line, const std::string& error) {
+    Say(line, error);
+    result_.exitStatus = 1;
+  }
+  void Say(int line, const std::string& text) { err_ << ProblemText(file_, {line, text}) << '\n'; }
+  HostCommandResult Finish() {
+    for (const Link& link : links_)
+      if (std::string error = hosts_.SetParent(link.index, link.dependsOn); !error.empty())
+        Refuse(link.line, error + " The host is added without it.");
+    return result_;
+  }
+
+ private:
+  struct Link {
+    int line;
+    std::size_t index;
+    std::string dependsOn;
+  };
+  StoredHosts hosts_;
+  std::string file_;
+  std::ostream& err_;
+  std::vector<Link> links_;
+  HostCommandResult result_;
+};
+
+// A hosts file: each entry with its interval, timeout, parent and the rest.
 HostCommandResult ImportHostsFile(const HostCommand& c, Profile& store, std::ostream& err) {
   HostsFileContents contents = ReadHostsFile(c.file, LoadDefaults(store));
-  HostCommandResult result;
-  for (const HostsFileProblem& problem : contents.problems) {
-    err << ProblemText(c.file, problem) << '\n';
-    result.exitStatus = 1;
-  }
-  StoredHosts hosts(store, StoredHosts::Read::Identities);
+  ImportRun run(store, c.file, err);
+  for (const HostsFileProblem& problem : contents.problems) run.Refuse(problem.line, problem.text);
   for (HostsFileEntry& entry : contents.entries) {
     HostRecord host = std::move(entry.host);
     host.fromFile = false;
-    if (!host.labels.empty() || !entry.parent.empty())
-      err << ProblemText(c.file, {entry.line, "labels and parent are kept only in a hosts file "
-                                              "(--hosts-file)."})
-          << '\n';
+    if (!host.labels.empty())
+      run.Say(entry.line, "labels are kept only in a hosts file (--hosts-file).");
     host.labels.clear();
-    const std::string error = hosts.Add(std::move(host));
-    result.changed = result.changed || error.empty();
-    if (!error.empty()) {
-      err << ProblemText(c.file, {entry.line, error}) << '\n';
-      result.exitStatus = 1;
-    }
+    run.Add(entry.line, std::move(host));
   }
-  return result;
+  return run.Finish();
 }
 
 bool IsHostsFileName(const std::string& file) {
   return file.ends_with(".yaml") || file.ends_with(".yml");
 }
 
-// A parent may come later in the file than its child, so the links are made
-// once every line's host is in.
 HostCommandResult Import(const HostCommand& c, Profile& store, std::ostream& err) {
   if (IsHostsFileName(c.file)) return ImportHostsFile(c, store, err);
   std::ifstream in(c.file);
   if (!in) return err << "Cannot read " << c.file << ".\n", HostCommandResult{1, false, {}};
-  StoredHosts hosts(store, StoredHosts::Read::Identities);
   const HostDefaults defaults = LoadDefaults(store);
-  HostCommandResult result;
-  auto refuse = [&](int number, const std::string& error) {
-    err << c.file << ':' << number << ": " << error << '\n';
-    result.exitStatus = 1;
-  };
-  struct Link {
-    int number;
-    std::size_t index;
-    std::string dependsOn;
-  };
-  std::vector<Link> links;
+  ImportRun run(store, c.file, err);
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
     const ImportLine line = ParseImportLine(text);
     if (!line.isHost) continue;
-    std::string error = line.error;
-    if (error.empty()) {
-      HostRecord host = NewHost(defaults, line.name, line.port, line.udp, line.description, "");
-      host.port = line.port.empty() ? 0 : std::stoi(line.port);
-      std::string target = TargetOf(host);
-      error = hosts.Add(std::move(host));
-      if (error.empty()) result.changedHosts.push_back(std::move(target));
-      result.changed = result.changed || error.empty();
-      if (error.empty() && !line.dependsOn.empty())
-        links.push_back({number, hosts.Hosts().size() - 1, line.dependsOn});
+    if (!line.error.empty()) {
+      run.Refuse(number, line.error);
+      continue;
     }
-    if (!error.empty()) refuse(number, error);
+    HostRecord host =
+        NewHost(defaults, line.name, line.port, line.udp, line.description, line.dependsOn);
+    host.port = line.port.empty() ? 0 : std::stoi(line.port);
+    run.Add(number, std::move(host));
   }
-  for (const Link& link : links)
-    if (std::string error = hosts.SetParent(link.index, link.dependsOn); !error.empty())
-      refuse(link.number, error + " The host is added without it.");
-  return result;
+  return run.Finish();
 }
 
 }  // namespace

@@ -156,7 +156,6 @@ std::vector<HostRecord> MonitorCore::FileHosts() {
   if (!contents.unreadable) fileHosts_ = HostsToAdd(contents, LoadHostIdentities(profile_));
   for (const HostsFileProblem& problem : contents.problems)
     TellHostsFile(NotePriority::Warning, problem);
-  for (const HostsFileProblem& problem : contents.notes) TellHostsFile(NotePriority::Info, problem);
   return fileHosts_;
 }
 

@@ -81,6 +81,23 @@ TEST_F(AlertNotesTest, AMailTheServerRefusesSaysWhy) {
   EXPECT_EQ(kept_.notes[1].priority, NotePriority::Error);
 }
 
+// A server that took the mail and then refused QUIT delivered it: the user
+// still gets the box, the operator reads "delivered".
+TEST_F(AlertNotesTest, AMailAcceptedBeforeARefusedQuitIsDelivered) {
+  test::ScriptedSmtpServer server({"220 hi\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n",
+                                   "354 go\r\n", "250 queued\r\n", "500 no\r\n"});
+  Configure([&](HostRecord& h) {
+    h.emailAlert = 1;
+    h.email = {"127.0.0.1", "a@x.test", "b@y.test", "", "", {1, 1, 1}};
+    h.email.serverPort = server.Port();
+  });
+  Fail();
+  ASSERT_EQ(kept_.notes.size(), 2u);
+  EXPECT_EQ(kept_.notes[1].message, "server1: email alert delivered");
+  EXPECT_EQ(kept_.notes[1].priority, NotePriority::Notice);
+  EXPECT_EQ(frame_.boxes.size(), 1u) << "the disconnect error box as before";
+}
+
 // A started program is all the file kind can tell; kinds that cannot fail
 // are told raised and nothing after.
 TEST_F(AlertNotesTest, AFileStartedAndAnAudibleAlertAreToldAsTheyWent) {

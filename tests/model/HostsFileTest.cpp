@@ -120,7 +120,7 @@ TEST(HostsFile, AFileThatIsNoListOfHostsIsOneProblem) {
             (std::vector<HostsFileProblem>{{0, "cannot be read."}}));
 }
 
-TEST(HostsFile, EchoesAreAppliedAndAParentIsReadAndSaidNotApplied) {
+TEST(HostsFile, EchoesAndTheParentAreApplied) {
   HostDefaults defaults = Defaults();
   defaults.echoes = 3;
   const HostsFileContents read = ParseHostsFile(
@@ -128,10 +128,37 @@ TEST(HostsFile, EchoesAreAppliedAndAParentIsReadAndSaidNotApplied) {
   ASSERT_EQ(read.entries.size(), 2u);
   EXPECT_EQ(read.entries[0].host.echoes, 20u);
   EXPECT_EQ(read.entries[1].host.echoes, 3u) << "the defaults' when left out";
-  EXPECT_EQ(read.entries[0].parent, "core");
+  EXPECT_EQ(read.entries[0].host.dependsOn, "core");
   EXPECT_EQ(read.problems,
             (std::vector<HostsFileProblem>{{6, "echoes: Please enter an integer between 1 and 20."}}));
-  EXPECT_EQ(read.notes, (std::vector<HostsFileProblem>{{1, "parent is read but not applied yet."}}));
+}
+
+// A parent may stand in the store or anywhere in the file; one that is
+// nowhere, the host itself or part of a circle is said at the entry's line
+// and the host goes in without it.
+TEST(HostsFile, ParentsAreLinkedOnceEveryHostIsIn) {
+  std::vector<HostRecord> stored(1);
+  stored[0].name = "core";
+  HostsFileContents read = ParseHostsFile(
+      "- name: web\n  port: 80\n  parent: edge\n"
+      "- name: edge\n  parent: core\n"
+      "- name: app\n  parent: web:80/tcp\n"
+      "- name: lost\n  parent: nowhere\n"
+      "- name: self\n  parent: SELF\n"
+      "- name: p\n  parent: q\n"
+      "- name: q\n  parent: p\n",
+      Defaults());
+  const std::vector<HostRecord> added = HostsToAdd(read, stored);
+  std::vector<std::string> parents;
+  for (const HostRecord& host : added) parents.push_back(host.name + "<" + host.dependsOn);
+  EXPECT_EQ(parents, (std::vector<std::string>{"web<edge", "edge<core", "app<web:80/tcp", "lost<",
+                                               "self<", "p<", "q<p"}));
+  const std::string without = " The host is added without it.";
+  EXPECT_EQ(read.problems,
+            (std::vector<HostsFileProblem>{
+                {8, "The host it depends on is not in the list." + without},
+                {10, "A host cannot depend on itself." + without},
+                {12, "Hosts cannot depend on each other in a circle." + without}}));
 }
 
 TEST(HostsFile, EntriesTheStoreHasOrThatDoNotFitAreLeftOut) {

@@ -39,6 +39,12 @@ CommandRun Command(Profile& store, std::vector<std::string> args) {
   return run;
 }
 
+// Writes text as the file a user hands to --import, and imports it.
+CommandRun Import(Profile& store, const std::string& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+  return Command(store, {"--import", file});
+}
+
 std::vector<HostRecord> Loaded(Profile& store) {
   HostTable table;
   LoadHostTable(store, table);
@@ -139,17 +145,17 @@ TEST(HostCommands, The501stHostIsRefused) {
 TEST(HostCommands, ImportReportsEachRefusedLineAndAddsTheRest) {
   test::TempDir dir;
   const std::string file = dir.File("hosts.txt");
-  std::ofstream(file) << "# lab hosts\n"
-                         "\n"
-                         "gate\n"
-                         "web 80/tcp Front door  \n"
-                         "  dns 53/UDP   resolver one\n"
-                         "WEB 80/tcp again\n"
-                         "x 70000/tcp\n"
-                         "printer second floor\n"
-                         "   # indented comment\n";
   MemoryProfile store;
-  const CommandRun run = Command(store, {"--import", file});
+  const CommandRun run = Import(store, file,
+                                "# lab hosts\n"
+                                "\n"
+                                "gate\n"
+                                "web 80/tcp Front door  \n"
+                                "  dns 53/UDP   resolver one\n"
+                                "WEB 80/tcp again\n"
+                                "x 70000/tcp\n"
+                                "printer second floor\n"
+                                "   # indented comment\n");
   EXPECT_EQ(run.err, file + ":6: This host already exists in the list.\n" + file +
                          ":7: Please enter an integer between 0 and 65535.\n");
   EXPECT_NE(run.result.exitStatus, 0);
@@ -190,13 +196,14 @@ TEST(HostCommands, ListAndExportReadBackThroughImport) {
 TEST(HostCommands, ImportRefusesControlCharactersAndMalformedPortFieldsByLineNumber) {
   test::TempDir dir;
   const std::string file = dir.File("hosts.txt");
-  std::ofstream(file, std::ios::binary) << "gate\n"
-                                           "tab\tseparated\tline\n"
-                                           << std::string("nul\0inside", 10) << "\n"
-                                           "host -1/tcp\n"
-                                           "NAME 8080/tcp\n";
   MemoryProfile store;
-  const CommandRun run = Command(store, {"--import", file});
+  const CommandRun run = Import(store, file,
+                                "gate\n"
+                                "tab\tseparated\tline\n" +
+                                    std::string("nul\0inside", 10) +
+                                    "\n"
+                                    "host -1/tcp\n"
+                                    "NAME 8080/tcp\n");
   const std::string control =
       ": The line contains a tab or another control character; separate the fields by spaces.\n";
   EXPECT_EQ(run.err, file + ":2" + control + file + ":3" + control + file +
@@ -211,11 +218,11 @@ TEST(HostCommands, ImportRefusesControlCharactersAndMalformedPortFieldsByLineNum
 TEST(HostCommands, AnImportFileWithCrLfLineEndsLeavesNoCarriageReturn) {
   test::TempDir dir;
   const std::string file = dir.File("hosts.txt");
-  std::ofstream(file, std::ios::binary)
-      << "# from a Windows editor\r\ngate\r\nweb 80/tcp Front door\r\nNAME 8080/tcp\r\n"
-         "printer second floor  \r\n\"#hash\" \"quoted \"\r\n";
   MemoryProfile store;
-  const CommandRun run = Command(store, {"--import", file});
+  const CommandRun run = Import(store, file,
+                                "# from a Windows editor\r\ngate\r\nweb 80/tcp Front door\r\n"
+                                "NAME 8080/tcp\r\nprinter second floor  \r\n"
+                                "\"#hash\" \"quoted \"\r\n");
   EXPECT_EQ(run.err, "");
   const auto hosts = Loaded(store);
   ASSERT_EQ(hosts.size(), 5u);
@@ -295,19 +302,45 @@ TEST(HostCommands, RemoveTakesTheNamedEntriesAndKeepsTheRestOfTheSection) {
   EXPECT_EQ(store.GetInt("Options", "Timeout", 0), 9);
 }
 
+// A hosts file's entry keeps its figures and its parent, wherever the parent
+// stands; labels belong to a hosts file only, which the output says.
+TEST(HostCommands, ImportOfAHostsFileKeepsFiguresAndParents) {
+  test::TempDir dir;
+  const std::string file = dir.File("hosts.yaml");
+  MemoryProfile store;
+  const CommandRun run = Import(store, file,
+                                "- name: web\n  port: 443\n  interval: 5\n  timeout: 3\n"
+                                "  echoes: 4\n  parent: gate\n"
+                                "- name: gate\n  labels: {site: b}\n"
+                                "- name: lost\n  parent: nowhere\n");
+  EXPECT_EQ(run.err, file + ":7: labels are kept only in a hosts file (--hosts-file).\n" + file +
+                         ":9: The host it depends on is not in the list. The host is added "
+                         "without it.\n");
+  EXPECT_EQ(run.result.exitStatus, 1);
+  EXPECT_EQ(run.result.changedHosts, (std::vector<std::string>{"web:443", "gate", "lost"}));
+  const auto hosts = Loaded(store);
+  ASSERT_EQ(hosts.size(), 3u);
+  EXPECT_EQ(hosts[0].interval, 5);
+  EXPECT_EQ(hosts[0].timeout, 3);
+  EXPECT_EQ(hosts[0].echoes, 4u);
+  EXPECT_EQ(hosts[0].dependsOn, "gate");
+  EXPECT_EQ(hosts[2].dependsOn, "");
+  EXPECT_TRUE(hosts[1].labels.empty());
+}
+
 // A parent enters with its host from --add and --import, wherever it stands
 // in the file; self, circles and unknown parents are refused with why, and a
 // removed parent takes its dependents' links with it, said on the output.
 TEST(HostCommands, ParentsEnterWithTheirHostsAndLeaveWithThem) {
   test::TempDir dir;
   const std::string file = dir.File("hosts.txt");
-  std::ofstream(file) << "web 80/tcp depends-on=gate Front door\n"
-                         "gate depends-on=router\n"
-                         "loop depends-on=loop\n"
-                         "router\n"
-                         "app depends-on=web:80/tcp\n";
   MemoryProfile store;
-  const CommandRun imported = Command(store, {"--import", file});
+  const CommandRun imported = Import(store, file,
+                                     "web 80/tcp depends-on=gate Front door\n"
+                                     "gate depends-on=router\n"
+                                     "loop depends-on=loop\n"
+                                     "router\n"
+                                     "app depends-on=web:80/tcp\n");
   EXPECT_EQ(imported.err, file + ":3: A host cannot depend on itself. The host is added without it.\n");
   EXPECT_EQ(Command(store, {"--add", "db", "--depends-on", "nowhere"}).err,
             "The host it depends on is not in the list.\n");

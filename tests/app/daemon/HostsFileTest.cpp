@@ -6,50 +6,28 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/ProgramProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/app/daemon/DaemonFixture.h"
 
 namespace kestrelon {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Count;
 using test::Process;
 using test::Read;
 using test::WaitFor;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-class HostsFileDaemonTest : public ::testing::Test {
+class HostsFileDaemonTest : public test::DaemonFixture {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir.Path() / "run");
-    fs::create_directories(logs);
-  }
-  std::vector<std::pair<std::string, std::string>> Env() const {
-    return {{"XDG_RUNTIME_DIR", (dir.Path() / "run").string()},
-            {"XDG_CONFIG_HOME", dir.File("cfg")}};
-  }
-  std::vector<std::string> Daemon(std::vector<std::string> more) const {
-    std::vector<std::string> argv = {KESTRELOND, "--config", config, "--log-dir", logs.string()};
-    argv.insert(argv.end(), more.begin(), more.end());
-    return argv;
-  }
   // As a generator writes it: a new file renamed over the old one.
   void WriteHosts(const std::string& text) const {
     std::ofstream(hosts + ".new") << text;
     fs::rename(hosts + ".new", hosts);
   }
   std::size_t Logged(const std::string& host) const {
-    return Count(Read(logs / "Kestrelon.dat"), "Host: " + host + " Port: N/A");
+    return Count(Log(), "Host: " + host + " Port: N/A");
   }
 
-  test::TempDir dir;
-  fs::path logs = dir.Path() / "logs";
-  std::string config = dir.File("Kestrelon.conf");
   std::string hosts = dir.File("hosts.yaml");
 };
 
@@ -102,7 +80,7 @@ TEST_F(HostsFileDaemonTest, CheckConfigNamesEveryProblemWithItsPlace) {
                            "Timeout=99\nProgram%20Status=7\n"
                            "[Metrics]\nListen=localhost:x\n"
                            "[Hosts%20File]\nPath=" << hosts << "\n";
-  WriteHosts("- name: gate\n- name: web\n  interval: 0\n- name: ok\n  parent: gate\n");
+  WriteHosts("- name: gate\n- name: web\n  interval: 0\n- name: ok\n  parent: nowhere\n");
   Process check(dir.Path(), Daemon({"--check-config"}), Env());
   ASSERT_EQ(check.Wait(), 1) << check.Stderr();
   const std::string report = check.Stdout();
@@ -115,8 +93,8 @@ TEST_F(HostsFileDaemonTest, CheckConfigNamesEveryProblemWithItsPlace) {
            "Metrics/Listen: localhost:x is no PORT, IPV4:PORT or [IPV6]:PORT.\n",
            hosts + ":1: the settings store has this host already.\n",
            hosts + ":3: interval: Please enter an integer between 1 and 360.\n",
-           hosts + ":4: parent is read but not applied yet.\n",
-           config + ": 3 stored hosts, 1 from " + hosts + "; 8 problems.\n"})
+           hosts + ":4: The host it depends on is not in the list. The host is added without it.\n",
+           config + ": 3 stored hosts, 1 from " + hosts + "; 9 problems.\n"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
   EXPECT_EQ(Count(report, "\n"), 10u) << report;
 
