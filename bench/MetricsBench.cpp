@@ -13,6 +13,7 @@
 
 #include "app/web/Metrics.h"
 #include "app/web/MetricsEndpoint.h"
+#include "bench/CheckedCollector.h"
 #include "bench/Median.h"
 #include "tests/support/LoopbackHttp.h"
 
@@ -28,11 +29,6 @@ HostRecord LabHost(int i) {
   h.port = 443;
   h.description = "rack " + std::to_string(i / 20) + ", \"row\" " + std::to_string(i % 20);
   return h;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
 // Milliseconds to record one round of results, with or without scrapes beside it.
@@ -105,21 +101,11 @@ void IdleAndStop(const std::shared_ptr<MetricsCollector>& collector) {
 int main() {
   using namespace kestrelon;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  HostTable table;
   std::vector<HostRecord> hosts;
   for (int i = 0; i < kMaxHosts; ++i) hosts.push_back(LabHost(i));
-  table.Edit([&](HostTable::Records& r, int& count) {
-    std::copy(hosts.begin(), hosts.end(), r.begin());
-    count = kMaxHosts;
-  });
-  std::atomic<int> monitoring{1};
-  auto collector = std::make_shared<MetricsCollector>(table, monitoring);
   // Every host with a check of five echoes, one lost: each has its histogram.
-  for (const HostRecord& h : hosts) {
-    const SeriesKey series = IdentityOf(h.name, h.verify, h.port, h.protocol);
-    collector->RecordEchoes(series, {1200, 1100, std::nullopt, 25'000, 900'000});
-    collector->Record(series, Alive, 1200);
-  }
+  CheckedCollector checked(hosts);
+  const std::shared_ptr<MetricsCollector>& collector = checked.collector;
 
   std::vector<double> expositions;
   std::size_t bytes = 0;

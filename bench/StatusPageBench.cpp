@@ -17,6 +17,7 @@
 #include "app/web/Metrics.h"
 #include "app/web/MetricsEndpoint.h"
 #include "app/web/StatusPage.h"
+#include "bench/CheckedCollector.h"
 #include "bench/Median.h"
 #include "history/HistoryStore.h"
 #include "tests/support/LoopbackHttp.h"
@@ -38,11 +39,6 @@ HostRecord LabHost(int i) {
   h.since = "2026-12-13 18:00:00";
   h.labels = {{"site", "site-" + std::to_string(i % 5)}, {"role", i % 3 ? "edge" : "core"}};
   return h;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
 // A day of checks two minutes apart for every host, one in seventeen failing.
@@ -168,20 +164,11 @@ int main(int argc, char** argv) {
   using namespace kestrelon;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  HostTable table;
   std::vector<HostRecord> hosts;
   for (int i = 0; i < kMaxHosts; ++i) hosts.push_back(LabHost(i));
-  table.Edit([&](HostTable::Records& r, int& count) {
-    std::ranges::copy(hosts, r.begin());
-    count = kMaxHosts;
-  });
-  std::atomic<int> monitoring{1};
-  auto collector = std::make_shared<MetricsCollector>(table, monitoring);
-  for (const HostRecord& h : hosts) {
-    const SeriesKey series = IdentityOf(h.name, h.verify, h.port, h.protocol);
-    collector->RecordEchoes(series, {1200, 1100, std::nullopt, 25'000, 900'000});
-    collector->Record(series, Alive, 1200);
-  }
+  CheckedCollector checked(hosts);
+  const std::shared_ptr<MetricsCollector>& collector = checked.collector;
+  HostTable& table = checked.table;
   test::TempDir dir;
   const auto start = Clock::now();
   WriteHistory(dir.File("history.sqlite"), hosts, collector->UtcNow());

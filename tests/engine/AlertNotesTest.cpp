@@ -2,22 +2,12 @@
 // the hosts file's labels in the alert texts.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "tests/engine/AlertsFixture.h"
+#include "tests/engine/KeptNotes.h"
 #include "tests/engine/SmtpTestServers.h"
 
 namespace kestrelon {
 namespace {
-
-struct KeptNotes : OperatorLog {
-  void Note(const OperatorNote& note) override {
-    std::lock_guard lock(mutex);
-    notes.push_back(note);
-  }
-  std::mutex mutex;
-  std::vector<OperatorNote> notes;
-};
 
 class AlertNotesTest : public AlertsTest {
  protected:
@@ -25,7 +15,7 @@ class AlertNotesTest : public AlertsTest {
     AlertsTest::SetUp();
     context_.notes = &kept_;
   }
-  KeptNotes kept_;
+  test::KeptNotes kept_;
 };
 
 TEST_F(AlertNotesTest, EachAlertRaisedAndHowItWentIsANote) {

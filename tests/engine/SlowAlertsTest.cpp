@@ -10,27 +10,13 @@
 #include "engine/AlertRun.h"
 #include "engine/CheckRecording.h"
 #include "tests/engine/AlertsFixture.h"
+#include "tests/engine/KeptNotes.h"
 #include "tests/engine/PushTestServer.h"
 #include "tests/engine/SmtpTestServers.h"
 #include "tests/engine/TestCertificates.h"
 
 namespace kestrelon {
 namespace {
-
-struct KeptNotes : OperatorLog {
-  void Note(const OperatorNote& note) override {
-    std::lock_guard lock(mutex);
-    notes.push_back(note);
-  }
-  std::vector<std::string> Messages() {
-    std::lock_guard lock(mutex);
-    std::vector<std::string> messages;
-    for (const OperatorNote& note : notes) messages.push_back(note.message);
-    return messages;
-  }
-  std::mutex mutex;
-  std::vector<OperatorNote> notes;
-};
 
 constexpr double kSlowMs = 182.4;
 constexpr double kQuickMs = 12;
@@ -73,7 +59,7 @@ class SlowAlertsTest : public AlertsTest {
     for (const NotificationRequest& n : frame_.notifications) summaries.push_back(n.summary);
     return summaries;
   }
-  KeptNotes kept_;
+  test::KeptNotes kept_;
   int echoes_ = 5;
 };
 

@@ -103,7 +103,9 @@ void MonitorListModel::RefreshDependents(int row, const HostTable::Records& reco
 int MonitorListModel::AppendRow(const HostRowTexts& settings) {
   const int row = RowCount();
   beginInsertRows({}, row, row);
-  rows_.push_back(MonitorRow{settings, {}, NotChecked, {}});
+  MonitorRow added;
+  added.texts = settings;
+  rows_.push_back(std::move(added));
   rows_.back().texts[kStatusColumn].clear();
   rows_.back().texts[kSinceColumn].clear();
   endInsertRows();
