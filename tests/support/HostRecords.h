@@ -1,7 +1,7 @@
 #pragma once
 
 // A host with every setting away from its factory value, so that whatever
-// carries a host whole (the store) is tested on each field,
+// carries a host whole (the store, the host dialog) is tested on each field,
 // a field added later included once it is set here.
 #include "model/HostRecord.h"
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "tests/support/HostRecords.h"
 #include "tests/ui/dialogs/WidgetTestSupport.h"
 #include "ui/dialogs/EchoGroup.h"
 #include "ui/dialogs/HostDialog.h"
@@ -16,33 +17,11 @@ using test::Control;
 using test::ShownTexts;
 using Texts = std::vector<std::string>;
 
+// What the dialog shows and gives back: every setting but the host it
+// depends on, which must be in the list.
 HostRecord SomeHost() {
-  HostRecord h;
-  h.name = "gateway";
-  h.verify = 1;
-  h.port = 443;
-  h.protocol = Udp;
-  h.description = "edge router";
-  h.interval = 42;
-  h.timeout = 7;
-  h.packetSize = 64;
-  h.retries = 2;
-  h.audibleAlert = 0;
-  h.audible = {1, "/sounds/alarm.wav", 1, {2, 3, 4}};
-  h.messageAlert = 1;
-  h.messageBox = {2, "down", 1, 0, 15, {1, 2, 3}};
-  h.emailAlert = 1;
-  h.email = {"mail.example", "me@example", "you@example", "subj", "body", {4, 5, 6}};
-  h.fileAlert = 1;
-  h.file = {"/bin/true", "-x", "/tmp", 1, {7, 8, 9}};
-  h.notificationAlert = 1;
-  h.notification = {{2, 2, 9}};
-  h.recovery = {1, 0};
-  h.echoes = 5;
-  h.echoSpacing = 250;
-  h.slowAbove = 120;
-  h.lossAbove = 10;
-  h.slowChecks = 4;
+  HostRecord h = test::EveryFieldSet();
+  h.dependsOn.clear();
   return h;
 }
 
@@ -171,12 +150,12 @@ TEST_F(HostDialogTest, AddOpensWithItsFixedStartWhateverTheDefaultsHold) {
     EXPECT_EQ(Control<QCheckBox>(&dialog, boxes[i])->isChecked(), i != 1);
     EXPECT_EQ(Control<QPushButton>(&dialog, buttons[i])->isEnabled(), i != 1);
   }
-  EXPECT_EQ(Control<QLineEdit>(&dialog, 1027)->text(), "7");  // from the defaults
-  const char* echoes[] = {"5", "250", "120", "10", "4"};  // from the defaults too
+  EXPECT_EQ(Control<QLineEdit>(&dialog, 1027)->text(), "2");  // from the defaults
+  const char* echoes[] = {"7", "150", "120", "15", "4"};  // from the defaults too
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(Control<QLineEdit>(&dialog, 1700 + 2 * i)->text(), echoes[i]) << 1700 + 2 * i;
   EXPECT_TRUE(Control<QCheckBox>(&dialog, 1445)->isChecked()) << "recovery from the defaults";
-  EXPECT_FALSE(Control<QCheckBox>(&dialog, 1446)->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(&dialog, 1446)->isChecked()) << "and counting in a row";
 
   Control<QLineEdit>(&dialog, 1018)->setText("new-host");
   dialog.accept();
@@ -197,8 +176,8 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   EXPECT_EQ(dialog.windowTitle(), "Edit");
   dialog.SetValues(SomeHost());
   EXPECT_TRUE(Control<QComboBox>(&dialog, 1097)->isEnabled());
-  EXPECT_EQ(Control<QComboBox>(&dialog, 1097)->currentText(), "UDP");
-  EXPECT_FALSE(Control<QPushButton>(&dialog, 1108)->isEnabled());
+  EXPECT_EQ(Control<QComboBox>(&dialog, 1097)->currentText(), "TCP");
+  EXPECT_TRUE(Control<QPushButton>(&dialog, 1108)->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(&dialog, 1153)->isEnabled());
   EXPECT_EQ(Control<QCheckBox>(&dialog, 1447)->text(), "Notifi&cation");
   EXPECT_TRUE(Control<QCheckBox>(&dialog, 1447)->isChecked());
@@ -212,11 +191,11 @@ TEST_F(HostDialogTest, EditShowsAndReturnsEverySetting) {
   CMonitorEditDlg changed;
   changed.SetValues(SomeHost());
   Control<QCheckBox>(&changed, 1445)->setChecked(false);
-  Control<QCheckBox>(&changed, 1446)->setChecked(true);
+  Control<QCheckBox>(&changed, 1446)->setChecked(false);
   for (int i = 0; i < 5; ++i)
     Control<QLineEdit>(&changed, 1700 + 2 * i)->setText(QString::number(20 - i));
   changed.accept();
-  EXPECT_EQ(changed.Values().recovery, (RecoverySettings{0, 1}));
+  EXPECT_EQ(changed.Values().recovery, (RecoverySettings{0, 0}));
   EXPECT_EQ(EchoValues::Of(changed.Values()), (EchoValues{20, 19, 18, 17, 16}));
 }
 
@@ -272,13 +251,13 @@ TEST_F(HostDialogTest, IpVersionStartsAtTheGivenChoiceAndComesBack) {
   CMonitorEditDlg edit;
   edit.SetValues(SomeHost());
   auto* editList = Control<QComboBox>(&edit, 1314);
-  EXPECT_EQ(editList->currentText(), "IPv4");
-  editList->setCurrentIndex(2);
-  Control<QLineEdit>(&edit, 1092)->setText("2001:db8::1");
+  EXPECT_EQ(editList->currentText(), "IPv6");
+  editList->setCurrentIndex(1);
+  Control<QLineEdit>(&edit, 1092)->setText("192.0.2.1");
   edit.accept();
   ASSERT_EQ(edit.result(), QDialog::Accepted);
-  EXPECT_EQ(edit.Values().addressFamily, 2);
-  EXPECT_EQ(edit.Values().name, "2001:db8::1");
+  EXPECT_EQ(edit.Values().addressFamily, 1);
+  EXPECT_EQ(edit.Values().name, "192.0.2.1");
 }
 
 TEST_F(HostDialogTest, EmailOnWithAnEmptyAddressFieldOpensTheEmailSettingsAndStaysOpen) {
@@ -339,23 +318,23 @@ TEST_F(HostDialogTest, AlertSettingsChangeOnlyOnOkAndSurviveUnticking) {
   for (bool ok : {false, true}) {
     test::OnNextModal([&](QDialog* message) {
       EXPECT_EQ(message->windowTitle(), "Message Setting");
-      Control<QLineEdit>(message, 1128)->setText("45");
+      Control<QLineEdit>(message, 1128)->setText("30");
       ok ? message->accept() : message->reject();
     });
     settings->click();
-    EXPECT_EQ(dialog.Values().messageBox.sec, ok ? 45 : 15);
+    EXPECT_EQ(dialog.Values().messageBox.sec, ok ? 30 : 45);
   }
   auto* message = Control<QCheckBox>(&dialog, 1121);
   message->click();
   EXPECT_FALSE(settings->isEnabled());
   message->click();
   test::OnNextModal([&](QDialog* box) {
-    EXPECT_EQ(Control<QLineEdit>(box, 1128)->text(), "45");
+    EXPECT_EQ(Control<QLineEdit>(box, 1128)->text(), "30");
     box->reject();
   });
   settings->click();
   dialog.accept();
-  EXPECT_EQ(dialog.Values().messageBox.sec, 45);
+  EXPECT_EQ(dialog.Values().messageBox.sec, 30);
   EXPECT_EQ(dialog.Values().messageAlert, 1);
 }
 
