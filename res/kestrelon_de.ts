@@ -701,8 +701,16 @@ Dieses Meldungsfenster schließt sich in %d Sekunden...</translation>
         <translation>Mittlere RTT:</translation>
     </message>
     <message>
+        <source>Median RTT:</source>
+        <translation>Median-RTT:</translation>
+    </message>
+    <message>
         <source>95th percentile RTT:</source>
         <translation>RTT (95. Perzentil):</translation>
+    </message>
+    <message>
+        <source>Loss:</source>
+        <translation>Verlust:</translation>
     </message>
     <message>
         <source>%1 sec</source>

@@ -30,7 +30,9 @@ constexpr Figure kFigures[] = {
     {kHistoryOutagesId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Outages:")},
     {kHistoryLongestId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Longest outage:")},
     {kHistoryAverageId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Average RTT:")},
-    {kHistoryP95Id, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "95th percentile RTT:")}};
+    {kHistoryMedianId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Median RTT:")},
+    {kHistoryP95Id, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "95th percentile RTT:")},
+    {kHistoryLossId, QT_TRANSLATE_NOOP("kestrelon::CHistoryDlg", "Loss:")}};
 
 QString Ms(const std::optional<std::int64_t>& us) {
   return us ? QLocale().toString(*us / 1000.0, 'f', 2) + QStringLiteral(" ms")
@@ -179,6 +181,10 @@ void CHistoryDlg::ShowFigures() {
   figures_[kHistoryLongestId]->setText(f.outages ? Duration(f.longestOutage) : QStringLiteral("-"));
   figures_[kHistoryAverageId]->setText(Ms(f.rttAvgUs));
   figures_[kHistoryP95Id]->setText(Ms(f.rttP95Us));
+  figures_[kHistoryMedianId]->setText(Ms(f.rttMedianUs));
+  figures_[kHistoryLossId]->setText(
+      f.lossPercent ? QLocale().toString(*f.lossPercent, 'f', 1) + QStringLiteral(" %")
+                    : QStringLiteral("-"));
   QStringList summary;
   for (const Figure& figure : kFigures)
     summary << tr(figure.caption) + ' ' + figures_[figure.id]->text();

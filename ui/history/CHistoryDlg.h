@@ -33,7 +33,7 @@ enum HistoryControl {
   kHistoryRangeId = 1300, kHistoryGraphId = 1301, kHistoryUptimeId = 1302,
   kHistoryOutagesId = 1303, kHistoryLongestId = 1304, kHistoryAverageId = 1305,
   kHistoryP95Id = 1306, kHistoryStateId = 1307, kHistoryExportId = 1308,
-  kHistoryCursorId = 1309,
+  kHistoryCursorId = 1309, kHistoryMedianId = 1311, kHistoryLossId = 1312,
 };
 
 // "Kestrelon - History - HOST": one host's history over a chosen range, a

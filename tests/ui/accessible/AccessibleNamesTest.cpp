@@ -144,7 +144,8 @@ TEST_F(AccessibleNames, TheHistoryGraphTellsItsRangeAndItsCursor) {
     EXPECT_EQ(AccessibleName(graph), "History graph");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(graph);
     EXPECT_EQ(accessible->text(QAccessible::Description),
-              "Uptime: -, Outages: 0, Longest outage: -, Average RTT: -, 95th percentile RTT: -");
+              "Uptime: -, Outages: 0, Longest outage: -, Average RTT: -, Median RTT: -, "
+              "95th percentile RTT: -, Loss: -");
   }
   HistoryGraph graph;
   graph.resize(640, 280);

@@ -57,6 +57,8 @@ TEST_F(HistoryWindow, ShowsTheFiguresOfTheChosenRange) {
   EXPECT_EQ(Text(window, kHistoryLongestId), "10 min");
   EXPECT_EQ(Text(window, kHistoryAverageId), "2.80 ms");
   EXPECT_EQ(Text(window, kHistoryP95Id), "4.00 ms");
+  EXPECT_EQ(Text(window, kHistoryMedianId), "2.00 ms");
+  EXPECT_EQ(Text(window, kHistoryLossId), "16.7 %") << "one echo a check, 10 of 60 unanswered";
   EXPECT_FALSE(Control<QLabel>(&window, kHistoryStateId)->isVisibleTo(&window));
 
   window.SetRange(0);
